@@ -1,0 +1,100 @@
+#include "stream/file.h"
+
+#include "stream/ioerror.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quarnel {
+
+FileHandle::~FileHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileHandle::FileHandle(FileHandle &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void FileHandle::close(const std::filesystem::path &path)
+{
+    if (m_fd < 0)
+        return;
+    // The descriptor is gone after close() whatever it returns, EINTR included.
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+        throw IoError::FromErrno(errno, path);
+}
+
+bool FileExists(const std::filesystem::path &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return !S_ISDIR(st.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw IoError::FromErrno(errno, path);
+}
+
+InputFile::InputFile(std::filesystem::path path)
+    : m_path(std::move(path))
+{
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_handle = FileHandle(fd);
+
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw IoError::FromErrno(errno, m_path);
+    // Reading a directory fails on most systems but not all; refuse it alike.
+    if (S_ISDIR(st.st_mode))
+        throw IoError::FromErrno(EISDIR, m_path);
+    m_size = st.st_size;
+}
+
+void InputFile::seek(std::int64_t offset)
+{
+    if (::lseek(fd(), offset, SEEK_SET) < 0)
+        throw IoError::FromErrno(errno, m_path);
+}
+
+std::size_t InputFile::read(void *buffer, std::size_t count)
+{
+    auto *out = static_cast<char *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd(), out + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError::FromErrno(errno, m_path);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void InputFile::readExactly(void *buffer, std::size_t count)
+{
+    if (read(buffer, count) != count)
+        throw IoError::ReadBeyondEnd(m_path);
+}
+
+} // namespace quarnel

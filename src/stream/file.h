@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace quarnel {
+
+// An open file descriptor, closed when it goes out of scope. Errors of that
+// close are ignored; close() reports them where they matter.
+class FileHandle
+{
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) noexcept : m_fd(fd) {}
+    ~FileHandle();
+
+    FileHandle(FileHandle &&other) noexcept;
+    FileHandle &operator=(FileHandle &&other) noexcept;
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+
+    int fd() const noexcept { return m_fd; }
+    bool isOpen() const noexcept { return m_fd >= 0; }
+
+    // Closes the descriptor and throws IoError, naming path, if that fails.
+    void close(const std::filesystem::path &path);
+
+private:
+    int m_fd = -1;
+};
+
+// True when something other than a directory exists at path. A path that
+// names nothing gives false; any other failure to look throws IoError.
+bool FileExists(const std::filesystem::path &path);
+
+// A file opened for reading, with its size taken at opening.
+class InputFile
+{
+public:
+    explicit InputFile(std::filesystem::path path);
+
+    const std::filesystem::path &path() const noexcept { return m_path; }
+    std::int64_t size() const noexcept { return m_size; }
+    int fd() const noexcept { return m_handle.fd(); }
+
+    void seek(std::int64_t offset);
+
+    // Reads up to count bytes; fewer only where the file ends.
+    std::size_t read(void *buffer, std::size_t count);
+
+    // Reads exactly count bytes, or throws "Read beyond end of file".
+    void readExactly(void *buffer, std::size_t count);
+
+    void close() { m_handle.close(m_path); }
+
+private:
+    std::filesystem::path m_path;
+    FileHandle m_handle;
+    std::int64_t m_size = 0;
+};
+
+} // namespace quarnel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace quarnel {
+
+// The one error the core throws. Its message is the text the user sees
+// ("File not found", "Disk full", ...); path() names the file it concerns,
+// for callers that show it (the command line does, the window does not).
+class IoError : public std::runtime_error
+{
+public:
+    explicit IoError(const std::string &message, std::filesystem::path path = {});
+
+    // The error for an operating-system error number, with its text from
+    // IoErrorText().
+    static IoError FromErrno(int errnum, std::filesystem::path path);
+    static IoError ReadBeyondEnd(std::filesystem::path path);
+    static IoError DiskFull(std::filesystem::path path);
+
+    const std::filesystem::path &path() const noexcept { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The text shown for an operating-system error number.
+std::string IoErrorText(int errnum);
+
+inline constexpr char kReadBeyondEndOfFile[] = "Read beyond end of file";
+inline constexpr char kDiskFull[] = "Disk full";
+
+} // namespace quarnel

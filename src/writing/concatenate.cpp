@@ -1,0 +1,82 @@
+#include "writing/concatenate.h"
+
+#include "stream/file.h"
+#include "stream/ioerror.h"
+#include "writing/safeoutput.h"
+
+#include <cerrno>
+#include <charconv>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quarnel {
+
+namespace {
+
+struct Piece
+{
+    std::filesystem::path path;
+    std::int64_t repeats;
+};
+
+std::int64_t ParseRepeatCount(const JoinEntry &entry)
+{
+    const std::string &text = entry.RepeatCount;
+    const char *first = text.data();
+    const char *last = first + text.size();
+    while (first != last && *first == ' ')
+        ++first;
+    while (last != first && last[-1] == ' ')
+        --last;
+    if (first != last && *first == '+')
+        ++first;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last)
+        throw IoError("'" + text + "' is not a valid repeat count", entry.Path);
+    return value;
+}
+
+std::int64_t SizeOf(const std::filesystem::path &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw IoError::FromErrno(errno, path);
+    return st.st_size;
+}
+
+} // namespace
+
+void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
+                        const ProgressCallback &progress)
+{
+    // Every count is read and every input looked at before anything is
+    // written, so that a bad entry fails the job at once.
+    std::vector<Piece> pieces;
+    std::int64_t total = 0;
+    for (const JoinEntry &entry : entries) {
+        const std::int64_t repeats = ParseRepeatCount(entry);
+        if (repeats <= 0)
+            continue;
+        Piece piece{entry.Path, repeats};
+        std::int64_t bytes = 0;
+        if (__builtin_mul_overflow(SizeOf(piece.path), repeats, &bytes)
+            || __builtin_add_overflow(total, bytes, &total)) {
+            throw IoError("The joined file would be too large", destPath);
+        }
+        pieces.push_back(std::move(piece));
+    }
+
+    SafeOutput output(destPath);
+    Copier copier(progress, total);
+    for (const Piece &piece : pieces) {
+        for (std::int64_t i = 0; i < piece.repeats; ++i) {
+            InputFile input(piece.path); // afresh for every repetition
+            copier.copyAll(input, output);
+            input.close();
+        }
+    }
+    output.commit();
+}
+
+} // namespace quarnel

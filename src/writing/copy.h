@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quarnel {
+
+class InputFile;
+class SafeOutput;
+
+// The unit of both copy loops. Each read and write moves a whole number of
+// these blocks, many at a time, so that copying gigabytes takes thousands of
+// system calls rather than millions.
+inline constexpr std::size_t CopyBlockSize = 2048;
+inline constexpr std::size_t CopyBlocksPerTransfer = 512; // 1 MiB
+
+// Told the bytes written so far and the bytes the job will write in all,
+// once before the first transfer and after each one.
+using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Copies bytes from where a source stands to an output, one transfer at a
+// time, and reports the bytes moved.
+class Copier
+{
+public:
+    Copier(const ProgressCallback &progress, std::int64_t total);
+
+    // Copies up to limit bytes, fewer when the source ends first, and
+    // returns the count copied.
+    std::int64_t copy(InputFile &source, SafeOutput &output, std::int64_t limit);
+
+    // Copies everything from the source's position to its end.
+    std::int64_t copyAll(InputFile &source, SafeOutput &output);
+
+private:
+    void report();
+
+    const ProgressCallback &m_progress;
+    std::int64_t m_total;
+    std::int64_t m_done = 0;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+} // namespace quarnel

@@ -1,0 +1,147 @@
+#include "writing/safeoutput.h"
+
+#include "stream/ioerror.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quarnel {
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+std::string RandomSuffix()
+{
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string suffix(8, ' ');
+    for (char &c : suffix)
+        c = kAlphabet[pick(generator)];
+    return suffix;
+}
+
+void SyncDirectory(const std::filesystem::path &directory)
+{
+    // Makes the rename itself durable; a file system that can't do this
+    // still has the data, so failures are not reported.
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+SafeOutput::SafeOutput(std::filesystem::path path)
+    : m_path(std::move(path))
+    , m_target(m_path)
+{
+    struct stat st;
+    if (::stat(m_path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            throw IoError::FromErrno(errno, m_path);
+        openTemporary(m_target); // a new file (or a dangling link, which it replaces)
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        openInPlace();
+        return;
+    }
+
+    // Replacing a file the user may not write to would get round its
+    // protection: refuse it as truncating it would be refused.
+    if (::access(m_path.c_str(), W_OK) != 0)
+        throw IoError::FromErrno(errno, m_path);
+    std::error_code error;
+    m_target = std::filesystem::canonical(m_path, error);
+    if (error)
+        throw IoError::FromErrno(error.value(), m_path);
+    openTemporary(m_target);
+
+    // The new file takes the old one's place with its owner and mode; where
+    // the owner can't be kept, neither are the set-id bits.
+    const bool owned = ::fchown(m_handle.fd(), st.st_uid, st.st_gid) == 0;
+    ::fchmod(m_handle.fd(), st.st_mode & (owned ? 07777 : 0777));
+}
+
+SafeOutput::~SafeOutput()
+{
+    if (!m_temporary.empty()) {
+        m_handle = FileHandle();
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+void SafeOutput::openInPlace()
+{
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_handle = FileHandle(fd);
+}
+
+void SafeOutput::openTemporary(const std::filesystem::path &target)
+{
+    const std::filesystem::path directory =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string stem = "." + target.filename().string() + ".";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::filesystem::path candidate = directory / (stem + RandomSuffix());
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_handle = FileHandle(fd);
+            m_temporary = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST)
+            throw IoError::FromErrno(errno, m_path);
+    }
+    throw IoError::FromErrno(EEXIST, m_path);
+}
+
+void SafeOutput::write(const void *data, std::size_t count)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (count > 0) {
+        const ssize_t put = ::write(m_handle.fd(), bytes, count);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError::FromErrno(errno, m_path);
+        }
+        if (put == 0)
+            throw IoError::DiskFull(m_path);
+        // A short write is retried: the device then says why it stopped.
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
+}
+
+void SafeOutput::commit()
+{
+    if (::fsync(m_handle.fd()) != 0) {
+        // Devices and pipes written in place may not sync; files must.
+        const bool unsupported = errno == EINVAL || errno == ENOTSUP;
+        if (!m_temporary.empty() || !unsupported)
+            throw IoError::FromErrno(errno, m_path);
+    }
+    m_handle.close(m_path);
+    if (m_temporary.empty())
+        return;
+
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_temporary.clear();
+    SyncDirectory(m_target.has_parent_path() ? m_target.parent_path()
+                                             : std::filesystem::path("."));
+}
+
+} // namespace quarnel
