@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+// The application object. Its title is "Quarnel", and it is the top-level
+// error handler: an exception that leaves an event routine is shown in an
+// error box captioned with the title, and the event loop goes on.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The error box for an exception: its message, with a full stop added
+    // when it does not end in one.
+    void ShowException(const std::exception &error);
+
+    static QString ErrorText(const std::exception &error);
+};

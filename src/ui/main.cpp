@@ -1,0 +1,571 @@
+#include "ui/main.h"
+
+#include "controls/sampleselector.h"
+#include "stream/extended.h"
+#include "stream/file.h"
+#include "stream/framescan.h"
+#include "stream/handybits.h"
+#include "ui/aboutpictures.h"
+#include "ui/spinedit.h"
+#include "writing/extract.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <array>
+#include <filesystem>
+#include <utility>
+
+using quarnel::Extended;
+
+namespace {
+
+const QString kReady = QStringLiteral("Ready...");
+
+// Runs a function when the scope ends, whether normally or by an exception.
+template <class Function>
+class ScopeExit
+{
+public:
+    explicit ScopeExit(Function function) : m_function(std::move(function)) {}
+    ~ScopeExit() { m_function(); }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+private:
+    Function m_function;
+};
+
+std::filesystem::path ToPath(const QString &fileName)
+{
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+QString Decimal(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+QString TimeCode(double seconds)
+{
+    return QString::fromStdString(quarnel::FormatTimeCode(seconds));
+}
+
+// SimSun at 12 pixels where the machine has it, otherwise a font that has
+// the Chinese texts' glyphs.
+QFont WindowFont()
+{
+    QString family = QStringLiteral("SimSun");
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(family, Qt::CaseInsensitive)) {
+        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        if (!chinese.isEmpty())
+            family = chinese.first();
+    }
+    QFont font(family);
+    font.setPixelSize(12);
+    return font;
+}
+
+template <class Widget>
+Widget *Place(Widget *widget, const char *name, const QRect &geometry)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                  Qt::Alignment alignment)
+{
+    auto *label = Place(new QLabel(text, parent), name, geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+// A centred caption in white on grey, as above the trim page's spin edits.
+QLabel *MakeCaption(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    auto *label = MakeLabel(parent, name, geometry, text, Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(128, 128, 128));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QLineEdit *MakeField(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *edit = Place(new QLineEdit(parent), name, geometry);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                        bool enabled = true)
+{
+    auto *button = Place(new QPushButton(text, parent), name, geometry);
+    button->setEnabled(enabled);
+    return button;
+}
+
+QGroupBox *MakeGroup(QWidget *parent, const char *name, const QRect &geometry, const QString &title)
+{
+    return Place(new QGroupBox(title, parent), name, geometry);
+}
+
+QFrame *MakePanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *panel = Place(new QFrame(parent), name, geometry);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return panel;
+}
+
+TSpinEdit *MakeSpinEdit(QWidget *parent, const char *name, const QRect &geometry, int minimum,
+                        int maximum, int value)
+{
+    auto *edit = Place(new TSpinEdit(parent), name, geometry);
+    edit->SetMinValue(minimum);
+    edit->SetMaxValue(maximum);
+    edit->SetValue(value);
+    return edit;
+}
+
+QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QString &title,
+                            QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode)
+{
+    auto *dialog = new QFileDialog(parent, title, QDir::homePath());
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(acceptMode);
+    dialog->setFileMode(fileMode);
+    dialog->setNameFilters({QStringLiteral("DTS Files (*.dts)"), QStringLiteral("All Files (*)")});
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+// The source and target boxes of the trim page: four read-only fields, each
+// with its caption to the left.
+void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNames,
+                    const std::array<QLineEdit **, 4> &fields, const std::array<const char *, 4> &fieldNames)
+{
+    static const QString captions[] = {QStringLiteral("大小(bytes)："), QStringLiteral("样本大小(bytes)："),
+                                       QStringLiteral("样本："), QStringLiteral("时间：")};
+    for (int i = 0; i < 4; ++i) {
+        const int top = 24 + 24 * i;
+        MakeLabel(group, labelNames[i], QRect(8, top, 105, 21), captions[i], Qt::AlignRight | Qt::AlignVCenter);
+        *fields[i] = MakeField(group, fieldNames[i], QRect(120, top, 161, 21));
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
+    setFont(WindowFont());
+    setGeometry(282, 265, 736, 480);
+    setFixedSize(736, 480);
+
+    sb1 = Place(new QStatusBar(this), "sb1", QRect(0, 461, 736, 19));
+    sb1->setSizeGripEnabled(false);
+    saveprogress = new QProgressBar(sb1);
+    saveprogress->setObjectName(QStringLiteral("saveprogress"));
+    saveprogress->setRange(0, 100);
+    saveprogress->setFixedSize(160, 15);
+    sb1->addPermanentWidget(saveprogress);
+    saveprogress->hide();
+    sb1->showMessage(QStringLiteral("准备就绪..."));
+
+    PageControl1 = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
+    const std::pair<const char *, QString> pages[] = {{"TabSheet1", QStringLiteral("切割")},
+                                                      {"TabSheet2", QStringLiteral("合并")},
+                                                      {"TabSheet3", QStringLiteral("关于软件")}};
+    for (const auto &[name, caption] : pages) {
+        auto *page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        PageControl1->addTab(page, caption);
+    }
+    CreateTrimPage(PageControl1->widget(0));
+    CreateJoinPage(PageControl1->widget(1));
+    CreateAboutPage(PageControl1->widget(2));
+    PageControl1->setCurrentIndex(2);
+    CreateDialogs();
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateTrimPage(QWidget *page)
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    MakeLabel(page, "Label1", QRect(8, 8, 105, 21), QStringLiteral("DTS 源文件："), right);
+    sourcefile = MakeField(page, "sourcefile", QRect(120, 8, 457, 21));
+    Sclick = MakeButton(page, "Sclick", QRect(584, 8, 25, 21), QStringLiteral("..."));
+    MakeLabel(page, "Label2", QRect(8, 32, 105, 21), QStringLiteral("DTS 目标文件："), right);
+    destfile = MakeField(page, "destfile", QRect(120, 32, 457, 21));
+    Dclick = MakeButton(page, "Dclick", QRect(584, 32, 25, 21), QStringLiteral("..."), false);
+
+    auto *GroupBox1 = MakeGroup(page, "GroupBox1", QRect(8, 64, 297, 129), QStringLiteral("源文件信息:"));
+    MakeInfoFields(GroupBox1, {"Label3", "Label4", "Label5", "Label6"},
+                   {&s_sizefield, &s_samplesizefield, &s_samplesfield, &s_durationfield},
+                   {"s_sizefield", "s_samplesizefield", "s_samplesfield", "s_durationfield"});
+    auto *GroupBox2 = MakeGroup(page, "GroupBox2", QRect(312, 64, 297, 129), QStringLiteral("目标文件信息："));
+    MakeInfoFields(GroupBox2, {"Label7", "Label8", "Label11", "Label12"},
+                   {&d_sizefield, &d_samplesizefield, &d_samplesfield, &d_durationfield},
+                   {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"});
+
+    GroupBox3 = MakeGroup(page, "GroupBox3", QRect(16, 208, 697, 169), QStringLiteral("切割："));
+    GroupBox3->setEnabled(false);
+    MakeCaption(GroupBox3, "Label9", QRect(8, 16, 297, 17), QStringLiteral("起始位置"));
+    MakeCaption(GroupBox3, "Label10", QRect(392, 16, 297, 17), QStringLiteral("结束位置"));
+    auto *FromPanel = MakePanel(GroupBox3, "FromPanel", QRect(8, 32, 297, 73));
+    fromlabel = MakeLabel(FromPanel, "fromlabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
+    fromspinner = MakeSpinEdit(FromPanel, "fromspinner", QRect(88, 32, 121, 22), 0, 0, 0);
+    auto *ToPanel = MakePanel(GroupBox3, "ToPanel", QRect(392, 32, 297, 73));
+    tolabel = MakeLabel(ToPanel, "tolabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
+    tospinner = MakeSpinEdit(ToPanel, "tospinner", QRect(88, 32, 121, 22), 0, 0, 0);
+    MakeCaption(GroupBox3, "Label13", QRect(312, 40, 73, 17), QStringLiteral("移动"));
+    mleft = MakeButton(GroupBox3, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
+    mright = MakeButton(GroupBox3, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
+    updateled = MakeButton(GroupBox3, "updateled", QRect(336, 88, 25, 25), QString());
+    updateled->hide();
+
+    // The selector gets its width before its frame count, so that its scale
+    // is that of the placed control; it is bound only once it is set up.
+    ss1 = Place(new TSampleSelector(GroupBox3), "ss1", QRect(8, 112, 681, 45));
+    ss1->SetSamples(10);
+    ss1->SetSel_Min(0);
+    ss1->SetSel_Max(10);
+
+    savebutton = MakeButton(page, "savebutton", QRect(16, 384, 697, 41), QStringLiteral("保存剪辑文件"), false);
+
+    connect(Sclick, &QPushButton::clicked, this, &TForm1::SclickClick);
+    connect(Dclick, &QPushButton::clicked, this, &TForm1::DclickClick);
+    connect(updateled, &QPushButton::clicked, this, &TForm1::updateledClick);
+    connect(fromspinner, &TSpinEdit::OnChange, this, &TForm1::fromspinnerChange);
+    connect(tospinner, &TSpinEdit::OnChange, this, &TForm1::tospinnerChange);
+    connect(ss1, &TSampleSelector::OnChange, this, &TForm1::ss1Change);
+    connect(mleft, &QPushButton::clicked, this, &TForm1::mleftClick);
+    connect(mright, &QPushButton::clicked, this, &TForm1::mrightClick);
+    connect(savebutton, &QPushButton::clicked, this, &TForm1::savebuttonClick);
+}
+
+void TForm1::CreateJoinPage(QWidget *page)
+{
+    lv1 = new QTableWidget(0, 7);
+    lv1->setObjectName(QStringLiteral("lv1"));
+    lv1->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("文件名称"), QStringLiteral("文件大小"),
+                                    QStringLiteral("样本大小"), QStringLiteral("样本"), QStringLiteral("时间"),
+                                    QStringLiteral("#")});
+    lv1->horizontalHeaderItem(6)->setTextAlignment(Qt::AlignCenter);
+    const int widths[] = {40, 300, 90, 60, 60, 120, 40};
+    QHeaderView *header = lv1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(false);
+    for (int column = 0; column < 7; ++column)
+        lv1->setColumnWidth(column, widths[column]);
+    lv1->verticalHeader()->hide();
+    lv1->setShowGrid(true);
+    lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lv1->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The selected row stays marked while the list does not have the focus.
+    QPalette palette = lv1->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    lv1->setPalette(palette);
+
+    Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(32);
+    fullnamelabel = Place(new QLabel(Panel1), "fullnamelabel", QRect(8, 7, 713, 17));
+    QPalette silver = fullnamelabel->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    silver.setColor(QPalette::WindowText, Qt::black);
+    fullnamelabel->setPalette(silver);
+    fullnamelabel->setAutoFillBackground(true);
+
+    GroupBox4 = new QGroupBox(QStringLiteral("连接："));
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setFixedHeight(73);
+    c_Clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), QStringLiteral("清除"), false);
+    c_Add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), QStringLiteral("添加文件"));
+    c_Delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), QStringLiteral("删除文件"), false);
+    MoveUpBut = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), QStringLiteral("往上"), false);
+    MoveDownBut = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), QStringLiteral("往下"), false);
+    RepeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), QStringLiteral("重复次数"));
+    RepeatBox->hide();
+    repeatfield = MakeSpinEdit(RepeatBox, "repeatfield", QRect(8, 24, 73, 22), 1, 99999, 1);
+    EnterRepeatBut = MakeButton(RepeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), QStringLiteral("确定"));
+    c_Save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), QStringLiteral("保存"), false);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(lv1, 1);
+    layout->addWidget(Panel1);
+    layout->addWidget(GroupBox4);
+
+    checkitbut = MakeButton(page, "checkitbut", QRect(144, 192, 75, 25), QString());
+    checkitbut->hide();
+}
+
+void TForm1::CreateAboutPage(QWidget *page)
+{
+    auto *Image1 = Place(new QLabel(page), "Image1", QRect(8, 8, 200, 141));
+    Image1->setPixmap(DrawStreamPicture(font()));
+
+    auto *Memo1 = Place(new QPlainTextEdit(page), "Memo1", QRect(216, 8, 505, 321));
+    Memo1->setReadOnly(true);
+    Memo1->setEnabled(false);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Disabled, so that it takes no focus, but still easy to read.
+    QPalette readable = Memo1->palette();
+    readable.setColor(QPalette::Disabled, QPalette::Text, QColor(48, 48, 48));
+    Memo1->setPalette(readable);
+    Memo1->setPlainText(QStringLiteral(
+        "Quarnel v1.0\n"
+        "\n"
+        "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。\n"
+        "\n"
+        "切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。"
+        "用下面的滑块、数字框或“<”“>”按钮选定起始和结束位置，再选择目标文件并保存，"
+        "目标文件就是这一段完整的样本。\n"
+        "\n"
+        "合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。\n"
+        "\n"
+        "本工具不解码音频，只按整帧复制字节：每一帧的大小都取前两个同步字之间的距离，"
+        "播放速度一律按每秒 93.75 帧计算。\n"
+        "\n"
+        "Quarnel v1.0 Ostrival汉化版"));
+
+    auto *Panel2 = MakePanel(page, "Panel2", QRect(216, 336, 505, 89));
+    QPalette white = Panel2->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel2->setPalette(white);
+    Panel2->setAutoFillBackground(true);
+    auto *Image2 = Place(new QLabel(Panel2), "Image2", QRect(153, 3, 200, 78));
+    Image2->setPixmap(DrawEmblem(font()));
+}
+
+void TForm1::CreateDialogs()
+{
+    const QString openTitle = QStringLiteral("打开DTS文件");
+    opd1 = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
+    opd2 = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+    savd1 = MakeFileDialog(this, "savd1", QStringLiteral("目标文件名称"), QFileDialog::AcceptSave,
+                           QFileDialog::AnyFile);
+    // The pages ask before they overwrite.
+    savd1->setOption(QFileDialog::DontConfirmOverwrite);
+    savd1->selectFile(QStringLiteral("目标文件.dts"));
+}
+
+void TForm1::FormCreate()
+{
+    FileCount = 0;
+}
+
+void TForm1::SetStatus(const QString &text)
+{
+    sb1->showMessage(text);
+    sb1->repaint();
+}
+
+void TForm1::ShowProgress(std::int64_t done, std::int64_t total)
+{
+    saveprogress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+    sb1->repaint();
+}
+
+QString TForm1::ChooseTarget()
+{
+    if (savd1->exec() != QDialog::Accepted)
+        return {};
+    const QString fileName = savd1->selectedFiles().value(0);
+    savd1->selectFile(fileName);
+    return fileName;
+}
+
+bool TForm1::ConfirmOverwrite()
+{
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("File Exists - Overwrite?"),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    return question.exec() == QMessageBox::Ok;
+}
+
+void TForm1::SclickClick()
+{
+    if (opd1->exec() != QDialog::Accepted)
+        return;
+    const QString fileName = opd1->selectedFiles().value(0);
+
+    SetStatus(QStringLiteral("Please Wait..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ScopeExit ready([this] {
+        SetStatus(kReady);
+        QApplication::restoreOverrideCursor();
+    });
+
+    const QString previous = sourcefile->text();
+    sourcefile->setText(fileName);
+    quarnel::StreamInfo info;
+    try {
+        // A name that names no file is shown, and nothing else changes.
+        if (!quarnel::FileExists(ToPath(fileName)))
+            return;
+        const quarnel::StreamInfo scanned = quarnel::ScanFrameSize(ToPath(fileName));
+        info = quarnel::MeasureStream(scanned.Size, scanned.FrameSize);
+    } catch (...) {
+        // The page goes on showing the stream it measured last, under its
+        // own name, so that a save cuts that stream and no other.
+        sourcefile->setText(previous);
+        throw;
+    }
+
+    SourceSize = info.Size;
+    SourceFrameSize = info.FrameSize;
+    SourceFrames = info.Frames;
+    SourceDuration = info.Duration;
+    SecondsPerFrame = quarnel::ExtendedQuotient(SourceDuration, SourceFrames);
+
+    // With the start at or past the new end, setting the frame count would
+    // leave the selector's start above its end; the end spin edit and the
+    // selector would then push each other back and forth for ever. The
+    // range starts at frame 0 afterwards anyway.
+    if (ss1->Sel_Min() >= SourceFrames)
+        ss1->SetSel_Min(0);
+    ss1->SetSamples(SourceFrames);
+    ss1->SetSel_Min(0);
+    ss1->SetSel_Max(SourceFrames);
+
+    fromspinner->SetMinValue(0);
+    fromspinner->SetMaxValue(SourceFrames);
+    fromspinner->SetValue(0);
+    tospinner->SetMinValue(0);
+    tospinner->SetMaxValue(SourceFrames);
+    tospinner->SetValue(SourceFrames);
+
+    s_sizefield->setText(Decimal(SourceSize));
+    s_samplesizefield->setText(Decimal(SourceFrameSize));
+    s_samplesfield->setText(Decimal(SourceFrames));
+    s_durationfield->setText(TimeCode(SourceDuration));
+
+    // The spin edits' routines recompute the target only when a value
+    // changed; a new stream of as many frames needs it all the same.
+    updateledClick();
+
+    GroupBox3->setEnabled(true);
+    Dclick->setEnabled(true);
+}
+
+void TForm1::DclickClick()
+{
+    const QString fileName = ChooseTarget();
+    if (fileName.isEmpty())
+        return;
+    destfile->setText(fileName);
+    savebutton->setEnabled(true);
+}
+
+void TForm1::updateledClick()
+{
+    TargetFrames = std::int64_t{tospinner->Value()} - fromspinner->Value();
+    TargetFrameSize = SourceFrameSize;
+    TargetSize = TargetFrames * SourceFrameSize;
+    d_samplesfield->setText(Decimal(TargetFrames));
+    d_sizefield->setText(Decimal(TargetSize));
+    d_samplesizefield->setText(Decimal(TargetFrameSize));
+
+    fromlabel->setText(TimeCode(quarnel::ExtendedProduct(fromspinner->Value(), SecondsPerFrame)));
+    tolabel->setText(TimeCode(quarnel::ExtendedProduct(tospinner->Value(), SecondsPerFrame)));
+    const Extended end = Extended(tospinner->Value()) * SecondsPerFrame;
+    const Extended start = Extended(fromspinner->Value()) * SecondsPerFrame;
+    d_durationfield->setText(TimeCode(static_cast<double>(end - start)));
+}
+
+void TForm1::fromspinnerChange()
+{
+    if (fromspinner->Value() > std::int64_t{tospinner->Value()} - 1)
+        fromspinner->SetValue(tospinner->Value() - 1);
+    updateledClick();
+    ss1->SetSel_Min(fromspinner->Value());
+}
+
+void TForm1::tospinnerChange()
+{
+    if (tospinner->Value() < std::int64_t{fromspinner->Value()} + 1)
+        tospinner->SetValue(fromspinner->Value() + 1);
+    updateledClick();
+    ss1->SetSel_Max(tospinner->Value());
+}
+
+void TForm1::ss1Change()
+{
+    fromspinner->SetValue(ss1->Sel_Min());
+    tospinner->SetValue(ss1->Sel_Max());
+}
+
+void TForm1::mleftClick()
+{
+    if (ss1->Sel_Min() >= 1) {
+        ss1->SetSel_Min(ss1->Sel_Min() - 1);
+        ss1->SetSel_Max(ss1->Sel_Max() - 1);
+    }
+}
+
+void TForm1::mrightClick()
+{
+    if (ss1->Sel_Max() <= ss1->Samples() - 1) {
+        ss1->SetSel_Max(ss1->Sel_Max() + 1);
+        ss1->SetSel_Min(ss1->Sel_Min() + 1);
+    }
+}
+
+void TForm1::savebuttonClick()
+{
+    const QString target = destfile->text();
+    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
+        return;
+
+    SetStatus(QStringLiteral("Please wait..."));
+    savebutton->setEnabled(false);
+    saveprogress->setValue(0);
+    saveprogress->show();
+    sb1->layout()->activate();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ScopeExit ready([this] {
+        saveprogress->hide();
+        SetStatus(kReady);
+        QApplication::restoreOverrideCursor();
+        savebutton->setEnabled(true);
+    });
+    sb1->repaint();
+
+    quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
+                               static_cast<std::int32_t>(TargetFrames), SourceFrameSize,
+                               [this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// Answering the window's dialogs from a test. The code under test blocks in
+// a dialog's exec(), so answers are given from a timer that watches for the
+// modal dialog on top. Each answer is armed before the click that opens the
+// dialog; a dialog that no answer waits for is closed and recorded, so that a
+// test never hangs on an unexpected box and can tell that one showed.
+
+#include "ui/application.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace modal {
+
+// What a dialog showed.
+struct Seen
+{
+    QString className;
+    QString title;
+    QString text; // a message box's text
+};
+
+class Answer;
+
+namespace detail {
+
+inline QList<Answer *> pending;
+inline QList<Seen> unexpected;
+
+inline Seen Describe(QWidget *dialog)
+{
+    Seen seen{QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(), {}};
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        seen.text = box->text();
+    return seen;
+}
+
+inline void Dismiss(QWidget *dialog)
+{
+    if (auto *box = qobject_cast<QDialog *>(dialog))
+        box->reject();
+    else
+        dialog->close();
+}
+
+void Poll();
+
+} // namespace detail
+
+// One expected dialog and what to do with it.
+class Answer
+{
+public:
+    explicit Answer(std::function<void(QWidget *)> action) : m_action(std::move(action))
+    {
+        detail::pending.append(this);
+    }
+    ~Answer() { detail::pending.removeOne(this); }
+    Answer(const Answer &) = delete;
+    Answer &operator=(const Answer &) = delete;
+
+    bool answered() const { return m_answered; }
+    const Seen &seen() const { return m_seen; }
+
+private:
+    friend void detail::Poll();
+    void Give(QWidget *dialog)
+    {
+        m_answered = true;
+        m_seen = detail::Describe(dialog);
+        detail::pending.removeOne(this);
+        m_action(dialog);
+    }
+
+    std::function<void(QWidget *)> m_action;
+    bool m_answered = false;
+    Seen m_seen;
+};
+
+inline void detail::Poll()
+{
+    QWidget *dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible())
+        return;
+    if (!pending.isEmpty()) {
+        pending.first()->Give(dialog);
+    } else {
+        unexpected.append(Describe(dialog));
+        Dismiss(dialog);
+    }
+}
+
+// Starts watching; call once, after the application exists.
+inline void Watch()
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, &detail::Poll);
+    timer->start();
+}
+
+// The dialogs that showed while no answer waited for them, since last asked.
+inline QList<Seen> TakeUnexpected()
+{
+    return std::exchange(detail::unexpected, {});
+}
+
+// Chooses fileName in the file dialog that shows next.
+inline std::unique_ptr<Answer> ChooseFile(const QString &fileName)
+{
+    return std::make_unique<Answer>([fileName](QWidget *dialog) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+        if (!fileDialog)
+            return detail::Dismiss(dialog);
+        fileDialog->selectFile(fileName);
+        static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
+    });
+}
+
+// Cancels the dialog that shows next.
+inline std::unique_ptr<Answer> Cancel()
+{
+    return std::make_unique<Answer>(&detail::Dismiss);
+}
+
+// Presses one of the buttons of the message box that shows next.
+inline std::unique_ptr<Answer> Press(QMessageBox::StandardButton button)
+{
+    return std::make_unique<Answer>([button](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box && box->button(button))
+            box->button(button)->click();
+        else
+            detail::Dismiss(dialog);
+    });
+}
+
+} // namespace modal
+
+// The main() of a window test: the program's own application object, so that
+// its error handler runs, and the dialog watch.
+#define QUARNEL_UI_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TApplication application(argc, argv);                                                      \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                           \
+        modal::Watch();                                                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
