@@ -15,7 +15,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         ShowException(error);
     }
-    return false;
+    return true; // the error has been dealt with
 }
 
 void TApplication::ShowException(const std::exception &error)

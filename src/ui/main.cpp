@@ -423,11 +423,11 @@ void TForm1::SclickClick()
         return;
     const QString fileName = opd1->selectedFiles().value(0);
 
-    SetStatus(QStringLiteral("Please Wait..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetStatus(QStringLiteral("Please Wait..."));
     const ScopeExit ready([this] {
-        SetStatus(kReady);
         QApplication::restoreOverrideCursor();
+        SetStatus(kReady);
     });
 
     const QString previous = sourcefile->text();
@@ -551,19 +551,18 @@ void TForm1::savebuttonClick()
     if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
         return;
 
-    SetStatus(QStringLiteral("Please wait..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     savebutton->setEnabled(false);
     saveprogress->setValue(0);
     saveprogress->show();
     sb1->layout()->activate();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetStatus(QStringLiteral("Please wait..."));
     const ScopeExit ready([this] {
-        saveprogress->hide();
-        SetStatus(kReady);
         QApplication::restoreOverrideCursor();
         savebutton->setEnabled(true);
+        saveprogress->hide();
+        SetStatus(kReady);
     });
-    sb1->repaint();
 
     quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
                                static_cast<std::int32_t>(TargetFrames), SourceFrameSize,

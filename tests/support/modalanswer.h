@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QTest>
@@ -55,11 +56,14 @@ void Poll();
 
 } // namespace detail
 
-// One expected dialog and what to do with it.
+// One expected dialog and what to do with it. Each dialog goes to the
+// oldest answer waiting for its kind (a QFileDialog, a QMessageBox; any
+// dialog when kind is null).
 class Answer
 {
 public:
-    explicit Answer(std::function<void(QWidget *)> action) : m_action(std::move(action))
+    explicit Answer(std::function<void(QWidget *)> action, const QMetaObject *kind = nullptr)
+        : m_action(std::move(action)), m_kind(kind)
     {
         detail::pending.append(this);
     }
@@ -72,6 +76,7 @@ public:
 
 private:
     friend void detail::Poll();
+    bool Takes(QWidget *dialog) const { return !m_kind || m_kind->cast(dialog); }
     void Give(QWidget *dialog)
     {
         m_answered = true;
@@ -81,6 +86,7 @@ private:
     }
 
     std::function<void(QWidget *)> m_action;
+    const QMetaObject *m_kind;
     bool m_answered = false;
     Seen m_seen;
 };
@@ -90,12 +96,12 @@ inline void detail::Poll()
     QWidget *dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible())
         return;
-    if (!pending.isEmpty()) {
-        pending.first()->Give(dialog);
-    } else {
-        unexpected.append(Describe(dialog));
-        Dismiss(dialog);
+    for (Answer *answer : pending) {
+        if (answer->Takes(dialog))
+            return answer->Give(dialog);
     }
+    unexpected.append(Describe(dialog));
+    Dismiss(dialog);
 }
 
 // Starts watching; call once, after the application exists.
@@ -113,16 +119,19 @@ inline QList<Seen> TakeUnexpected()
     return std::exchange(detail::unexpected, {});
 }
 
-// Chooses fileName in the file dialog that shows next.
+// Types fileName, a full path, into the file dialog that shows next and
+// accepts it. (QFileDialog::selectFile() leaves the name field alone while it
+// has the focus.)
 inline std::unique_ptr<Answer> ChooseFile(const QString &fileName)
 {
     return std::make_unique<Answer>([fileName](QWidget *dialog) {
         auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-        if (!fileDialog)
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!fileDialog || !name)
             return detail::Dismiss(dialog);
-        fileDialog->selectFile(fileName);
+        name->setText(fileName);
         static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
-    });
+    }, &QFileDialog::staticMetaObject);
 }
 
 // Cancels the dialog that shows next.
@@ -140,7 +149,7 @@ inline std::unique_ptr<Answer> Press(QMessageBox::StandardButton button)
             box->button(button)->click();
         else
             detail::Dismiss(dialog);
-    });
+    }, &QMessageBox::staticMetaObject);
 }
 
 } // namespace modal

@@ -1,0 +1,546 @@
+#include "controls/sampleselector.h"
+#include "stream/extended.h"
+#include "stream/handybits.h"
+#include "ui/main.h"
+#include "ui/spinedit.h"
+
+#include "support/modalanswer.h"
+#include "support/tempdir.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// What the status bar showed each time it was painted.
+struct Painted
+{
+    QString message;
+    bool waitCursor = false;
+    bool saveEnabled = false;
+    bool progressShown = false;
+    int progress = 0;
+};
+
+class StatusLog : public QObject
+{
+public:
+    explicit StatusLog(TForm1 *form)
+        : m_bar(form->findChild<QStatusBar *>(QStringLiteral("sb1")))
+        , m_save(form->findChild<QPushButton *>(QStringLiteral("savebutton")))
+        , m_progress(form->findChild<QProgressBar *>(QStringLiteral("saveprogress")))
+    {
+        m_bar->installEventFilter(this);
+    }
+
+    QList<Painted> painted;
+
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const Painted &p : painted)
+            if (result.isEmpty() || result.last() != p.message)
+                result.append(p.message);
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QCursor *cursor = QApplication::overrideCursor();
+            painted.append({m_bar->currentMessage(), cursor && cursor->shape() == Qt::WaitCursor,
+                            m_save->isEnabled(), m_progress->isVisible() && m_progress->width() > 0,
+                            m_progress->value()});
+        }
+        return false;
+    }
+
+private:
+    QStatusBar *m_bar;
+    QPushButton *m_save;
+    QProgressBar *m_progress;
+};
+
+QString Name(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+class TrimPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+
+    template <class T = QWidget>
+    T *get(const char *name) const
+    {
+        auto *widget = m_form->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no %s named %s", T::staticMetaObject.className(), name);
+        return widget;
+    }
+
+    QString text(const char *name) const
+    {
+        if (auto *label = m_form->findChild<QLabel *>(QLatin1String(name)))
+            return label->text();
+        return get<QLineEdit>(name)->text();
+    }
+
+    QString status() const { return get<QStatusBar>("sb1")->currentMessage(); }
+    TSampleSelector *ss1() const { return get<TSampleSelector>("ss1"); }
+    TSpinEdit *spin(const char *name) const { return get<TSpinEdit>(name); }
+    bool busyCursor() const { return QApplication::overrideCursor() != nullptr; }
+
+    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+
+    QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
+
+    // Picks the source in its dialog; false when no such dialog showed.
+    bool measure(const QString &fileName)
+    {
+        const auto answer = modal::ChooseFile(fileName);
+        click("Sclick");
+        return answer->answered() && answer->seen().title == QStringLiteral("打开DTS文件");
+    }
+
+    bool chooseTarget(const QString &fileName)
+    {
+        const auto answer = modal::ChooseFile(fileName);
+        click("Dclick");
+        return answer->answered() && answer->seen().title == QStringLiteral("目标文件名称");
+    }
+
+    // Types into a spin edit over its whole text, as a user would.
+    void type(const char *name, const QString &keys)
+    {
+        TSpinEdit *edit = spin(name);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, keys);
+    }
+
+    // The range as the spin edits, the selector and the target fields show it.
+    void verifyRange(int from, int to, std::int64_t frameSize)
+    {
+        QCOMPARE(spin("fromspinner")->Value(), from);
+        QCOMPARE(spin("tospinner")->Value(), to);
+        QCOMPARE(ss1()->Sel_Min(), from);
+        QCOMPARE(ss1()->Sel_Max(), to);
+        QCOMPARE(text("d_samplesfield"), QString::number(to - from));
+        QCOMPARE(text("d_sizefield"), QString::number((to - from) * frameSize));
+        QCOMPARE(text("d_samplesizefield"), QString::number(frameSize));
+        const auto time = [this](int frame) {
+            return QString::fromStdString(
+                quarnel::FormatTimeCode(quarnel::ExtendedProduct(frame, m_form->SecondsPerFrame)));
+        };
+        QCOMPARE(text("fromlabel"), time(from));
+        QCOMPARE(text("tolabel"), time(to));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TempDir>();
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(get<QWidget>("TabSheet1")->isVisible(), true);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_dir.reset();
+        const auto unexpected = modal::TakeUnexpected();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+        QVERIFY(!busyCursor());
+    }
+
+    void measuresTheSource_data()
+    {
+        QTest::addColumn<QString>("fileName"); // empty: the 940-byte stream
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("frameSize");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("time");
+
+        QTest::newRow("940 bytes, a sync word every 10") << QString() << "940" << 10 << 94 << "000:00:01:002 (00)";
+        QTest::newRow("sample stream") << Name(SamplePath("tone-stereo-768k.dts")) << "192512" << 1024 << 188
+                                       << "000:00:02:005 (00)";
+    }
+
+    void measuresTheSource()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, frameSize);
+        QFETCH(int, frames);
+        QFETCH(QString, time);
+        if (fileName.isEmpty())
+            fileName = write("source.dts", MakeStream(94, 10));
+
+        StatusLog log(m_form.get());
+        QVERIFY(measure(fileName));
+
+        QCOMPARE(text("sourcefile"), fileName);
+        QTEST(text("s_sizefield"), "size");
+        QCOMPARE(text("s_samplesizefield"), QString::number(frameSize));
+        QCOMPARE(text("s_samplesfield"), QString::number(frames));
+        QCOMPARE(text("s_durationfield"), time);
+        QCOMPARE(ss1()->Samples(), frames);
+        verifyRange(0, frames, frameSize);
+        QCOMPARE(text("d_durationfield"), time);
+        for (const char *name : {"fromspinner", "tospinner"}) {
+            QCOMPARE(spin(name)->MinValue(), 0);
+            QCOMPARE(spin(name)->MaxValue(), frames);
+        }
+
+        QVERIFY(get<QGroupBox>("GroupBox3")->isEnabled());
+        QVERIFY(get<QPushButton>("mleft")->isEnabled());
+        QVERIFY(get<QPushButton>("Dclick")->isEnabled());
+        QVERIFY(!get<QPushButton>("savebutton")->isEnabled());
+
+        // "Please Wait..." was painted while the hourglass showed.
+        QCOMPARE(log.messages(), (QStringList{"Please Wait...", "Ready..."}));
+        QVERIFY(log.painted.first().waitCursor);
+        QVERIFY(!log.painted.last().waitCursor);
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+    }
+
+    void startTimeAtFrame234()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(1000, 10))));
+        type("fromspinner", "234");
+        QCOMPARE(text("fromlabel"), QStringLiteral("000:00:02:495 (12)"));
+        QCOMPARE(ss1()->Sel_Min(), 234);
+        QCOMPARE(text("d_samplesfield"), QStringLiteral("766"));
+    }
+
+    void draggingTheStartMarkerOntoTheEnd()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(10, 10))));
+        // At 681 pixels a frame is 65.1 pixels: frame 0 at x 15, frame 10 at x 666.
+        // The start marker's grip hangs left of x 15.
+        QTest::mousePress(ss1(), Qt::LeftButton, {}, QPoint(10, 35));
+        QTest::mouseMove(ss1(), QPoint(680, 35));
+        QTest::mouseRelease(ss1(), Qt::LeftButton, {}, QPoint(680, 35));
+        verifyRange(9, 10, 10);
+    }
+
+    void typedRangesAreKeptInOrder_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("spinEdit");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+
+        QTest::newRow("end past the stream") << 375 << "tospinner" << "500" << 0 << 375;
+        QTest::newRow("start past the end") << 100 << "fromspinner" << "200" << 99 << 100;
+        QTest::newRow("end before the start") << 100 << "tospinner" << "0" << 0 << 1;
+        QTest::newRow("start within") << 100 << "fromspinner" << "42" << 42 << 100;
+    }
+
+    void typedRangesAreKeptInOrder()
+    {
+        QFETCH(int, frames);
+        QFETCH(QString, spinEdit);
+        QFETCH(QString, keys);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QVERIFY(measure(write("source.dts", MakeStream(frames, 10))));
+        type(qPrintable(spinEdit), keys);
+        verifyRange(from, to, 10);
+    }
+
+    void nudgeButtons_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("newFrom");
+        QTest::addColumn<int>("newTo");
+
+        QTest::newRow("left") << 10 << 50 << "mleft" << 9 << 49;
+        QTest::newRow("left at the start") << 0 << 50 << "mleft" << 0 << 50;
+        QTest::newRow("right") << 10 << 50 << "mright" << 11 << 51;
+        QTest::newRow("right at the end") << 50 << 100 << "mright" << 50 << 100;
+        QTest::newRow("one frame, right") << 98 << 99 << "mright" << 99 << 100;
+    }
+
+    void nudgeButtons()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, button);
+        QVERIFY(measure(write("source.dts", MakeStream(100, 10))));
+        type("tospinner", QString::number(to));
+        type("fromspinner", QString::number(from));
+        verifyRange(from, to, 10);
+
+        click(qPrintable(button));
+        QFETCH(int, newFrom);
+        QFETCH(int, newTo);
+        verifyRange(newFrom, newTo, 10);
+    }
+
+    void savesTheChosenFrames()
+    {
+        const std::string bytes = MakeStream(30, 50);
+        QVERIFY(measure(write("source.dts", bytes)));
+        const QString target = Name(*m_dir / "cut.dts");
+        QVERIFY(chooseTarget(target));
+        QCOMPARE(text("destfile"), target);
+        QVERIFY(get<QPushButton>("savebutton")->isEnabled());
+        type("tospinner", "20");
+        type("fromspinner", "10");
+        QCOMPARE(text("d_sizefield"), QStringLiteral("500"));
+
+        StatusLog log(m_form.get());
+        click("savebutton");
+        QCOMPARE(ReadFile(*m_dir / "cut.dts"), bytes.substr(500, 500));
+
+        // During the copy: its status, the hourglass, the button disabled and
+        // the progress shown, all painted at once.
+        QCOMPARE(log.messages(), (QStringList{"Please wait...", "Ready..."}));
+        const Painted &during = log.painted.at(1);
+        QCOMPARE(during.message, QStringLiteral("Please wait..."));
+        QVERIFY(during.waitCursor);
+        QVERIFY(!during.saveEnabled);
+        QVERIFY(during.progressShown);
+        bool finished = false;
+        for (const Painted &p : log.painted)
+            finished = finished || (p.message == QStringLiteral("Please wait...") && p.progress == 100);
+        QVERIFY(finished);
+        const Painted &after = log.painted.last();
+        QVERIFY(!after.waitCursor);
+        QVERIFY(after.saveEnabled);
+        QVERIFY(!after.progressShown);
+    }
+
+    void asksBeforeOverwriting_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false;
+    }
+
+    void asksBeforeOverwriting()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        const std::string bytes = MakeStream(30, 50);
+        QVERIFY(measure(write("source.dts", bytes)));
+        const QString target = write("cut.dts", "old");
+        QVERIFY(chooseTarget(target));
+
+        StatusLog log(m_form.get());
+        const auto question = modal::Press(QMessageBox::StandardButton(answer));
+        click("savebutton");
+        QVERIFY(question->answered());
+        QCOMPARE(question->seen().title, QStringLiteral("Warning"));
+        QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
+        QCOMPARE(ReadFile(*m_dir / "cut.dts"), written ? bytes : std::string("old"));
+        QCOMPARE(log.messages().isEmpty(), !written);
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+    }
+
+    void targetNamingTheSource()
+    {
+        const std::string bytes = MakeStream(30, 50);
+        const QString source = write("source.dts", bytes);
+        QVERIFY(measure(source));
+        QVERIFY(chooseTarget(source));
+        type("tospinner", "20");
+        type("fromspinner", "10");
+
+        const auto question = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(question->answered());
+        QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
+    }
+
+    void sourceThatNamesNoFile()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(30, 50))));
+        type("fromspinner", "5");
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+
+        const QString missing = Name(*m_dir / "missing.dts");
+        QVERIFY(measure(missing));
+        QCOMPARE(text("sourcefile"), missing);
+        QCOMPARE(text("s_sizefield"), QStringLiteral("1500"));
+        verifyRange(5, 30, 50);
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+
+        // The save opens the name shown, and fails.
+        const auto error = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QCOMPARE(error->seen().text, QStringLiteral("File not found."));
+        QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+        QVERIFY(get<QPushButton>("savebutton")->isEnabled());
+        QVERIFY(!busyCursor());
+
+        // The window goes on working.
+        QVERIFY(measure(write("other.dts", MakeStream(7, 10))));
+        verifyRange(0, 7, 10);
+    }
+
+    void failedMeasurementKeepsThePreviousSource_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one byte") << QByteArray("\x7F", 1) << "Read beyond end of file.";
+        QTest::newRow("empty") << QByteArray() << "Read beyond end of file.";
+        QTest::newRow("one frame, no second sync word")
+            << QByteArray::fromStdString(MakeStream(1, 100)) << "Read beyond end of file.";
+    }
+
+    void failedMeasurementKeepsThePreviousSource()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString previous = write("source.dts", MakeStream(30, 50));
+        QVERIFY(measure(previous));
+        type("fromspinner", "5");
+
+        const auto error = modal::Press(QMessageBox::Ok);
+        QVERIFY(measure(write("bad.dts", bytes.toStdString())));
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QTEST(error->seen().text, "message");
+
+        QCOMPARE(text("sourcefile"), previous);
+        QCOMPARE(text("s_sizefield"), QStringLiteral("1500"));
+        QCOMPARE(text("s_samplesizefield"), QStringLiteral("50"));
+        verifyRange(5, 30, 50);
+        QVERIFY(get<QGroupBox>("GroupBox3")->isEnabled());
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+        QVERIFY(!busyCursor());
+    }
+
+    void failedFirstMeasurementLeavesThePageAsAtStart()
+    {
+        const auto error = modal::Press(QMessageBox::Ok);
+        QVERIFY(measure(write("bad.dts", "\x7F")));
+        QVERIFY(error->answered());
+        QCOMPARE(text("sourcefile"), QString());
+        QCOMPARE(text("s_sizefield"), QString());
+        QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
+        QVERIFY(!get<QPushButton>("Dclick")->isEnabled());
+    }
+
+    void refusesMoreFramesThanItCanShow()
+    {
+        // A sync word at offset 1 gives one-byte frames; the file is sparse.
+        const auto path = m_dir->write("huge.dts", "\x7F\x7F\xFE\x80\x01");
+        std::filesystem::resize_file(path, (std::int64_t{1} << 31) + 8);
+
+        const auto error = modal::Press(QMessageBox::Ok);
+        QVERIFY(measure(Name(path)));
+        QVERIFY(error->answered());
+        QVERIFY2(error->seen().text.startsWith(QStringLiteral("Too many frames")), qPrintable(error->seen().text));
+        QCOMPARE(text("sourcefile"), QString());
+        QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
+    }
+
+    void remeasuring_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("newFrames");
+        QTest::addColumn<int>("newFrameSize");
+
+        QTest::newRow("same frame count, other frame size") << 94 << 0 << 94 << 20;
+        QTest::newRow("fewer frames than the start") << 1000 << 500 << 300 << 10;
+        QTest::newRow("as many frames as the start") << 1000 << 300 << 300 << 10;
+        QTest::newRow("one frame more than the start") << 1000 << 300 << 301 << 10;
+        QTest::newRow("more frames") << 100 << 50 << 1000 << 10;
+    }
+
+    void remeasuring()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, start);
+        QFETCH(int, newFrames);
+        QFETCH(int, newFrameSize);
+        QVERIFY(measure(write("first.dts", MakeStream(frames, 10))));
+        if (start)
+            type("fromspinner", QString::number(start));
+        QCOMPARE(ss1()->Sel_Min(), start);
+
+        QVERIFY(measure(write("second.dts", MakeStream(newFrames, newFrameSize))));
+        QCOMPARE(ss1()->Samples(), newFrames);
+        verifyRange(0, newFrames, newFrameSize);
+        for (const char *name : {"fromspinner", "tospinner"}) {
+            QCOMPARE(spin(name)->MinValue(), 0);
+            QCOMPARE(spin(name)->MaxValue(), newFrames);
+        }
+        QCOMPARE(m_form->TargetFrameSize, newFrameSize);
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        auto cancel = modal::Cancel();
+        click("Sclick");
+        QVERIFY(cancel->answered());
+        QCOMPARE(text("sourcefile"), QString());
+        QCOMPARE(status(), QStringLiteral("准备就绪..."));
+        QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
+
+        QVERIFY(measure(write("source.dts", MakeStream(10, 10))));
+        cancel = modal::Cancel();
+        click("Dclick");
+        QVERIFY(cancel->answered());
+        QCOMPARE(text("destfile"), QString());
+        QVERIFY(!get<QPushButton>("savebutton")->isEnabled());
+    }
+
+    void targetDialogProposesTheLastName()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(10, 10))));
+        QStringList proposed;
+        const auto recordAndChoose = [&](const QString &fileName) {
+            return std::make_unique<modal::Answer>([&proposed, fileName](QWidget *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                proposed.append(QFileInfo(files->selectedFiles().value(0)).fileName());
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+                static_cast<QDialog *>(files)->accept();
+            });
+        };
+        auto answer = recordAndChoose(Name(*m_dir / "one.dts"));
+        click("Dclick");
+        answer = recordAndChoose(Name(*m_dir / "two.dts"));
+        click("Dclick");
+        QCOMPARE(proposed, (QStringList{"目标文件.dts", "one.dts"}));
+        QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
+
+        // Another source keeps the target and the save button.
+        QVERIFY(measure(write("other.dts", MakeStream(20, 10))));
+        QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
+        QVERIFY(get<QPushButton>("savebutton")->isEnabled());
+    }
+};
+
+QUARNEL_UI_TEST_MAIN(TrimPageTest)
+#include "trimpage_test.moc"
