@@ -1,4 +1,5 @@
 #include "support/tempdir.h"
+#include "support/unprivileged.h"
 
 #include "stream/framescan.h"
 #include "stream/handybits.h"
@@ -176,13 +177,15 @@ TEST(ProbeTest, TooManyOpenFiles)
 
 TEST(ProbeTest, UnreadableFileIsAccessDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all
+                                                 | std::filesystem::perms::others_exec);
     const auto file = dir.write("locked.dts", Bytes(950, '\x7F', {0, 100}));
     std::filesystem::permissions(file, std::filesystem::perms::none);
     StreamInfo info;
+    Unprivileged user;
     EXPECT_EQ(ErrorOf([&] { ReadDtsInfo(file, info); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { ScanFrameSize(file); }), "File access denied");
 }
 
 // A sparse file of 5 GiB: sizes and offsets past 32 bits without the disk space.
