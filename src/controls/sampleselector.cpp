@@ -84,6 +84,7 @@ void DrawRectangle(QPainter &painter, QRect rect, const QColor &outline, const Q
 
 void DrawDottedLine(QPainter &painter, const QColor &colour, QPoint from, QPoint to)
 {
+    Q_ASSERT(from.y() == to.y());
     const QRect pixels = LinePixels(from, to);
     const int step = to.x() > from.x() ? 1 : -1;
     for (int i = 0; i < pixels.width(); i += DotPeriod)
@@ -137,7 +138,7 @@ int TSampleSelector::FrameAtX(int X) const
     return FramesIn(std::int64_t{X} - Margin);
 }
 
-std::int32_t TSampleSelector::FramesIn(std::int64_t Pixels) const
+int TSampleSelector::FramesIn(std::int64_t Pixels) const
 {
     return Saturated(quarnel::Trunc(quarnel::Extended(Pixels) / FScale));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QImage;
 
@@ -90,7 +91,7 @@ protected:
 
 private:
     QImage Render() const;
-    std::int32_t FramesIn(std::int64_t Pixels) const;
+    int FramesIn(std::int64_t Pixels) const; // whole frames in a distance, toward zero
     void EnforceSize();
     void RecordHitRects();
     void StartDrag(QPoint Pos);
