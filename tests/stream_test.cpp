@@ -1,3 +1,4 @@
+#include "support/errorof.h"
 #include "support/tempdir.h"
 #include "support/unprivileged.h"
 
@@ -129,18 +130,6 @@ TEST(ProbeTest, FourOutputsMatchTheStructure)
 TEST(ProbeTest, DurationOf375FramesIsFourSeconds)
 {
     EXPECT_EQ(MeasureStream(375 * 512, 512).Duration, 4.0);
-}
-
-// An error of either probe, by its message.
-template <typename Probe>
-std::string ErrorOf(Probe probe)
-{
-    try {
-        probe();
-    } catch (const IoError &error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(ProbeTest, MissingFilesAndFilesThatCannotBeRead)

@@ -1,3 +1,4 @@
+#include "support/errorof.h"
 #include "support/tempdir.h"
 #include "support/unprivileged.h"
 
@@ -16,17 +17,6 @@
 using namespace quarnel;
 
 namespace {
-
-template <typename Job>
-std::string ErrorOf(Job job)
-{
-    try {
-        job();
-    } catch (const IoError &error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // The names in dir, to show that a failed job left no temporary file behind.
 std::vector<std::string> Listing(const TempDir &dir)
