@@ -100,6 +100,9 @@ TEST(CutTest, MissingSourceLeavesTheTargetAlone)
     EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", dir / "new.dts", 0, 1, 10); }),
               "File not found");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dts"});
+
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(target, dir / "no folder" / "new.dts", 0, 1, 2); }),
+              "Invalid filename");
 }
 
 TEST(CutTest, ReportsProgressUpToTheBytesItWrites)

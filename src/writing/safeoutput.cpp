@@ -101,6 +101,9 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
             m_temporary = std::move(candidate);
             return;
         }
+        // A new file can't be "not found": its folder is missing.
+        if (errno == ENOENT)
+            throw IoError::FromErrno(ENOTDIR, m_path);
         if (errno != EEXIST)
             throw IoError::FromErrno(errno, m_path);
     }
