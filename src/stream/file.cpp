@@ -65,6 +65,7 @@ InputFile::InputFile(std::filesystem::path path)
     if (S_ISDIR(st.st_mode))
         throw IoError::FromErrno(EISDIR, m_path);
     m_size = st.st_size;
+    m_regular = S_ISREG(st.st_mode);
 }
 
 void InputFile::seek(std::int64_t offset)

@@ -42,6 +42,7 @@ public:
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     std::int64_t size() const noexcept { return m_size; }
+    bool isRegular() const noexcept { return m_regular; }
     int fd() const noexcept { return m_handle.fd(); }
 
     void seek(std::int64_t offset);
@@ -58,6 +59,7 @@ private:
     std::filesystem::path m_path;
     FileHandle m_handle;
     std::int64_t m_size = 0;
+    bool m_regular = false;
 };
 
 } // namespace quarnel

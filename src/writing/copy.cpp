@@ -4,6 +4,7 @@
 #include "writing/safeoutput.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <limits>
 
 namespace quarnel {
@@ -28,15 +29,12 @@ std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t li
     while (copied < limit) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(kTransferSize)));
-        const std::size_t got = source.read(m_buffer.get(), want);
+        const std::size_t got = transfer(source, output, want);
         if (got == 0)
             break;
-        output.write(m_buffer.get(), got);
         copied += static_cast<std::int64_t>(got);
         m_done += static_cast<std::int64_t>(got);
         report();
-        if (got < want)
-            break; // the source has ended
     }
     return copied;
 }
@@ -44,6 +42,22 @@ std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t li
 std::int64_t Copier::copyAll(InputFile &source, SafeOutput &output)
 {
     return copy(source, output, std::numeric_limits<std::int64_t>::max());
+}
+
+std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t count)
+{
+    // Between two files the kernel copies without a trip through this
+    // process, as cat and cp do. Anything it refuses or fails at is left to
+    // read and write, which report the error with the right file.
+    if (m_kernelCopy && source.isRegular() && output.isRegular()) {
+        const ssize_t moved = ::copy_file_range(source.fd(), nullptr, output.fd(), nullptr, count, 0);
+        if (moved >= 0)
+            return static_cast<std::size_t>(moved);
+        m_kernelCopy = false;
+    }
+    const std::size_t got = source.read(m_buffer.get(), count);
+    output.write(m_buffer.get(), got);
+    return got;
 }
 
 void Copier::report()

@@ -35,12 +35,14 @@ public:
     std::int64_t copyAll(InputFile &source, SafeOutput &output);
 
 private:
+    std::size_t transfer(InputFile &source, SafeOutput &output, std::size_t count);
     void report();
 
     const ProgressCallback &m_progress;
     std::int64_t m_total;
     std::int64_t m_done = 0;
     std::unique_ptr<char[]> m_buffer;
+    bool m_kernelCopy = true;
 };
 
 } // namespace quarnel

@@ -58,7 +58,7 @@ SafeOutput::SafeOutput(std::filesystem::path path)
 
     // Replacing a file the user may not write to would get round its
     // protection: refuse it as truncating it would be refused.
-    if (::access(m_path.c_str(), W_OK) != 0)
+    if (::faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0)
         throw IoError::FromErrno(errno, m_path);
     std::error_code error;
     m_target = std::filesystem::canonical(m_path, error);
@@ -101,6 +101,9 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
             m_temporary = std::move(candidate);
             return;
         }
+        // A new file can't be "not found": its folder is missing.
+        if (errno == ENOENT)
+            throw IoError::FromErrno(ENOTDIR, m_path);
         if (errno != EEXIST)
             throw IoError::FromErrno(errno, m_path);
     }

@@ -23,6 +23,9 @@ public:
     SafeOutput &operator=(const SafeOutput &) = delete;
 
     const std::filesystem::path &path() const noexcept { return m_path; }
+    int fd() const noexcept { return m_handle.fd(); }
+    // False for a device or pipe written in place.
+    bool isRegular() const noexcept { return !m_temporary.empty(); }
 
     // Writes all count bytes; a device that takes fewer is "Disk full".
     void write(const void *data, std::size_t count);

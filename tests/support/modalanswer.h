@@ -9,6 +9,7 @@
 #include "ui/application.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
@@ -26,7 +27,8 @@ struct Seen
 {
     QString className;
     QString title;
-    QString text; // a message box's text
+    QString text;     // a message box's text
+    QString proposed; // the file a file dialog offered
 };
 
 class Answer;
@@ -38,9 +40,13 @@ inline QList<Seen> unexpected;
 
 inline Seen Describe(QWidget *dialog)
 {
-    Seen seen{QString::fromLatin1(dialog->metaObject()->className()), dialog->windowTitle(), {}};
+    Seen seen;
+    seen.className = QString::fromLatin1(dialog->metaObject()->className());
+    seen.title = dialog->windowTitle();
     if (auto *box = qobject_cast<QMessageBox *>(dialog))
         seen.text = box->text();
+    if (auto *files = qobject_cast<QFileDialog *>(dialog))
+        seen.proposed = files->selectedFiles().value(0);
     return seen;
 }
 
@@ -121,14 +127,17 @@ inline QList<Seen> TakeUnexpected()
 
 // Types fileName, a full path, into the file dialog that shows next and
 // accepts it. (QFileDialog::selectFile() leaves the name field alone while it
-// has the focus.)
+// has the focus, and a file still selected in the list from the last time
+// wins over a typed name unless the name field has the focus.)
 inline std::unique_ptr<Answer> ChooseFile(const QString &fileName)
 {
     return std::make_unique<Answer>([fileName](QWidget *dialog) {
         auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!fileDialog || !name)
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        if (!fileDialog || !name || !list)
             return detail::Dismiss(dialog);
+        list->clearSelection();
         name->setText(fileName);
         static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
     }, &QFileDialog::staticMetaObject);

@@ -520,18 +520,11 @@ private slots:
     {
         QVERIFY(measure(write("source.dts", MakeStream(10, 10))));
         QStringList proposed;
-        const auto recordAndChoose = [&](const QString &fileName) {
-            return std::make_unique<modal::Answer>([&proposed, fileName](QWidget *dialog) {
-                auto *files = qobject_cast<QFileDialog *>(dialog);
-                proposed.append(QFileInfo(files->selectedFiles().value(0)).fileName());
-                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
-                static_cast<QDialog *>(files)->accept();
-            });
-        };
-        auto answer = recordAndChoose(Name(*m_dir / "one.dts"));
-        click("Dclick");
-        answer = recordAndChoose(Name(*m_dir / "two.dts"));
-        click("Dclick");
+        for (const char *name : {"one.dts", "two.dts"}) {
+            const auto answer = modal::ChooseFile(Name(*m_dir / name));
+            click("Dclick");
+            proposed.append(QFileInfo(answer->seen().proposed).fileName());
+        }
         QCOMPARE(proposed, (QStringList{"目标文件.dts", "one.dts"}));
         QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
 

@@ -1,0 +1,200 @@
+// Times quarnel-cli against standard tools doing the same work, in the same
+// run, and prints each figure as a ratio to its reference: absolute times on
+// a shared machine mean little, ratios do.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Command = std::vector<std::string>;
+
+constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kFrameSize = 2048;
+
+struct Sample
+{
+    double seconds;
+    long maxRssKiB;
+};
+
+// Runs a command with stdout to /dev/null and returns its time and peak memory.
+Sample Run(const Command &command)
+{
+    std::vector<char *> argv;
+    for (const std::string &arg : command)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot run %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Outcome
+{
+    double ratio;
+    long candidateRssKiB;
+};
+
+// Alternates the two commands so that both see the same machine, after one
+// untimed run of each to warm the caches.
+Outcome Compare(const Command &reference, const Command &candidate, int runs, const std::vector<fs::path> &outputs)
+{
+    // Each timed run starts with no output on disk and nothing waiting to be
+    // written back, so that neither pays for the other's writes.
+    const auto clean = [&] {
+        for (const fs::path &output : outputs)
+            fs::remove(output);
+        ::sync();
+    };
+    std::vector<double> referenceTimes, candidateTimes;
+    long rss = 0;
+    for (int i = -1; i < runs; ++i) {
+        clean();
+        const Sample r = Run(reference);
+        clean();
+        const Sample c = Run(candidate);
+        if (i < 0)
+            continue;
+        referenceTimes.push_back(r.seconds);
+        candidateTimes.push_back(c.seconds);
+        rss = std::max(rss, c.maxRssKiB);
+    }
+    clean();
+    const double ref = Median(referenceTimes);
+    const double cand = Median(candidateTimes);
+    std::printf("    reference %.4f s, quarnel-cli %.4f s (medians of %d)\n", ref, cand, runs);
+    return {cand / ref, rss};
+}
+
+bool failed = false;
+
+void Report(const char *name, double value, double bound, const char *unit)
+{
+    const bool ok = value <= bound;
+    failed |= !ok;
+    std::printf("%-44s %8.2f%s  (bound %.2f%s)  %s\n", name, value, unit, bound, unit, ok ? "ok" : "OVER");
+}
+
+// Fills a file with pseudo-random bytes from a fixed seed; `frame` puts a sync
+// word at the start of every frame, otherwise only byte 0 is 0x7F and no
+// sync word occurs anywhere.
+void MakeFile(const fs::path &path, std::int64_t size, bool frames)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    std::vector<unsigned char> block(static_cast<std::size_t>(kMiB));
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (std::int64_t written = 0; written < size; written += kMiB) {
+        for (std::size_t i = 0; i < block.size(); i += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            std::memcpy(&block[i], &state, 8);
+        }
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            if (block[i] == 0x7F)
+                block[i] = 0x7E; // no sync word by chance
+        }
+        if (frames) {
+            for (std::size_t i = 0; i < block.size(); i += kFrameSize)
+                std::memcpy(&block[i], "\x7F\xFE\x80\x01", 4);
+        } else if (written == 0) {
+            block[0] = 0x7F;
+        }
+        std::fwrite(block.data(), 1, block.size(), file);
+    }
+    std::fclose(file);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR [RUNS]\n");
+        return 2;
+    }
+    const std::string cli = fs::absolute(argv[1]).string();
+    const fs::path dir = argv[2];
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+
+    const fs::path large = dir / "large.dts";       // 1 GiB of frames
+    const fs::path medium = dir / "medium.dts";     // 256 MiB of frames
+    const fs::path noSync = dir / "nosync.dts";     // 1 GiB, 0x7F then no sync word
+    std::printf("making test streams in %s\n", dir.c_str());
+    MakeFile(large, 1024 * kMiB, true);
+    MakeFile(medium, 256 * kMiB, true);
+    MakeFile(noSync, 1024 * kMiB, false);
+
+    // The middle 90% of the large stream, on frame boundaries.
+    const std::int64_t frames = 1024 * kMiB / kFrameSize;
+    const std::int64_t from = frames / 20;
+    const std::int64_t to = from + frames * 9 / 10;
+    const fs::path cutOut = dir / "cut.dts", ddOut = dir / "dd.dts";
+    std::printf("cut frames %lld to %lld of %s\n", static_cast<long long>(from), static_cast<long long>(to),
+                large.c_str());
+    const Outcome cut = Compare(
+        {"dd", "if=" + large.string(), "of=" + ddOut.string(), "bs=1M", "iflag=skip_bytes,count_bytes",
+         "skip=" + std::to_string(from * kFrameSize), "count=" + std::to_string((to - from) * kFrameSize),
+         "conv=fsync", "status=none"},
+        {cli, "cut", large.string(), cutOut.string(), std::to_string(from), std::to_string(to)}, runs,
+        {cutOut, ddOut});
+
+    std::printf("join %s four times\n", medium.c_str());
+    const fs::path joinOut = dir / "join.dts", catOut = dir / "cat.dts";
+    const std::string m = medium.string();
+    const Outcome join = Compare(
+        {"sh", "-c", "cat '" + m + "' '" + m + "' '" + m + "' '" + m + "' > '" + catOut.string() + "' && sync '"
+                         + catOut.string() + "'"},
+        {cli, "join", joinOut.string(), "-r", "4", m}, runs, {joinOut, catOut});
+
+    // Process start dominates these; more runs steady the medians.
+    std::printf("info on %s\n", large.c_str());
+    const Outcome info = Compare({"head", "-c", "65536", large.string()}, {cli, "info", large.string()},
+                                 runs * 10, {});
+    std::printf("info on %s\n", noSync.c_str());
+    const Outcome scan = Compare({"cat", noSync.string()}, {cli, "info", noSync.string()}, runs, {});
+
+    std::printf("\n");
+    Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
+    Report("join 4 x 256 MiB / cat + sync", join.ratio, 1.2, "");
+    Report("info on 1 GiB stream / head -c 65536", info.ratio, 2.0, "");
+    Report("info on 1 GiB without sync word / cat", scan.ratio, 1.5, "");
+    Report("peak memory of cut (MiB)", cut.candidateRssKiB / 1024.0, 16, "");
+    Report("peak memory of join (MiB)", join.candidateRssKiB / 1024.0, 16, "");
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+class QImage;
+
+// A horizontal track of Samples frames on which the user picks the range
+// Sel_Min..Sel_Max by dragging a start marker, an end marker or the bar
+// between them. Frames map to pixels with a 15-pixel margin at each end.
+//
+// The control redraws at once whenever its state changes, and every mouse
+// move over it announces a change, whether or not a drag is in progress.
+class TSampleSelector : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int Samples READ Samples WRITE SetSamples)
+    Q_PROPERTY(int Sel_Min READ Sel_Min WRITE SetSel_Min)
+    Q_PROPERTY(int Sel_Max READ Sel_Max WRITE SetSel_Max)
+
+public:
+    using TNotifyEvent = std::function<void(TSampleSelector *Sender)>;
+
+    // Pixels between the control's edges and the ends of the track.
+    static constexpr int Margin = 15;
+    static constexpr int MinimumWidth = 100;
+    static constexpr int FixedHeight = 45;
+
+    explicit TSampleSelector(QWidget *parent = nullptr);
+
+    int Samples() const { return FSamples; }
+    int Sel_Min() const { return FSel_Min; }
+    int Sel_Max() const { return FSel_Max; }
+
+    // Each setter does nothing when given the property's current value; the
+    // comparison is made before the value is clamped into range.
+    void SetSamples(int Value);
+    void SetSel_Min(int Value);
+    void SetSel_Max(int Value);
+
+    // Not set by default; called after the inherited enter and leave handling.
+    void SetOnMouseEnter(TNotifyEvent Handler) { FOnMouseEnter = std::move(Handler); }
+    void SetOnMouseLeave(TNotifyEvent Handler) { FOnMouseLeave = std::move(Handler); }
+
+    // Pixels per frame, fixed by the width at the last change of Samples.
+    double Scale() const { return FScale; }
+    int MinX() const { return FMinX; }
+    int MaxX() const { return FMaxX; }
+    int XOfFrame(int Frame) const;
+    int FrameAtX(int X) const;
+
+    // The grips and the bar as last painted; (0, 0, 1, 1) before the first paint.
+    QRect MinHandleRect() const { return FMinHandleRect; }
+    QRect MaxHandleRect() const { return FMaxHandleRect; }
+    QRect RangeRect() const { return FRangeRect; }
+
+    bool DraggingMin() const { return FDraggingMin; }
+    bool DraggingMax() const { return FDraggingMax; }
+    bool DraggingRange() const { return FDraggingRange; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void OnChange(TSampleSelector *Sender);
+    void OnClick(TSampleSelector *Sender);
+    void OnMouseDown(TSampleSelector *Sender, Qt::MouseButton Button,
+                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseUp(TSampleSelector *Sender, Qt::MouseButton Button,
+                   Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseMove(TSampleSelector *Sender, Qt::MouseButtons Buttons,
+                     Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    virtual void Change();
+
+    // Redraws at once. While the control cannot be shown it only brings its
+    // size into bounds and records the hit rectangles.
+    void Paint();
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QImage Render() const;
+    int FramesIn(std::int64_t Pixels) const; // whole frames in a distance, toward zero
+    void EnforceSize();
+    void RecordHitRects();
+    void StartDrag(QPoint Pos);
+    void DragStep(QPoint Pos);
+    void EndDrags();
+
+    QRect FMinHandleRect;
+    QRect FMaxHandleRect;
+    QRect FRangeRect;
+    int FDragStartX = 0;
+    int FDragStartMin = 0;
+    int FDragStartMax = 0;
+    double FScale = 0.0;
+    int FMinX = 0;
+    int FMaxX = 0;
+    int FDragDelta = 0;
+    int FSamples = 0;
+    int FSel_Min = 0;
+    int FSel_Max = 0;
+    bool FDraggingMin = false;
+    bool FDraggingMax = false;
+    bool FDraggingRange = false;
+    TNotifyEvent FOnMouseEnter;
+    TNotifyEvent FOnMouseLeave;
+    bool FClickPressed = false; // a left press inside, for OnClick at the release
+};

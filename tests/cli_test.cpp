@@ -1,0 +1,279 @@
+#include "support/tempdir.h"
+
+#include "json.h"
+#include "progressline.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Drain(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
+// Runs quarnel-cli with args; its output is small enough for pipe buffers.
+Result Cli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), QUARNEL_CLI);
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    pid_t pid;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0)
+        throw std::runtime_error("cannot run quarnel-cli");
+
+    Result result;
+    result.out = Drain(out[0]);
+    result.err = Drain(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+const std::string kStereo = SamplePath("tone-stereo-768k.dts").string();
+const std::string kSurround = SamplePath("tone-5.1-1509k.dts").string();
+
+TEST(CliInfoTest, MeasuresTheSampleStreams)
+{
+    const Result r = Cli({"info", kStereo, kSurround});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kStereo + "\n"
+                         "  size:        192512 bytes\n"
+                         "  frame size:  1024 bytes\n"
+                         "  frames:      188\n"
+                         "  duration:    2.005333 s  000:00:02:005 (00)\n"
+                     + kSurround + "\n"
+                         "  size:        189128 bytes\n"
+                         "  frame size:  2012 bytes\n"
+                         "  frames:      94\n"
+                         "  duration:    1.002667 s  000:00:01:002 (00)\n");
+}
+
+TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
+{
+    TempDir dir;
+    const auto text = dir.write("text.dts", "hello");
+    const auto single = dir.write("single.dts", MakeStream(1, 100));
+    const auto empty = dir.write("empty.dts", "");
+
+    const Result r = Cli({"info", (dir / "missing.dts").string(), text, single, empty, kSurround});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "missing.dts").string() + ": No such file\n"
+                         "quarnel-cli: " + text.string() + ": Not a DTS stream: the first byte is not 0x7F\n"
+                         "quarnel-cli: " + single.string()
+                         + ": Not a DTS stream: there is no second sync word, so no frame size\n"
+                         "quarnel-cli: " + empty.string() + ": Read beyond end of file\n");
+    EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
+}
+
+TEST(CliInfoTest, Json)
+{
+    TempDir dir;
+    const auto text = dir.write("a \"quoted\" name.dts", "hello");
+    const Result r = Cli({"info", "--json", kStereo, text});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "[\n  {\"file\": " + JsonString(kStereo)
+                         + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
+                           "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\"},\n"
+                           "  {\"file\": " + JsonString(text.string())
+                         + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
+}
+
+TEST(CliCutTest, WritesTheFramesFromUpToTo)
+{
+    TempDir dir;
+    const Result r = Cli({"cut", kStereo, (dir / "cut.dts").string(), "10", "20"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), ReadFile(kStereo).substr(10 * 1024, 10 * 1024));
+}
+
+TEST(CliCutTest, RefusesBadRangesAndArguments)
+{
+    TempDir dir;
+    const std::string target = (dir / "cut.dts").string();
+    const std::string range = "the stream has 188 frames (0 <= FROM < TO <= 188)";
+    const struct
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"cut", kStereo, target, "20", "20"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 20 to 20: " + range},
+        {{"cut", kStereo, target, "0", "189"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 0 to 189: " + range},
+        {{"cut", kStereo, target, "-1", "5"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames -1 to 5: " + range},
+        {{"cut", kStereo, target, "1.5", "5"}, 2, "quarnel-cli: FROM '1.5' is not a whole number"},
+        {{"cut", kStereo, target, "1", "x"}, 2, "quarnel-cli: TO 'x' is not a whole number"},
+        {{"cut", kStereo, target, "1"}, 2, "quarnel-cli: cut needs SOURCE, TARGET, FROM and TO"},
+        {{"cut", "--fast", kStereo, target, "1", "2"}, 2, "quarnel-cli: unknown option '--fast'"},
+        {{"cut", (dir / "none.dts").string(), target, "0", "1"}, 1,
+         "quarnel-cli: " + (dir / "none.dts").string() + ": No such file"},
+        {{"cut", "--force", kStereo, "/dev/full", "0", "1"}, 1, "quarnel-cli: /dev/full: Disk full"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliCutTest, ReplacesAnExistingTargetOnlyWithForce)
+{
+    TempDir dir;
+    const std::string stream = MakeStream(30, 100);
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir.write("target.dts", "keep");
+
+    Result r = Cli({"cut", source, target, "0", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + target.string() + ": File exists (use --force to replace it)\n");
+    EXPECT_EQ(ReadFile(target), "keep");
+
+    r = Cli({"cut", "--force", source, target, "0", "5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(target), stream.substr(0, 500));
+
+    r = Cli({"cut", source, source, "10", "12", "--force"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(source), stream.substr(1000, 200));
+}
+
+TEST(CliJoinTest, JoinsInOrderWithRepeats)
+{
+    TempDir dir;
+    const std::string a = MakeStream(4, 100, 3);
+    const std::string b = MakeStream(2, 60);
+    const auto pa = dir.write("a.dts", a);
+    const auto pb = dir.write("b.dts", b);
+    const auto target = (dir / "joined.dts").string();
+
+    Result r = Cli({"join", target, "-r", "3", pa, pb, "-r", "0", pa});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), a + a + a + b);
+
+    r = Cli({"join", "--force", target, pb, "-r", "2", target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), b + a + a + a + b + a + a + a + b);
+}
+
+TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
+{
+    TempDir dir;
+    const auto a = dir.write("a.dts", MakeStream(4, 100));
+    const auto text = dir.write("notes.txt", "not a stream");
+    const std::string target = (dir / "joined.dts").string();
+
+    const Result r = Cli({"join", target, a, text, (dir / "gone.dts").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + text.string() + ": Not a DTS stream: the first byte is not 0x7F\n"
+                         "quarnel-cli: " + (dir / "gone.dts").string() + ": No such file\n");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliJoinTest, UsageErrors)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"join", "out.dts"}, "join needs a TARGET and at least one INPUT"},
+        {{"join", "out.dts", "-r", "100000", kStereo}, "repeat count '100000' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "-1", kStereo}, "repeat count '-1' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "two", kStereo}, "repeat count 'two' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", kStereo, "-r", "2"}, "-r COUNT must be followed by an INPUT"},
+        {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
+        {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
+        {{"split", kStereo}, "unknown command 'split'"},
+        {{}, "no command given"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, "quarnel-cli: " + c.err + "\nTry 'quarnel-cli --help' for more information.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.dts"));
+}
+
+TEST(CliTest, HelpAndVersion)
+{
+    for (const auto &args : {std::vector<std::string>{"--help"}, {"cut", "--help"}}) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] FILE...\n", 0), 0u);
+    }
+    const Result r = Cli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("quarnel-cli ", 0), 0u);
+}
+
+TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *stream = ::open_memstream(&text, &size);
+    ProgressLine::Clock::time_point now{};
+    {
+        ProgressLine line(stream, "writing x.dts", [&] { return now; });
+        line.update(1 << 20, 4 << 20);
+        now += std::chrono::milliseconds(1100);
+        line.update(2 << 20, 4 << 20);
+        now += std::chrono::milliseconds(50);
+        line.update(3 << 20, 4 << 20); // too soon after the last
+        now += std::chrono::milliseconds(200);
+        line.update(3 << 20, 4 << 20);
+    }
+    std::fclose(stream);
+    EXPECT_EQ(std::string(text, size), "\r\033[Kwriting x.dts: 50% (2.0 of 4.0 MiB)"
+                                       "\r\033[Kwriting x.dts: 75% (3.0 of 4.0 MiB)"
+                                       "\r\033[K");
+    std::free(text);
+}
+
+TEST(JsonTest, StringsAreEscapedAndValidUtf8)
+{
+    EXPECT_EQ(JsonString("a\"b\\c\n\t\x01"), R"("a\"b\\c\n\t\u0001")");
+    EXPECT_EQ(JsonString("目标文件.dts"), "\"目标文件.dts\"");
+    EXPECT_EQ(JsonString("bad\xFF\xC3("), R"("bad\ufffd\ufffd(")");
+    EXPECT_EQ(JsonNumber(188 / 93.75), "2.005333333333333");
+}
+
+} // namespace

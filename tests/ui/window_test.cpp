@@ -1,0 +1,370 @@
+#include "controls/sampleselector.h"
+#include "stream/ioerror.h"
+#include "ui/main.h"
+#include "ui/spinedit.h"
+
+#include "support/modalanswer.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The text a control shows, whatever its kind.
+QString TextOf(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text();
+    if (auto *group = qobject_cast<QGroupBox *>(widget))
+        return group->title();
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text();
+    if (auto *bar = qobject_cast<QStatusBar *>(widget))
+        return bar->currentMessage();
+    if (auto *spin = qobject_cast<TSpinEdit *>(widget))
+        return QString::number(spin->Value());
+    return {};
+}
+
+class Thrower : public QObject
+{
+public:
+    explicit Thrower(std::string message) : m_message(std::move(message)) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error(m_message);
+        return QObject::event(event);
+    }
+
+private:
+    std::string m_message;
+};
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> m_form;
+
+    template <class T = QWidget>
+    T *get(const char *name) const
+    {
+        auto *widget = m_form->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no %s named %s", T::staticMetaObject.className(), name);
+        return widget;
+    }
+
+private slots:
+    void init() { m_form = std::make_unique<TForm1>(); }
+
+    void cleanup()
+    {
+        m_form.reset();
+        const auto unexpected = modal::TakeUnexpected();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+    }
+
+    void startsAsTheFixedWindow()
+    {
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quarnel"));
+        QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
+        QCOMPARE(m_form->geometry(), QRect(282, 265, 736, 480));
+        QCOMPARE(m_form->minimumSize(), QSize(736, 480));
+        QCOMPARE(m_form->maximumSize(), QSize(736, 480));
+        const Qt::WindowFlags flags = m_form->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!get<QStatusBar>("sb1")->isSizeGripEnabled());
+        QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("准备就绪..."));
+
+        auto *pages = get<QTabWidget>("PageControl1");
+        QCOMPARE(pages->count(), 3);
+        const QStringList names{"TabSheet1", "TabSheet2", "TabSheet3"};
+        const QStringList captions{"切割", "合并", "关于软件"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pages->widget(i)->objectName(), names[i]);
+            QCOMPARE(pages->tabText(i), captions[i]);
+        }
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet3"));
+
+        // Loading ran no ss1Change: it would have written 10 into tospinner.
+        auto *ss1 = get<TSampleSelector>("ss1");
+        QCOMPARE(ss1->Samples(), 10);
+        QCOMPARE(ss1->Sel_Min(), 0);
+        QCOMPARE(ss1->Sel_Max(), 10);
+        QCOMPARE(ss1->MaxX(), 665); // placed at its width before its frame count
+        for (const char *name : {"fromspinner", "tospinner"}) {
+            QCOMPARE(get<TSpinEdit>(name)->Value(), 0);
+            QCOMPARE(get<TSpinEdit>(name)->MinValue(), 0);
+            QCOMPARE(get<TSpinEdit>(name)->MaxValue(), 0);
+        }
+        auto *repeat = get<TSpinEdit>("repeatfield");
+        QCOMPARE(repeat->Value(), 1);
+        QCOMPARE(repeat->MinValue(), 1);
+        QCOMPARE(repeat->MaxValue(), 99999);
+        QCOMPARE(m_form->FileCount, 0);
+        QCOMPARE(m_form->SourceFrameSize, 0);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("visible");
+
+        const auto row = [](const char *name, const char *parent, QRect geometry, const char *text = "",
+                            bool enabled = true, bool visible = true) {
+            QTest::newRow(name) << name << parent << geometry << QString::fromUtf8(text) << enabled << visible;
+        };
+        row("sb1", "Form1", {0, 461, 736, 19}, "准备就绪...");
+        row("PageControl1", "Form1", {0, 0, 736, 461});
+
+        row("Label1", "TabSheet1", {8, 8, 105, 21}, "DTS 源文件：");
+        row("sourcefile", "TabSheet1", {120, 8, 457, 21});
+        row("Sclick", "TabSheet1", {584, 8, 25, 21}, "...");
+        row("Label2", "TabSheet1", {8, 32, 105, 21}, "DTS 目标文件：");
+        row("destfile", "TabSheet1", {120, 32, 457, 21});
+        row("Dclick", "TabSheet1", {584, 32, 25, 21}, "...", false);
+        row("GroupBox1", "TabSheet1", {8, 64, 297, 129}, "源文件信息:");
+        row("s_sizefield", "GroupBox1", {120, 24, 161, 21});
+        row("s_samplesizefield", "GroupBox1", {120, 48, 161, 21});
+        row("s_samplesfield", "GroupBox1", {120, 72, 161, 21});
+        row("s_durationfield", "GroupBox1", {120, 96, 161, 21});
+        row("Label3", "GroupBox1", {8, 24, 105, 21}, "大小(bytes)：");
+        row("Label4", "GroupBox1", {8, 48, 105, 21}, "样本大小(bytes)：");
+        row("Label5", "GroupBox1", {8, 72, 105, 21}, "样本：");
+        row("Label6", "GroupBox1", {8, 96, 105, 21}, "时间：");
+        row("GroupBox2", "TabSheet1", {312, 64, 297, 129}, "目标文件信息：");
+        row("d_sizefield", "GroupBox2", {120, 24, 161, 21});
+        row("d_samplesizefield", "GroupBox2", {120, 48, 161, 21});
+        row("d_samplesfield", "GroupBox2", {120, 72, 161, 21});
+        row("d_durationfield", "GroupBox2", {120, 96, 161, 21});
+        row("Label7", "GroupBox2", {8, 24, 105, 21}, "大小(bytes)：");
+        row("Label8", "GroupBox2", {8, 48, 105, 21}, "样本大小(bytes)：");
+        row("Label11", "GroupBox2", {8, 72, 105, 21}, "样本：");
+        row("Label12", "GroupBox2", {8, 96, 105, 21}, "时间：");
+        row("GroupBox3", "TabSheet1", {16, 208, 697, 169}, "切割：", false);
+        row("Label9", "GroupBox3", {8, 16, 297, 17}, "起始位置");
+        row("Label10", "GroupBox3", {392, 16, 297, 17}, "结束位置");
+        row("FromPanel", "GroupBox3", {8, 32, 297, 73});
+        row("fromlabel", "FromPanel", {80, 8, 137, 21}, "---");
+        row("fromspinner", "FromPanel", {88, 32, 121, 22}, "0");
+        row("ToPanel", "GroupBox3", {392, 32, 297, 73});
+        row("tolabel", "ToPanel", {80, 8, 137, 21}, "---");
+        row("tospinner", "ToPanel", {88, 32, 121, 22}, "0");
+        row("Label13", "GroupBox3", {312, 40, 73, 17}, "移动");
+        row("mleft", "GroupBox3", {312, 56, 33, 25}, "<");
+        row("mright", "GroupBox3", {352, 56, 33, 25}, ">");
+        row("updateled", "GroupBox3", {336, 88, 25, 25}, "", true, false);
+        row("ss1", "GroupBox3", {8, 112, 681, 45});
+        row("savebutton", "TabSheet1", {16, 384, 697, 41}, "保存剪辑文件", false);
+
+        row("fullnamelabel", "Panel1", {8, 7, 713, 17});
+        row("c_Clear", "GroupBox4", {8, 16, 75, 49}, "清除", false);
+        row("c_Add", "GroupBox4", {88, 16, 75, 25}, "添加文件");
+        row("c_Delete", "GroupBox4", {88, 40, 75, 25}, "删除文件", false);
+        row("MoveUpBut", "GroupBox4", {168, 16, 75, 25}, "往上", false);
+        row("MoveDownBut", "GroupBox4", {168, 40, 75, 25}, "往下", false);
+        row("RepeatBox", "GroupBox4", {256, 8, 161, 57}, "重复次数", true, false);
+        row("repeatfield", "RepeatBox", {8, 24, 73, 22}, "1");
+        row("EnterRepeatBut", "RepeatBox", {88, 24, 65, 22}, "确定");
+        row("c_Save", "GroupBox4", {592, 16, 123, 49}, "保存", false);
+        row("checkitbut", "TabSheet2", {144, 192, 75, 25}, "", true, false);
+
+        row("Image1", "TabSheet3", {8, 8, 200, 141});
+        row("Memo1", "TabSheet3", {216, 8, 505, 321}, "", false);
+        row("Panel2", "TabSheet3", {216, 336, 505, 89});
+        row("Image2", "Panel2", {153, 3, 200, 78});
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QWidget *widget = get(qPrintable(name));
+        QTEST(widget->parentWidget()->objectName(), "parent");
+        QTEST(widget->geometry(), "geometry");
+        QTEST(TextOf(widget), "text");
+        // The control's own setting; those inside GroupBox3 are disabled with it.
+        QTEST(!widget->testAttribute(Qt::WA_ForceDisabled), "enabled");
+        QTEST(!widget->isHidden(), "visible");
+    }
+
+    void joinPageFillsThePage()
+    {
+        m_form->show();
+        get<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto *page = get("TabSheet2");
+        page->layout()->activate();
+        const int width = page->width();
+        const int height = page->height();
+        QCOMPARE(height, 433);
+        QCOMPARE(get("lv1")->geometry(), QRect(0, 0, width, height - 105));
+        QCOMPARE(get("Panel1")->geometry(), QRect(0, height - 105, width, 32));
+        QCOMPARE(get("GroupBox4")->geometry(), QRect(0, height - 73, width, 73));
+        QCOMPARE(get<QGroupBox>("GroupBox4")->title(), QStringLiteral("连接："));
+
+        auto *list = get<QTableWidget>("lv1");
+        const QStringList captions{"序号", "文件名称", "文件大小", "样本大小", "样本", "时间", "#"};
+        const int widths[] = {40, 300, 90, 60, 60, 120, 40};
+        QCOMPARE(list->columnCount(), 7);
+        for (int column = 0; column < 7; ++column) {
+            QCOMPARE(list->horizontalHeaderItem(column)->text(), captions[column]);
+            QCOMPARE(list->columnWidth(column), widths[column]);
+            QCOMPARE(list->horizontalHeader()->sectionResizeMode(column), QHeaderView::Fixed);
+        }
+        QCOMPARE(list->horizontalHeaderItem(6)->textAlignment(), int(Qt::AlignCenter));
+        QVERIFY(!list->horizontalHeader()->sectionsClickable());
+        QVERIFY(list->showGrid());
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void fileDialogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("acceptMode");
+        QTest::addColumn<int>("fileMode");
+
+        // The source may be a name that names no file; the page tells.
+        QTest::newRow("opd1") << "opd1" << "打开DTS文件" << int(QFileDialog::AcceptOpen) << int(QFileDialog::AnyFile);
+        QTest::newRow("opd2") << "opd2" << "打开DTS文件" << int(QFileDialog::AcceptOpen)
+                              << int(QFileDialog::ExistingFiles);
+        QTest::newRow("savd1") << "savd1" << "目标文件名称" << int(QFileDialog::AcceptSave) << int(QFileDialog::AnyFile);
+    }
+
+    void fileDialogs()
+    {
+        QFETCH(QString, name);
+        auto *dialog = get<QFileDialog>(qPrintable(name));
+        QCOMPARE(dialog->parentWidget(), m_form.get());
+        QTEST(dialog->windowTitle(), "title");
+        QTEST(int(dialog->acceptMode()), "acceptMode");
+        QTEST(int(dialog->fileMode()), "fileMode");
+        QCOMPARE(dialog->nameFilters(), (QStringList{"DTS Files (*.dts)", "All Files (*)"}));
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(dialog->isSizeGripEnabled());
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("目标文件.dts"));
+        }
+    }
+
+    void chineseTextsRender()
+    {
+        const QFontInfo font(m_form->font());
+        QCOMPARE(font.pixelSize(), 12);
+        if (QFontDatabase::families().contains(QStringLiteral("SimSun"), Qt::CaseInsensitive))
+            QCOMPARE(font.family(), QStringLiteral("SimSun"));
+        else
+            QVERIFY2(QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::SimplifiedChinese),
+                     qPrintable(font.family()));
+
+        // Every Chinese character the window shows has a glyph in its font or
+        // a fallback of it, so that none is drawn as a box.
+        QStringList texts{m_form->windowTitle()};
+        auto *pages = get<QTabWidget>("PageControl1");
+        for (int i = 0; i < pages->count(); ++i)
+            texts << pages->tabText(i);
+        auto *list = get<QTableWidget>("lv1");
+        for (int column = 0; column < list->columnCount(); ++column)
+            texts << list->horizontalHeaderItem(column)->text();
+        texts << get<QPlainTextEdit>("Memo1")->toPlainText();
+        for (QWidget *widget : m_form->findChildren<QWidget *>())
+            texts << TextOf(widget);
+        int chinese = 0;
+        const QFontMetrics metrics(m_form->font());
+        for (const QString &text : std::as_const(texts)) {
+            for (char32_t c : text.toUcs4()) {
+                if (c < 0x2E80)
+                    continue;
+                ++chinese;
+                QVERIFY2(metrics.inFontUcs4(c), qPrintable(text));
+            }
+        }
+        QVERIFY(chinese > 100);
+    }
+
+    void aboutPage()
+    {
+        QCOMPARE(get<QLabel>("Image1")->pixmap().size(), QSize(200, 141));
+        QCOMPARE(get<QLabel>("Image2")->pixmap().size(), QSize(200, 78));
+        QVERIFY(get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("Quarnel")));
+        QCOMPARE(get("Panel2")->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    void errorBox_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no full stop") << "Disk full" << "Disk full.";
+        QTest::newRow("full stop") << "Not a stream." << "Not a stream.";
+        QTest::newRow("empty") << "" << ".";
+    }
+
+    void errorBox()
+    {
+        QFETCH(QString, message);
+        Thrower thrower(message.toStdString());
+        const auto box = modal::Press(QMessageBox::Ok);
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QVERIFY(box->answered());
+        QCOMPARE(box->seen().title, QStringLiteral("Quarnel"));
+        QTEST(box->seen().text, "shown");
+    }
+
+    void windowGoesOnWorkingAfterAnError()
+    {
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("go"), &window);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, &window, [&clicks] {
+            ++clicks;
+            throw quarnel::IoError("File access denied");
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int round = 1; round <= 2; ++round) {
+            const auto box = modal::Press(QMessageBox::Ok);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(box->answered());
+            QCOMPARE(box->seen().text, QStringLiteral("File access denied."));
+            QCOMPARE(clicks, round);
+            QVERIFY(!button->isDown());
+        }
+    }
+};
+
+QUARNEL_UI_TEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,300 @@
+#include "support/errorof.h"
+#include "support/tempdir.h"
+#include "support/unprivileged.h"
+
+#include "stream/ioerror.h"
+#include "writing/concatenate.h"
+#include "writing/extract.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace quarnel;
+
+namespace {
+
+// The names in dir, to show that a failed job left no temporary file behind.
+std::vector<std::string> Listing(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+JoinEntry Entry(const std::filesystem::path &path, std::string repeats)
+{
+    JoinEntry entry;
+    entry.Path = path.string();
+    entry.RepeatCount = std::move(repeats);
+    return entry;
+}
+
+struct CutCase
+{
+    const char *name;
+    int frames, frameSize, tail;
+    int fromFrame, frameCount;
+    std::size_t offset, length; // of the expected bytes in the source
+};
+
+std::ostream &operator<<(std::ostream &out, const CutCase &c) { return out << c.name; }
+
+class Cut : public testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(Cut, CopiesTheRangeByteForByte)
+{
+    const CutCase &c = GetParam();
+    TempDir dir;
+    const std::string source = MakeStream(c.frames, c.frameSize, c.tail);
+    const auto sourcePath = dir.write("source.dts", source);
+
+    ExtractFrameRange(sourcePath, dir / "cut.dts", c.fromFrame, c.frameCount, c.frameSize);
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), source.substr(c.offset, c.length));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Cut,
+    testing::Values(
+        CutCase{"WholeStreamLeavesPartialFrameOut", 20, 100, 37, 0, 20, 0, 2000},
+        CutCase{"ThreeFramesOf700", 10, 700, 0, 2, 3, 1400, 2100},
+        CutCase{"ExactlyOneBlock", 8, 512, 0, 4, 4, 2048, 2048},
+        CutCase{"TenToTwentyOfFifty", 40, 50, 0, 10, 10, 500, 500},
+        CutCase{"PastTheEndStopsWithTheSource", 10, 100, 30, 8, 5, 800, 230},
+        CutCase{"StartPastTheEndIsEmpty", 10, 100, 0, 12, 3, 0, 0},
+        CutCase{"ManyTransfers", 1500, 2012, 0, 7, 1400, 7 * 2012, 1400 * 2012}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(CutTest, RealStream)
+{
+    TempDir dir;
+    const auto source = SamplePath("tone-5.1-1509k.dts");
+    ExtractFrameRange(source, dir / "cut.dts", 90, 4, 2012);
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), ReadFile(source).substr(90 * 2012, 4 * 2012));
+}
+
+TEST(CutTest, TargetNamingTheSourceGetsTheCut)
+{
+    TempDir dir;
+    const std::string source = MakeStream(30, 64);
+    const auto path = dir.write("stream.dts", source);
+    ExtractFrameRange(path, path, 5, 10, 64);
+    EXPECT_EQ(ReadFile(path), source.substr(5 * 64, 10 * 64));
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"stream.dts"});
+}
+
+TEST(CutTest, MissingSourceLeavesTheTargetAlone)
+{
+    TempDir dir;
+    const auto target = dir.write("target.dts", "keep me");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", target, 0, 1, 10); }), "File not found");
+    EXPECT_EQ(ReadFile(target), "keep me");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", dir / "new.dts", 0, 1, 10); }),
+              "File not found");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dts"});
+
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(target, dir / "no folder" / "new.dts", 0, 1, 2); }),
+              "Invalid filename");
+}
+
+TEST(CutTest, ReportsProgressUpToTheBytesItWrites)
+{
+    TempDir dir;
+    const auto source = dir.write("source.dts", MakeStream(1000, 2048, 10));
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    ExtractFrameRange(source, dir / "cut.dts", 100, 2000, 2048,
+                      [&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); });
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), std::make_pair(std::int64_t{0}, std::int64_t{900 * 2048 + 10}));
+    EXPECT_EQ(reports.back(), std::make_pair(std::int64_t{900 * 2048 + 10}, std::int64_t{900 * 2048 + 10}));
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST(JoinTest, WritesEachFileItsRepeatCountOfTimes)
+{
+    TempDir dir;
+    const std::string a = MakeStream(3, 100, 7);
+    const std::string b = MakeStream(5, 60);
+    const std::string c = MakeStream(2, 2012);
+    const auto pa = dir.write("a.dts", a);
+    const auto pb = dir.write("b.dts", b);
+    const auto pc = dir.write("c.dts", c);
+
+    const struct
+    {
+        std::vector<JoinEntry> entries;
+        std::string expected;
+    } cases[] = {
+        {{Entry(pa, "2"), Entry(pb, "1")}, a + a + b},
+        {{Entry(pa, "3"), Entry(pb, "1")}, a + a + a + b},
+        {{Entry(pa, "0"), Entry(pb, "1"), Entry(pc, "-2")}, b},
+        {{Entry(pc, "1"), Entry(pa, "1"), Entry(pc, "1")}, c + a + c}, // frame sizes differ
+        {{}, ""},
+    };
+    for (const auto &testCase : cases) {
+        ConcatenateEntries(dir / "joined.dts", testCase.entries);
+        EXPECT_EQ(ReadFile(dir / "joined.dts"), testCase.expected);
+    }
+}
+
+TEST(JoinTest, TargetNamingAnInputJoinsTheOriginal)
+{
+    TempDir dir;
+    const std::string a = MakeStream(4, 100);
+    const std::string b = MakeStream(3, 50);
+    const auto pa = dir.write("a.dts", a);
+    const auto pb = dir.write("b.dts", b);
+    ConcatenateEntries(pa, std::vector{Entry(pb, "1"), Entry(pa, "2")});
+    EXPECT_EQ(ReadFile(pa), b + a + a);
+}
+
+TEST(JoinTest, FailureLeavesAnExistingTargetAsItWas)
+{
+    TempDir dir;
+    const auto a = dir.write("a.dts", MakeStream(4, 100));
+    const auto target = dir.write("target.dts", "previous");
+    const auto before = Listing(dir);
+
+    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, "1"), Entry(dir / "gone.dts", "1")}); }),
+              "File not found");
+    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, "two")}); }),
+              "'two' is not a valid repeat count");
+    EXPECT_EQ(ReadFile(target), "previous");
+    EXPECT_EQ(Listing(dir), before);
+}
+
+TEST(JoinTest, ReportsProgressAgainstTheWholeOutput)
+{
+    TempDir dir;
+    const auto a = dir.write("a.dts", MakeStream(600, 2048));
+    std::int64_t lastDone = -1, lastTotal = -1;
+    ConcatenateEntries(dir / "joined.dts", std::vector{Entry(a, "3")}, [&](std::int64_t done, std::int64_t total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    });
+    EXPECT_EQ(lastDone, 3 * 600 * 2048);
+    EXPECT_EQ(lastTotal, 3 * 600 * 2048);
+}
+
+// Writing to devices: they are written in place and stay what they are.
+TEST(OutputTest, DevicesAreWrittenInPlace)
+{
+    const auto source = SamplePath("tone-stereo-768k.dts");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/full", 0, 10, 1024); }), "Disk full");
+    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries("/dev/full", std::vector{Entry(source, "1")}); }), "Disk full");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/null", 0, 10, 1024); }), "no error");
+
+    for (const char *device : {"/dev/full", "/dev/null"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(device, &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+    }
+}
+
+TEST(OutputTest, ShortWriteIsDiskFull)
+{
+    // A file size limit makes the write that crosses it store only part of
+    // its bytes, as a full disk would.
+    TempDir dir;
+    const auto source = dir.write("source.dts", MakeStream(100, 1000));
+    const auto target = dir.write("target.dts", "previous");
+    const auto before = Listing(dir);
+
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 12345;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string cutError = ErrorOf([&] { ExtractFrameRange(source, target, 0, 100, 1000); });
+    const std::string joinError = ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(cutError, "Disk full");
+    EXPECT_EQ(joinError, "Disk full");
+    EXPECT_EQ(ReadFile(target), "previous");
+    EXPECT_EQ(Listing(dir), before);
+}
+
+TEST(OutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks)
+{
+    TempDir dir;
+    const std::string source = MakeStream(10, 100);
+    const auto sourcePath = dir.write("source.dts", source);
+    const auto target = dir.write("target.dts", "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                             | std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("target.dts", dir / "link.dts");
+
+    ExtractFrameRange(sourcePath, dir / "link.dts", 2, 3, 100);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.dts"));
+    EXPECT_EQ(ReadFile(target), source.substr(200, 300));
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                  | std::filesystem::perms::group_read);
+}
+
+TEST(OutputTest, ReadOnlyTargetIsNotReplaced)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto source = dir.write("source.dts", MakeStream(10, 100));
+    const auto target = dir.write("target.dts", "protected");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    {
+        Unprivileged user;
+        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, target, 0, 1, 100); }), "File access denied");
+        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, dir / "new.dts", 0, 1, 100); }), "no error");
+    }
+    EXPECT_EQ(ReadFile(target), "protected");
+}
+
+// 5 GiB of sparse file: offsets and counts past 32 bits, without the disk.
+TEST(LargeStreamTest, CutNearTheEndAndJoinSizedPastFourGiB)
+{
+    constexpr std::int64_t kFrameSize = 4096;
+    constexpr std::int64_t kSize = 5LL << 30;
+    constexpr std::int32_t kFrames = kSize / kFrameSize;
+    TempDir dir;
+    const auto large = dir / "large.dts";
+    const std::string lastFrames = MakeStream(3, kFrameSize);
+    {
+        const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        ASSERT_EQ(::pwrite(fd, lastFrames.data(), lastFrames.size(), kSize - 3 * kFrameSize),
+                  static_cast<ssize_t>(lastFrames.size()));
+        ::close(fd);
+    }
+
+    ExtractFrameRange(large, dir / "cut.dts", kFrames - 2, 2, kFrameSize);
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), lastFrames.substr(kFrameSize));
+
+    // Copying 5 GiB of holes takes too long for a test; the job's count of
+    // the bytes to write is what must not wrap. A progress callback that
+    // throws ends the job once it has announced it.
+    const auto small = dir.write("small.dts", MakeStream(3, 100));
+    std::int64_t total = 0;
+    const std::string error = ErrorOf([&] {
+        ConcatenateEntries(dir / "joined.dts", std::vector{Entry(large, "1"), Entry(small, "2")},
+                           [&](std::int64_t, std::int64_t t) {
+                               total = t;
+                               throw IoError("stopped");
+                           });
+    });
+    EXPECT_EQ(error, "stopped");
+    EXPECT_EQ(total, kSize + 600);
+    EXPECT_FALSE(std::filesystem::exists(dir / "joined.dts"));
+}
+
+} // namespace
