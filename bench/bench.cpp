@@ -32,8 +32,9 @@ struct Sample
     long maxRssKiB;
 };
 
-// Runs a command with stdout to /dev/null and returns its time and peak memory.
-Sample Run(const Command &command)
+// Runs a command with stdout to /dev/null and returns its time and peak
+// memory; any exit status but the expected one ends the benchmark.
+Sample Run(const Command &command, int expectedStatus)
 {
     std::vector<char *> argv;
     for (const std::string &arg : command)
@@ -43,6 +44,8 @@ Sample Run(const Command &command)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (expectedStatus != 0) // its message is expected too
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -54,6 +57,11 @@ Sample Run(const Command &command)
     ::wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
+    // A command that fails fast would show a fine ratio.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
+        std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
+        std::exit(1);
+    }
     return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
 
@@ -72,7 +80,8 @@ struct Outcome
 
 // Alternates the two commands so that both see the same machine, after one
 // untimed run of each to warm the caches.
-Outcome Compare(const Command &reference, const Command &candidate, int runs, const std::vector<fs::path> &outputs)
+Outcome Compare(const Command &reference, const Command &candidate, int runs, const std::vector<fs::path> &outputs,
+                int candidateStatus = 0)
 {
     // Each timed run starts with no output on disk and nothing waiting to be
     // written back, so that neither pays for the other's writes.
@@ -85,9 +94,9 @@ Outcome Compare(const Command &reference, const Command &candidate, int runs, co
     long rss = 0;
     for (int i = -1; i < runs; ++i) {
         clean();
-        const Sample r = Run(reference);
+        const Sample r = Run(reference, 0);
         clean();
-        const Sample c = Run(candidate);
+        const Sample c = Run(candidate, candidateStatus);
         if (i < 0)
             continue;
         referenceTimes.push_back(r.seconds);
@@ -116,6 +125,10 @@ void Report(const char *name, double value, double bound, const char *unit)
 void MakeFile(const fs::path &path, std::int64_t size, bool frames)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
     std::vector<unsigned char> block(static_cast<std::size_t>(kMiB));
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     for (std::int64_t written = 0; written < size; written += kMiB) {
@@ -137,7 +150,10 @@ void MakeFile(const fs::path &path, std::int64_t size, bool frames)
         }
         std::fwrite(block.data(), 1, block.size(), file);
     }
-    std::fclose(file);
+    if (std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
 }
 
 } // namespace
@@ -187,7 +203,8 @@ int main(int argc, char **argv)
     const Outcome info = Compare({"head", "-c", "65536", large.string()}, {cli, "info", large.string()},
                                  runs * 10, {});
     std::printf("info on %s\n", noSync.c_str());
-    const Outcome scan = Compare({"cat", noSync.string()}, {cli, "info", noSync.string()}, runs, {});
+    // info fails on this file, as it should: it is not a stream.
+    const Outcome scan = Compare({"cat", noSync.string()}, {cli, "info", noSync.string()}, runs, {}, 1);
 
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");

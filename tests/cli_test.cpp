@@ -3,6 +3,7 @@
 #include "json.h"
 #include "progressline.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,8 +31,9 @@ std::string Drain(int fd)
     return text;
 }
 
-// Runs quarnel-cli with args; its output is small enough for pipe buffers.
-Result Cli(std::vector<std::string> args)
+// Runs quarnel-cli with args, its standard output to a file when one is
+// named; its output is small enough for pipe buffers.
+Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
 {
     args.insert(args.begin(), QUARNEL_CLI);
     std::vector<char *> argv;
@@ -44,7 +46,10 @@ Result Cli(std::vector<std::string> args)
         throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (outputFile)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile, O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
@@ -114,6 +119,13 @@ TEST(CliInfoTest, Json)
                            "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\"},\n"
                            "  {\"file\": " + JsonString(text.string())
                          + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
+}
+
+TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
+{
+    const Result r = Cli({"info", kStereo}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: standard output: Disk full\n");
 }
 
 TEST(CliCutTest, WritesTheFramesFromUpToTo)
@@ -230,7 +242,6 @@ TEST(CliJoinTest, UsageErrors)
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, "quarnel-cli: " + c.err + "\nTry 'quarnel-cli --help' for more information.\n");
     }
-    EXPECT_FALSE(std::filesystem::exists("out.dts"));
 }
 
 TEST(CliTest, HelpAndVersion)

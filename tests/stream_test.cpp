@@ -62,12 +62,7 @@ TEST_P(Probe, BothProbesFollowTheirOwnEndOfFileRules)
     }
 
     if (c.scanFrameSize < 0) {
-        try {
-            ScanFrameSize(file);
-            FAIL() << "no error";
-        } catch (const IoError &error) {
-            EXPECT_STREQ(error.what(), "Read beyond end of file");
-        }
+        EXPECT_EQ(ErrorOf([&] { ScanFrameSize(file); }), "Read beyond end of file");
     } else {
         const StreamInfo scanned = ScanFrameSize(file);
         EXPECT_EQ(scanned.Size, static_cast<std::int64_t>(c.bytes.size()));
@@ -185,16 +180,7 @@ protected:
 
     std::filesystem::path makeSparse(std::int64_t frameSize)
     {
-        const auto file = dir / "large.dts";
-        {
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            EXPECT_GE(fd, 0);
-            EXPECT_EQ(::pwrite(fd, kSync.data(), 4, 0), 4);
-            EXPECT_EQ(::pwrite(fd, kSync.data(), 4, frameSize), 4);
-            EXPECT_EQ(::ftruncate(fd, kSize), 0);
-            ::close(fd);
-        }
-        return file;
+        return dir.writeSparse("large.dts", kSize, {{0, kSync}, {frameSize, kSync}});
     }
 
     TempDir dir;
@@ -239,13 +225,9 @@ TEST(TimeCodeTest, FormatsTruncatedFields)
         EXPECT_EQ(FormatTimeCode(c.seconds), c.text) << c.seconds;
 }
 
-TEST(IoErrorTest, OperatingSystemErrorsReadAsTheirTexts)
+// The other texts show in the failures above and in the writing tests.
+TEST(IoErrorTest, OtherErrorsReadAsTheirNumber)
 {
-    EXPECT_EQ(IoErrorText(ENOENT), "File not found");
-    EXPECT_EQ(IoErrorText(ENOTDIR), "Invalid filename");
-    EXPECT_EQ(IoErrorText(EMFILE), "Too many open files");
-    EXPECT_EQ(IoErrorText(EACCES), "File access denied");
-    EXPECT_EQ(IoErrorText(ENOSPC), "Disk full");
     EXPECT_EQ(IoErrorText(EIO), "I/O error 5");
 }
 

@@ -7,6 +7,8 @@
 #include "writing/extract.h"
 
 #include <csignal>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -185,14 +187,73 @@ TEST(JoinTest, ReportsProgressAgainstTheWholeOutput)
     EXPECT_EQ(lastTotal, 3 * 600 * 2048);
 }
 
-// Writing to devices: they are written in place and stay what they are.
+// Reads everything written to a pipe, on a thread of its own, or writes
+// bytes into one: the other end of a job that uses the pipe.
+class PipeEnd
+{
+public:
+    static PipeEnd Reader(std::filesystem::path pipe)
+    {
+        return PipeEnd([pipe](std::string &bytes) { bytes = ReadFile(pipe); });
+    }
+    static PipeEnd Writer(std::filesystem::path pipe, std::string bytes)
+    {
+        return PipeEnd([pipe, bytes](std::string &) { std::ofstream(pipe, std::ios::binary) << bytes; });
+    }
+    std::string finish()
+    {
+        m_thread.join();
+        return m_bytes;
+    }
+
+private:
+    explicit PipeEnd(std::function<void(std::string &)> work)
+        : m_thread([this, work] { work(m_bytes); })
+    {
+    }
+    std::string m_bytes;
+    std::thread m_thread;
+};
+
+std::filesystem::path MakePipe(const TempDir &dir)
+{
+    const auto pipe = dir / "pipe";
+    if (::mkfifo(pipe.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    return pipe;
+}
+
+// A pipe or a device is written in place, through plain writes, and stays
+// what it is.
+TEST(OutputTest, PipeIsWrittenInPlace)
+{
+    TempDir dir;
+    const std::string a = MakeStream(700, 2048, 5);
+    const auto source = dir.write("a.dts", a);
+    const auto pipe = MakePipe(dir);
+
+    PipeEnd cut = PipeEnd::Reader(pipe);
+    ExtractFrameRange(source, pipe, 3, 600, 2048);
+    EXPECT_EQ(cut.finish(), a.substr(3 * 2048, 600 * 2048));
+
+    PipeEnd join = PipeEnd::Reader(pipe);
+    ConcatenateEntries(pipe, std::vector{Entry(source, "2")});
+    EXPECT_EQ(join.finish(), a + a);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
 TEST(OutputTest, DevicesAreWrittenInPlace)
 {
-    const auto source = SamplePath("tone-stereo-768k.dts");
-    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/full", 0, 10, 1024); }), "Disk full");
-    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries("/dev/full", std::vector{Entry(source, "1")}); }), "Disk full");
-    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/null", 0, 10, 1024); }), "no error");
-
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto source = dir.write("source.dts", MakeStream(20, 1024));
+    {
+        // Were a device ever replaced, only root could do it.
+        Unprivileged user;
+        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/full", 0, 10, 1024); }), "Disk full");
+        EXPECT_EQ(ErrorOf([&] { ConcatenateEntries("/dev/full", std::vector{Entry(source, "1")}); }), "Disk full");
+        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(source, "/dev/null", 0, 10, 1024); }), "no error");
+    }
     for (const char *device : {"/dev/full", "/dev/null"}) {
         struct stat st;
         ASSERT_EQ(::stat(device, &st), 0);
@@ -203,9 +264,12 @@ TEST(OutputTest, DevicesAreWrittenInPlace)
 TEST(OutputTest, ShortWriteIsDiskFull)
 {
     // A file size limit makes the write that crosses it store only part of
-    // its bytes, as a full disk would.
+    // its bytes, as a full disk would. The cut copies between two files in
+    // the kernel; the join reads a pipe, so its bytes go through write().
     TempDir dir;
-    const auto source = dir.write("source.dts", MakeStream(100, 1000));
+    const std::string stream = MakeStream(3, 1000);
+    const auto source = dir.write("source.dts", stream);
+    const auto pipe = MakePipe(dir);
     const auto target = dir.write("target.dts", "previous");
     const auto before = Listing(dir);
 
@@ -213,10 +277,12 @@ TEST(OutputTest, ShortWriteIsDiskFull)
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
-    limited.rlim_cur = 12345;
+    limited.rlim_cur = 2500;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string cutError = ErrorOf([&] { ExtractFrameRange(source, target, 0, 100, 1000); });
-    const std::string joinError = ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}); });
+    const std::string cutError = ErrorOf([&] { ExtractFrameRange(source, target, 0, 3, 1000); });
+    PipeEnd writer = PipeEnd::Writer(pipe, stream);
+    const std::string joinError = ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(pipe, "1")}); });
+    writer.finish();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -244,6 +310,16 @@ TEST(OutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks)
                   | std::filesystem::perms::group_read);
 }
 
+TEST(OutputTest, TargetNameMayBeAsLongAsNamesGet)
+{
+    TempDir dir;
+    const std::string stream = MakeStream(10, 100);
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir / (std::string(251, 'n') + ".dts");
+    ExtractFrameRange(source, target, 1, 2, 100);
+    EXPECT_EQ(ReadFile(target), stream.substr(100, 200));
+}
+
 TEST(OutputTest, ReadOnlyTargetIsNotReplaced)
 {
     TempDir dir;
@@ -266,16 +342,8 @@ TEST(LargeStreamTest, CutNearTheEndAndJoinSizedPastFourGiB)
     constexpr std::int64_t kSize = 5LL << 30;
     constexpr std::int32_t kFrames = kSize / kFrameSize;
     TempDir dir;
-    const auto large = dir / "large.dts";
     const std::string lastFrames = MakeStream(3, kFrameSize);
-    {
-        const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, kSize), 0);
-        ASSERT_EQ(::pwrite(fd, lastFrames.data(), lastFrames.size(), kSize - 3 * kFrameSize),
-                  static_cast<ssize_t>(lastFrames.size()));
-        ::close(fd);
-    }
+    const auto large = dir.writeSparse("large.dts", kSize, {{kSize - 3 * kFrameSize, lastFrames}});
 
     ExtractFrameRange(large, dir / "cut.dts", kFrames - 2, 2, kFrameSize);
     EXPECT_EQ(ReadFile(dir / "cut.dts"), lastFrames.substr(kFrameSize));
@@ -284,6 +352,7 @@ TEST(LargeStreamTest, CutNearTheEndAndJoinSizedPastFourGiB)
     // the bytes to write is what must not wrap. A progress callback that
     // throws ends the job once it has announced it.
     const auto small = dir.write("small.dts", MakeStream(3, 100));
+    const auto before = Listing(dir);
     std::int64_t total = 0;
     const std::string error = ErrorOf([&] {
         ConcatenateEntries(dir / "joined.dts", std::vector{Entry(large, "1"), Entry(small, "2")},
@@ -294,7 +363,7 @@ TEST(LargeStreamTest, CutNearTheEndAndJoinSizedPastFourGiB)
     });
     EXPECT_EQ(error, "stopped");
     EXPECT_EQ(total, kSize + 600);
-    EXPECT_FALSE(std::filesystem::exists(dir / "joined.dts"));
+    EXPECT_EQ(Listing(dir), before);
 }
 
 } // namespace

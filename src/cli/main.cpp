@@ -10,6 +10,7 @@
 #include "writing/concatenate.h"
 #include "writing/extract.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -367,12 +368,21 @@ int Run(const std::vector<std::string> &args)
     return Join(line);
 }
 
+// Output that could not be written is a failed job, not a quiet success.
+int CheckStandardOutput(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    PrintError("standard output", quarnel::IoErrorText(errno));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return CheckStandardOutput(Run(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const UsageError &error) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(),
                      kProgram);

@@ -10,17 +10,18 @@
 
 namespace quarnel {
 
-StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize)
+StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize, const std::filesystem::path &path)
 {
     // Without a frame size the scan ran off the end of the file.
     if (frameSize <= 0)
-        throw IoError(kReadBeyondEndOfFile);
+        throw IoError::ReadBeyondEnd(path);
 
     const std::int64_t frames = size / frameSize;
     if (frames > std::numeric_limits<std::int32_t>::max()) {
         throw IoError("Too many frames: " + std::to_string(frames) + " (at most "
                       + std::to_string(std::numeric_limits<std::int32_t>::max())
-                      + " are supported)");
+                      + " are supported)",
+                      path);
     }
 
     StreamInfo info;
@@ -48,11 +49,7 @@ int ReadDtsInfo(const std::filesystem::path &fileName, StreamInfo &info)
     if (!frameSize)
         return DtsInfoNoFrameSize;
 
-    try {
-        info = MeasureStream(file.size(), *frameSize);
-    } catch (const IoError &error) {
-        throw IoError(error.what(), fileName);
-    }
+    info = MeasureStream(file.size(), *frameSize, fileName);
     return DtsInfoOk;
 }
 

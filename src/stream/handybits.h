@@ -24,8 +24,10 @@ struct StreamInfo
 };
 
 // Frames and Duration for a stream of size bytes in frames of frameSize.
-// Throws IoError when the frame count does not fit in 32 bits.
-StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize);
+// Throws IoError, naming path, when the frame count does not fit in 32 bits,
+// and "Read beyond end of file" without a frame size.
+StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize,
+                         const std::filesystem::path &path = {});
 
 // Result codes of ReadDtsInfo.
 enum : int {

@@ -49,11 +49,14 @@ std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t 
     // Between two files the kernel copies without a trip through this
     // process, as cat and cp do. Anything it refuses or fails at is left to
     // read and write, which report the error with the right file.
+    // Some file systems report no data where there is some, so the end of
+    // a file is confirmed by a read.
     if (m_kernelCopy && source.isRegular() && output.isRegular()) {
         const ssize_t moved = ::copy_file_range(source.fd(), nullptr, output.fd(), nullptr, count, 0);
-        if (moved >= 0)
+        if (moved > 0)
             return static_cast<std::size_t>(moved);
-        m_kernelCopy = false;
+        if (moved < 0)
+            m_kernelCopy = false;
     }
     const std::size_t got = source.read(m_buffer.get(), count);
     output.write(m_buffer.get(), got);

@@ -10,9 +10,9 @@ namespace quarnel {
 class InputFile;
 class SafeOutput;
 
-// The unit of both copy loops. Each read and write moves a whole number of
-// these blocks, many at a time, so that copying gigabytes takes thousands of
-// system calls rather than millions.
+// The unit of both copy loops. A transfer asks for many blocks at once (the
+// last one of a job for what is left), so that copying gigabytes takes
+// thousands of system calls rather than millions.
 inline constexpr std::size_t CopyBlockSize = 2048;
 inline constexpr std::size_t CopyBlocksPerTransfer = 512; // 1 MiB
 
@@ -38,7 +38,7 @@ private:
     std::size_t transfer(InputFile &source, SafeOutput &output, std::size_t count);
     void report();
 
-    const ProgressCallback &m_progress;
+    ProgressCallback m_progress;
     std::int64_t m_total;
     std::int64_t m_done = 0;
     std::unique_ptr<char[]> m_buffer;

@@ -31,11 +31,9 @@ void SyncDirectory(const std::filesystem::path &directory)
 {
     // Makes the rename itself durable; a file system that can't do this
     // still has the data, so failures are not reported.
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const FileHandle handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.isOpen())
+        ::fsync(handle.fd());
 }
 
 } // namespace
@@ -92,7 +90,8 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
 {
     const std::filesystem::path directory =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const std::string stem = "." + target.filename().string() + ".";
+    // A short fixed stem: the target's own name may be as long as names get.
+    const std::string stem = ".quarnel-";
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::filesystem::path candidate = directory / (stem + RandomSuffix());
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -101,7 +100,8 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
             m_temporary = std::move(candidate);
             return;
         }
-        // A new file can't be "not found": its folder is missing.
+        // A new file can't be "not found": its folder is missing, which reads
+        // as the name being wrong.
         if (errno == ENOENT)
             throw IoError::FromErrno(ENOTDIR, m_path);
         if (errno != EEXIST)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
+#include <initializer_list>
+#include <unistd.h>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +42,23 @@ public:
     {
         const auto file = m_path / name;
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
+    // A file of size bytes, holes but for the given pieces at their offsets:
+    // gigabytes without the disk space.
+    std::filesystem::path writeSparse(std::string_view name, std::int64_t size,
+                                      std::initializer_list<std::pair<std::int64_t, std::string_view>> pieces) const
+    {
+        const auto file = m_path / name;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::ftruncate(fd, size) == 0;
+        for (const auto &[offset, bytes] : pieces)
+            ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            throw std::runtime_error("cannot write " + file.string());
         return file;
     }
 
