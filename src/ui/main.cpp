@@ -322,6 +322,8 @@ void TForm1::CreateJoinPage(QWidget *page)
     for (int column = 0; column < 7; ++column)
         lv1->setColumnWidth(column, widths[column]);
     lv1->verticalHeader()->hide();
+    // Rows as close as a list's lines, not the table's roomy default.
+    lv1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lv1->setShowGrid(true);
     lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -404,7 +404,11 @@ private slots:
         QTest::keyClick(lv1(), Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(!selectedRow());
         QVERIFY(get<QPushButton>("c_Delete")->isEnabled());
+        QVERIFY(get<QGroupBox>("RepeatBox")->isVisible());
 
+        repeatfield()->SetValue(7);
+        click("EnterRepeatBut");
+        QCOMPARE(column(6), (QStringList{"1", "1"}));
         click("c_Delete");
         verifyNumbered(2);
         QCOMPARE(column(1), files);
