@@ -1,33 +1,61 @@
-// Draws the window with a stream measured on its trim page, and its about
-// page, into PNG files. Usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR
+// Draws the window's about page, its trim page with a stream measured, and
+// its join page holding streams, into PNG files.
+// Usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
+// The join list holds STREAM, the JOINED-STREAMs and STREAM again, twice.
 //
 // It drives the window as a user would: the file dialogs are answered from
-// a timer, the range is typed into the spin edits, and the pictures are
-// grabbed from the window itself.
+// a timer, the range and the repeat count are typed into the spin edits, the
+// buttons and the list are clicked, and the pictures are grabbed from the
+// window itself.
 
 #include "ui/application.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
 #include <QDir>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// Clicks the button; the file dialog it opens is given the file name.
+// Clicks the button; the file dialog it opens is given the file name, typed
+// into its name field with nothing selected in its list (a file still
+// selected there from the last time would win over the name).
 void ClickAndChoose(TForm1 &form, const char *button, const char *dialog, const QString &fileName)
 {
     QTimer::singleShot(0, &form, [&form, dialog, fileName] {
         auto *fileDialog = form.findChild<QFileDialog *>(QLatin1String(dialog));
-        fileDialog->selectFile(fileName);
+        fileDialog->findChild<QAbstractItemView *>(QStringLiteral("listView"))->clearSelection();
+        fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
         static_cast<QDialog *>(fileDialog)->accept(); // accept() is protected in QFileDialog
     });
     form.findChild<QPushButton *>(QLatin1String(button))->click();
+}
+
+void Click(TForm1 &form, const char *button)
+{
+    form.findChild<QPushButton *>(QLatin1String(button))->click();
+}
+
+// A click with the mouse on a row of the join list.
+void ClickRow(TForm1 &form, int row)
+{
+    auto *list = form.findChild<QTableWidget *>(QStringLiteral("lv1"));
+    QWidget *viewport = list->viewport();
+    const QPointF at = list->visualItemRect(list->item(row, 1)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
 }
 
 bool Save(TForm1 &form, const QDir &directory, const char *name)
@@ -46,8 +74,8 @@ bool Save(TForm1 &form, const QDir &directory, const char *name)
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]\n");
         return 2;
     }
     const QString stream = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -69,5 +97,21 @@ int main(int argc, char *argv[])
     to->SetValue(frames * 3 / 4);
     from->SetValue(frames / 4);
     application.processEvents();
-    return Save(form, output, "trim-page.png") ? 0 : 1;
+    if (!Save(form, output, "trim-page.png"))
+        return 1;
+
+    form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+    QStringList joined{stream};
+    for (int i = 4; i < argc; ++i)
+        joined.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
+    joined.append(stream);
+    for (const QString &fileName : std::as_const(joined))
+        ClickAndChoose(form, "c_Add", "opd2", fileName);
+    // The last row is written twice, and stays selected.
+    const int last = int(joined.size()) - 1;
+    ClickRow(form, last);
+    form.findChild<TSpinEdit *>(QStringLiteral("repeatfield"))->SetValue(2);
+    Click(form, "EnterRepeatBut");
+    application.processEvents();
+    return Save(form, output, "join-page.png") ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "stream/handybits.h"
 #include "ui/aboutpictures.h"
 #include "ui/spinedit.h"
+#include "writing/concatenate.h"
 #include "writing/extract.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,7 +31,9 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 using quarnel::Extended;
 
@@ -54,6 +58,17 @@ private:
 std::filesystem::path ToPath(const QString &fileName)
 {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+// The core's texts are in the file system's encoding, paths among them.
+QString FromNative(const std::string &text)
+{
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+std::string ToNative(const QString &text)
+{
+    return QFile::encodeName(text).toStdString();
 }
 
 QString Decimal(std::int64_t value)
@@ -174,6 +189,26 @@ void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNa
     }
 }
 
+// The join list's columns: a row shows a JoinEntry's texts in this order.
+constexpr std::array<std::string quarnel::JoinEntry::*, 7> kJoinColumns{
+    &quarnel::JoinEntry::Number,    &quarnel::JoinEntry::Path,         &quarnel::JoinEntry::Size,
+    &quarnel::JoinEntry::FrameSize, &quarnel::JoinEntry::Frames,       &quarnel::JoinEntry::DurationText,
+    &quarnel::JoinEntry::RepeatCount};
+constexpr int kNumberColumn = 0;
+constexpr int kPathColumn = 1;
+constexpr int kRepeatColumn = 6;
+
+// A join list row's number. The rows are ordered by it as a number, so that
+// row 10 follows row 9 and not row 1.
+class NumberItem : public QTableWidgetItem
+{
+public:
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        return text().toLongLong() < other.text().toLongLong();
+    }
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -287,6 +322,8 @@ void TForm1::CreateJoinPage(QWidget *page)
     for (int column = 0; column < 7; ++column)
         lv1->setColumnWidth(column, widths[column]);
     lv1->verticalHeader()->hide();
+    // Rows as close as a list's lines, not the table's roomy default.
+    lv1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lv1->setShowGrid(true);
     lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -331,6 +368,26 @@ void TForm1::CreateJoinPage(QWidget *page)
 
     checkitbut = MakeButton(page, "checkitbut", QRect(144, 192, 75, 25), QString());
     checkitbut->hide();
+
+    connect(c_Add, &QPushButton::clicked, this, &TForm1::c_AddClick);
+    connect(c_Clear, &QPushButton::clicked, this, &TForm1::c_ClearClick);
+    connect(c_Delete, &QPushButton::clicked, this, &TForm1::c_DeleteClick);
+    connect(MoveUpBut, &QPushButton::clicked, this, &TForm1::MoveUpButClick);
+    connect(MoveDownBut, &QPushButton::clicked, this, &TForm1::MoveDownButClick);
+    connect(EnterRepeatBut, &QPushButton::clicked, this, &TForm1::EnterRepeatButClick);
+    connect(c_Save, &QPushButton::clicked, this, &TForm1::c_SaveClick);
+    connect(checkitbut, &QPushButton::clicked, this, &TForm1::checkitbutClick);
+    // Every row that stops being selected, then every row that becomes so.
+    connect(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                for (const auto &[range, isSelected] : {std::pair{deselected, false}, std::pair{selected, true}}) {
+                    for (const QModelIndex &index : range.indexes()) {
+                        if (index.column() == kNumberColumn)
+                            lv1SelectItem(lv1->item(index.row(), kNumberColumn), isSelected);
+                    }
+                }
+            });
+    lv1->viewport()->installEventFilter(this);
 }
 
 void TForm1::CreateAboutPage(QWidget *page)
@@ -545,26 +602,194 @@ void TForm1::mrightClick()
     }
 }
 
+void TForm1::Save(QPushButton *button, const std::function<void(const quarnel::ProgressCallback &)> &job)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    button->setEnabled(false);
+    saveprogress->setValue(0);
+    saveprogress->show();
+    sb1->layout()->activate();
+    SetStatus(QStringLiteral("Please wait..."));
+    const ScopeExit ready([this, button] {
+        QApplication::restoreOverrideCursor();
+        button->setEnabled(true);
+        saveprogress->hide();
+        SetStatus(kReady);
+    });
+
+    job([this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
+}
+
 void TForm1::savebuttonClick()
 {
     const QString target = destfile->text();
     if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
         return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    savebutton->setEnabled(false);
-    saveprogress->setValue(0);
-    saveprogress->show();
-    sb1->layout()->activate();
-    SetStatus(QStringLiteral("Please wait..."));
-    const ScopeExit ready([this] {
-        QApplication::restoreOverrideCursor();
-        savebutton->setEnabled(true);
-        saveprogress->hide();
-        SetStatus(kReady);
+    Save(savebutton, [&](const quarnel::ProgressCallback &progress) {
+        quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
+                                   static_cast<std::int32_t>(TargetFrames), SourceFrameSize, progress);
     });
+}
 
-    quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
-                               static_cast<std::int32_t>(TargetFrames), SourceFrameSize,
-                               [this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
+void TForm1::AppendRow(const quarnel::JoinEntry &entry)
+{
+    const int row = lv1->rowCount();
+    lv1->insertRow(row);
+    for (int column = 0; column < int(kJoinColumns.size()); ++column) {
+        auto *item = column == kNumberColumn ? new NumberItem : new QTableWidgetItem;
+        item->setText(FromNative(entry.*kJoinColumns[column]));
+        if (column == kRepeatColumn)
+            item->setTextAlignment(Qt::AlignCenter);
+        lv1->setItem(row, column, item);
+    }
+}
+
+quarnel::JoinEntry TForm1::RowEntry(int row) const
+{
+    quarnel::JoinEntry entry;
+    for (int column = 0; column < int(kJoinColumns.size()); ++column)
+        entry.*kJoinColumns[column] = ToNative(lv1->item(row, column)->text());
+    return entry;
+}
+
+int TForm1::SelectedRow() const
+{
+    const QModelIndexList rows = lv1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TForm1::ExchangeNumbers(int row, int otherRow)
+{
+    QTableWidgetItem *number = lv1->item(row, kNumberColumn);
+    QTableWidgetItem *otherNumber = lv1->item(otherRow, kNumberColumn);
+    const QString text = number->text();
+    number->setText(otherNumber->text());
+    otherNumber->setText(text);
+    // The rows follow their numbers; the selection stays with its row.
+    lv1->sortItems(kNumberColumn, Qt::AscendingOrder);
+}
+
+void TForm1::c_AddClick()
+{
+    if (opd2->exec() != QDialog::Accepted)
+        return;
+    // Rows added before a file fails to be read stay, and the buttons suit them.
+    const ScopeExit refresh([this] { checkitbutClick(); });
+    for (const QString &fileName : opd2->selectedFiles()) {
+        quarnel::StreamInfo info;
+        if (quarnel::ReadDtsInfo(ToPath(fileName), info) != quarnel::DtsInfoOk)
+            continue;
+        ++FileCount;
+        AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(fileName), info));
+    }
+}
+
+void TForm1::c_ClearClick()
+{
+    lv1->setRowCount(0);
+    FileCount = 0;
+    checkitbutClick();
+}
+
+void TForm1::c_DeleteClick()
+{
+    // The buttons may still offer to delete after the selection was
+    // cleared from the keyboard.
+    if (const int row = SelectedRow(); row >= 0) {
+        // Without a current row the list selects none in its place.
+        lv1->selectionModel()->clear();
+        lv1->removeRow(row);
+        --FileCount;
+    }
+    checkitbutClick();
+    for (int row = 0; row < lv1->rowCount(); ++row)
+        lv1->item(row, kNumberColumn)->setText(QString::number(row + 1));
+}
+
+// The move buttons may still be enabled after the selection moved to the
+// list's end from the keyboard; there is nothing to move past it.
+void TForm1::MoveUpButClick()
+{
+    if (const int row = SelectedRow(); row >= 1)
+        ExchangeNumbers(row, row - 1);
+    checkitbutClick();
+}
+
+void TForm1::MoveDownButClick()
+{
+    if (const int row = SelectedRow(); row >= 0 && row + 1 < lv1->rowCount())
+        ExchangeNumbers(row, row + 1);
+    checkitbutClick();
+}
+
+void TForm1::lv1Click()
+{
+    checkitbutClick();
+}
+
+void TForm1::lv1SelectItem(QTableWidgetItem *Item, bool Selected)
+{
+    Q_UNUSED(Selected);
+    if (!Item)
+        return;
+    const int row = Item->row();
+    fullnamelabel->setText(lv1->item(row, kPathColumn)->text());
+    repeatfield->SetValue(lv1->item(row, kRepeatColumn)->text().toInt());
+}
+
+void TForm1::EnterRepeatButClick()
+{
+    if (const int row = SelectedRow(); row >= 0)
+        lv1->item(row, kRepeatColumn)->setText(QString::number(repeatfield->Value()));
+}
+
+void TForm1::checkitbutClick()
+{
+    const bool hasRows = FileCount >= 1;
+    c_Delete->setEnabled(hasRows);
+    c_Clear->setEnabled(hasRows);
+    c_Save->setEnabled(hasRows);
+    RepeatBox->setVisible(hasRows);
+
+    const int row = SelectedRow();
+    if (hasRows) {
+        if (row < 0) {
+            fullnamelabel->clear();
+            c_Delete->setEnabled(false);
+            RepeatBox->hide();
+        } else {
+            c_Delete->setEnabled(true);
+            RepeatBox->show();
+        }
+    }
+
+    MoveUpBut->setEnabled(FileCount > 1 && row >= 0 && row != 0);
+    MoveDownBut->setEnabled(FileCount > 1 && row >= 0 && row != lv1->rowCount() - 1);
+}
+
+void TForm1::c_SaveClick()
+{
+    const QString target = ChooseTarget();
+    if (target.isEmpty())
+        return;
+    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
+        return;
+
+    std::vector<quarnel::JoinEntry> entries;
+    for (int row = 0; row < lv1->rowCount(); ++row)
+        entries.push_back(RowEntry(row));
+    Save(c_Save, [&](const quarnel::ProgressCallback &progress) {
+        quarnel::ConcatenateEntries(ToPath(target), entries, progress);
+    });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list has changed its selection by the time the button comes up.
+    if (watched == lv1->viewport() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        lv1Click();
+    }
+    return QWidget::eventFilter(watched, event);
 }

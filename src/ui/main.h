@@ -1,8 +1,12 @@
 #pragma once
 
+#include "writing/copy.h"
+#include "writing/joinentry.h"
+
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QFileDialog;
 class QFrame;
@@ -15,6 +19,7 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class TSampleSelector;
 class TSpinEdit;
 
@@ -57,6 +62,21 @@ public slots:
     void mrightClick();
     void savebuttonClick();
 
+    // Join page.
+    void c_AddClick();
+    void c_ClearClick();
+    void c_DeleteClick();
+    void MoveUpButClick();
+    void MoveDownButClick();
+    void lv1Click();
+    void lv1SelectItem(QTableWidgetItem *Item, bool Selected);
+    void EnterRepeatButClick();
+    void c_SaveClick();
+    void checkitbutClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CreateTrimPage(QWidget *page);
     void CreateJoinPage(QWidget *page);
@@ -72,6 +92,17 @@ private:
     // an empty name when the user cancels.
     QString ChooseTarget();
     bool ConfirmOverwrite();
+
+    // Runs a save: the hourglass, the button disabled and the status bar
+    // showing "Please wait..." and the copy's progress until it ends, also
+    // when it fails.
+    void Save(QPushButton *button, const std::function<void(const quarnel::ProgressCallback &)> &job);
+
+    // The join list: each row holds a JoinEntry's texts, Number first.
+    void AppendRow(const quarnel::JoinEntry &entry);
+    quarnel::JoinEntry RowEntry(int row) const;
+    int SelectedRow() const;
+    void ExchangeNumbers(int row, int otherRow);
 
     QStatusBar *sb1 = nullptr;
     QProgressBar *saveprogress = nullptr;

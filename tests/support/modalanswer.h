@@ -125,22 +125,38 @@ inline QList<Seen> TakeUnexpected()
     return std::exchange(detail::unexpected, {});
 }
 
-// Types fileName, a full path, into the file dialog that shows next and
+// Types text into the name field of the file dialog that shows next and
 // accepts it. (QFileDialog::selectFile() leaves the name field alone while it
 // has the focus, and a file still selected in the list from the last time
 // wins over a typed name unless the name field has the focus.)
-inline std::unique_ptr<Answer> ChooseFile(const QString &fileName)
+inline std::unique_ptr<Answer> TypeFileName(const QString &text)
 {
-    return std::make_unique<Answer>([fileName](QWidget *dialog) {
+    return std::make_unique<Answer>([text](QWidget *dialog) {
         auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
         if (!fileDialog || !name || !list)
             return detail::Dismiss(dialog);
         list->clearSelection();
-        name->setText(fileName);
+        name->setText(text);
         static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
     }, &QFileDialog::staticMetaObject);
+}
+
+// Chooses fileName, a full path, in the file dialog that shows next.
+inline std::unique_ptr<Answer> ChooseFile(const QString &fileName)
+{
+    return TypeFileName(fileName);
+}
+
+// Chooses several files at once, full paths in this order, in the file
+// dialog that shows next: the name field takes them each in double quotes.
+inline std::unique_ptr<Answer> ChooseFiles(const QStringList &fileNames)
+{
+    QStringList quoted;
+    for (const QString &fileName : fileNames)
+        quoted.append(u'"' + fileName + u'"');
+    return TypeFileName(quoted.join(u' '));
 }
 
 // Cancels the dialog that shows next.

@@ -5,12 +5,12 @@
 #include "ui/spinedit.h"
 
 #include "support/modalanswer.h"
+#include "support/statuslog.h"
 #include "support/tempdir.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -21,56 +21,6 @@
 #include <memory>
 
 namespace {
-
-// What the status bar showed each time it was painted.
-struct Painted
-{
-    QString message;
-    bool waitCursor = false;
-    bool saveEnabled = false;
-    bool progressShown = false;
-    int progress = 0;
-};
-
-class StatusLog : public QObject
-{
-public:
-    explicit StatusLog(TForm1 *form)
-        : m_bar(form->findChild<QStatusBar *>(QStringLiteral("sb1")))
-        , m_save(form->findChild<QPushButton *>(QStringLiteral("savebutton")))
-        , m_progress(form->findChild<QProgressBar *>(QStringLiteral("saveprogress")))
-    {
-        m_bar->installEventFilter(this);
-    }
-
-    QList<Painted> painted;
-
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const Painted &p : painted)
-            if (result.isEmpty() || result.last() != p.message)
-                result.append(p.message);
-        return result;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const QCursor *cursor = QApplication::overrideCursor();
-            painted.append({m_bar->currentMessage(), cursor && cursor->shape() == Qt::WaitCursor,
-                            m_save->isEnabled(), m_progress->isVisible() && m_progress->width() > 0,
-                            m_progress->value()});
-        }
-        return false;
-    }
-
-private:
-    QStatusBar *m_bar;
-    QPushButton *m_save;
-    QProgressBar *m_progress;
-};
 
 QString Name(const std::filesystem::path &path)
 {
@@ -196,7 +146,7 @@ private slots:
         if (fileName.isEmpty())
             fileName = write("source.dts", MakeStream(94, 10));
 
-        StatusLog log(m_form.get());
+        StatusLog log(m_form.get(), "savebutton");
         QVERIFY(measure(fileName));
 
         QCOMPARE(text("sourcefile"), fileName);
@@ -313,26 +263,13 @@ private slots:
         type("fromspinner", "10");
         QCOMPARE(text("d_sizefield"), QStringLiteral("500"));
 
-        StatusLog log(m_form.get());
+        StatusLog log(m_form.get(), "savebutton");
         click("savebutton");
         QCOMPARE(ReadFile(*m_dir / "cut.dts"), bytes.substr(500, 500));
 
         // During the copy: its status, the hourglass, the button disabled and
         // the progress shown, all painted at once.
-        QCOMPARE(log.messages(), (QStringList{"Please wait...", "Ready..."}));
-        const Painted &during = log.painted.at(1);
-        QCOMPARE(during.message, QStringLiteral("Please wait..."));
-        QVERIFY(during.waitCursor);
-        QVERIFY(!during.saveEnabled);
-        QVERIFY(during.progressShown);
-        bool finished = false;
-        for (const Painted &p : log.painted)
-            finished = finished || (p.message == QStringLiteral("Please wait...") && p.progress == 100);
-        QVERIFY(finished);
-        const Painted &after = log.painted.last();
-        QVERIFY(!after.waitCursor);
-        QVERIFY(after.saveEnabled);
-        QVERIFY(!after.progressShown);
+        QVERIFY2(log.saveFault().isEmpty(), qPrintable(log.saveFault()));
     }
 
     void asksBeforeOverwriting_data()
@@ -352,7 +289,7 @@ private slots:
         const QString target = write("cut.dts", "old");
         QVERIFY(chooseTarget(target));
 
-        StatusLog log(m_form.get());
+        StatusLog log(m_form.get(), "savebutton");
         const auto question = modal::Press(QMessageBox::StandardButton(answer));
         click("savebutton");
         QVERIFY(question->answered());

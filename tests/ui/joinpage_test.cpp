@@ -1,0 +1,613 @@
+#include "ui/main.h"
+#include "ui/spinedit.h"
+
+#include "support/modalanswer.h"
+#include "support/statuslog.h"
+#include "support/tempdir.h"
+#include "support/unprivileged.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace {
+
+QString Name(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+class JoinPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+
+    template <class T = QWidget>
+    T *get(const char *name) const
+    {
+        auto *widget = m_form->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no %s named %s", T::staticMetaObject.className(), name);
+        return widget;
+    }
+
+    QTableWidget *lv1() const { return get<QTableWidget>("lv1"); }
+    QString fullName() const { return get<QLabel>("fullnamelabel")->text(); }
+    TSpinEdit *repeatfield() const { return get<TSpinEdit>("repeatfield"); }
+    QString status() const { return get<QStatusBar>("sb1")->currentMessage(); }
+    bool busyCursor() const { return QApplication::overrideCursor() != nullptr; }
+
+    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+
+    QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
+
+    // Streams of distinct contents: frame size 10 + i, 5 + i frames.
+    QStringList writeStreams(int count) const
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names.append(write(qPrintable(QStringLiteral("%1.dts").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                               MakeStream(5 + i, 10 + i)));
+        return names;
+    }
+
+    // The window gets the keyboard back, as it does from the window manager
+    // when a dialog closes: the offscreen platform leaves it with the dialog.
+    bool activate()
+    {
+        QApplication::setActiveWindow(m_form.get());
+        return QTest::qWaitForWindowActive(m_form.get());
+    }
+
+    // Chooses the files in opd2 with c_Add; false when no such dialog showed.
+    bool add(const QStringList &fileNames)
+    {
+        const auto answer = modal::ChooseFiles(fileNames);
+        click("c_Add");
+        return answer->answered() && answer->seen().title == QStringLiteral("打开DTS文件") && activate();
+    }
+
+    // Names the target in savd1 with c_Save; false when no such dialog showed.
+    bool save(const QString &fileName)
+    {
+        const auto answer = modal::ChooseFile(fileName);
+        click("c_Save");
+        return answer->answered() && answer->seen().title == QStringLiteral("目标文件名称");
+    }
+
+    void clickRow(int row)
+    {
+        QTableWidgetItem *item = lv1()->item(row, 1);
+        lv1()->scrollToItem(item);
+        QTest::mouseClick(lv1()->viewport(), Qt::LeftButton, {}, lv1()->visualItemRect(item).center());
+    }
+
+    // Gives the row a repeat count as a user would: select it, type the
+    // count, press 确定.
+    void setRepeat(int row, const QString &count)
+    {
+        clickRow(row);
+        repeatfield()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(repeatfield(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(repeatfield(), count);
+        click("EnterRepeatBut");
+    }
+
+    QStringList column(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < lv1()->rowCount(); ++row)
+            texts.append(lv1()->item(row, column)->text());
+        return texts;
+    }
+
+    std::optional<int> selectedRow() const
+    {
+        const QModelIndexList rows = lv1()->selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().row();
+    }
+
+    // The page's controls that can be used: enabled buttons and a shown RepeatBox.
+    QStringList usable() const
+    {
+        QStringList names;
+        for (const char *name : {"c_Clear", "c_Add", "c_Delete", "MoveUpBut", "MoveDownBut"}) {
+            if (get<QPushButton>(name)->isEnabled())
+                names.append(QLatin1String(name));
+        }
+        if (get<QGroupBox>("RepeatBox")->isVisibleTo(get("GroupBox4")))
+            names.append(QStringLiteral("RepeatBox"));
+        if (get<QPushButton>("c_Save")->isEnabled())
+            names.append(QStringLiteral("c_Save"));
+        return names;
+    }
+
+    // A row count that agrees with FileCount and numbers 1 to FileCount.
+    void verifyNumbered(int count)
+    {
+        QCOMPARE(m_form->FileCount, count);
+        QCOMPARE(lv1()->rowCount(), count);
+        QStringList numbers;
+        for (int i = 1; i <= count; ++i)
+            numbers.append(QString::number(i));
+        QCOMPARE(column(0), numbers);
+    }
+
+    // The error box the next click shows; check its text after the click.
+    static std::unique_ptr<modal::Answer> expectError() { return modal::Press(QMessageBox::Ok); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TempDir>();
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(activate());
+        auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QVERIFY(get("TabSheet2")->isVisible());
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_dir.reset();
+        const auto unexpected = modal::TakeUnexpected();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+        QVERIFY(!busyCursor());
+    }
+
+    void addsStreamsAndSkipsOtherFiles_data()
+    {
+        QTest::addColumn<QByteArray>("middle");
+        QTest::newRow("first byte not 0x7F") << QByteArray::fromStdString("\x7E" + MakeStream(4, 10).substr(1));
+        // The second sync word ends at the last byte: not found.
+        QTest::newRow("no second sync word") << QByteArray::fromStdString(MakeStream(2, 10).substr(0, 14));
+    }
+
+    void addsStreamsAndSkipsOtherFiles()
+    {
+        QFETCH(QByteArray, middle);
+        const QString sample = Name(SamplePath("tone-stereo-768k.dts"));
+        const QString other = write("other.dts", MakeStream(375, 20, 7));
+        QVERIFY(add({sample, write("middle.dts", middle.toStdString()), other}));
+
+        verifyNumbered(2);
+        QCOMPARE(column(1), (QStringList{sample, other}));
+        QCOMPARE(column(2), (QStringList{"192512", "7507"}));
+        QCOMPARE(column(3), (QStringList{"1024", "20"}));
+        QCOMPARE(column(4), (QStringList{"188", "375"}));
+        QCOMPARE(column(5), (QStringList{"000:00:02:005 (00)", "000:00:04:000 (00)"}));
+        QCOMPARE(column(6), (QStringList{"1", "1"}));
+        QCOMPARE(lv1()->item(0, 6)->textAlignment(), int(Qt::AlignCenter));
+        QVERIFY(!selectedRow());
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    void sameFileTwiceAndNumbersGoOn()
+    {
+        const QStringList files = writeStreams(2);
+        QVERIFY(add({files[0]}));
+        QVERIFY(add({files[0]}));
+        verifyNumbered(2);
+        QCOMPARE(column(1), (QStringList{files[0], files[0]}));
+
+        QVERIFY(add({files[1]}));
+        verifyNumbered(3);
+        QCOMPARE(column(1), (QStringList{files[0], files[0], files[1]}));
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        auto cancel = modal::Cancel();
+        click("c_Add");
+        QVERIFY(cancel->answered());
+        verifyNumbered(0);
+        QCOMPARE(usable(), QStringList{"c_Add"});
+
+        QVERIFY(add(writeStreams(1)));
+        cancel = modal::Cancel();
+        click("c_Save");
+        QVERIFY(cancel->answered());
+        QCOMPARE(QDir(Name(m_dir->path())).entryList(QDir::Files), QStringList{"01.dts"});
+        QCOMPARE(status(), QStringLiteral("准备就绪..."));
+    }
+
+    void movingRows()
+    {
+        const QStringList files = writeStreams(3);
+        QVERIFY(add(files));
+        clickRow(2);
+
+        click("MoveUpBut");
+        verifyNumbered(3);
+        QCOMPARE(column(1), (QStringList{files[0], files[2], files[1]}));
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(fullName(), files[2]);
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Delete", "MoveUpBut", "MoveDownBut", "RepeatBox",
+                                        "c_Save"}));
+
+        click("MoveUpBut");
+        QCOMPARE(column(1), (QStringList{files[2], files[0], files[1]}));
+        QCOMPARE(selectedRow(), 0);
+        QVERIFY(!get<QPushButton>("MoveUpBut")->isEnabled());
+
+        click("MoveDownBut");
+        click("MoveDownBut");
+        verifyNumbered(3);
+        QCOMPARE(column(1), (QStringList{files[0], files[1], files[2]}));
+        QCOMPARE(selectedRow(), 2);
+        QVERIFY(!get<QPushButton>("MoveDownBut")->isEnabled());
+    }
+
+    void twelveRowsStayInNumberOrder()
+    {
+        const QStringList files = writeStreams(12);
+        QVERIFY(add(files));
+        verifyNumbered(12);
+        QCOMPARE(column(1), files);
+
+        // Rows 9 and 10 change places, and row 10 goes on to the end.
+        clickRow(8);
+        click("MoveDownBut");
+        click("MoveDownBut");
+        click("MoveDownBut");
+        click("MoveDownBut");
+        verifyNumbered(12);
+        QStringList moved = files;
+        moved.move(8, 11);
+        QCOMPARE(column(1), moved);
+        QCOMPARE(selectedRow(), 11);
+
+        // ... and back up past row 9.
+        for (int i = 0; i < 3; ++i)
+            click("MoveUpBut");
+        verifyNumbered(12);
+        QCOMPARE(column(1), files);
+        QCOMPARE(selectedRow(), 8);
+    }
+
+    void deletingRenumbers()
+    {
+        const QStringList files = writeStreams(3);
+        QVERIFY(add(files));
+        clickRow(1);
+        QCOMPARE(fullName(), files[1]);
+
+        click("c_Delete");
+        verifyNumbered(2);
+        QCOMPARE(column(1), (QStringList{files[0], files[2]}));
+        QVERIFY(!selectedRow());
+        QCOMPARE(fullName(), QString());
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+
+        // The page goes on working with the rows left.
+        clickRow(1);
+        click("MoveUpBut");
+        QCOMPARE(column(1), (QStringList{files[2], files[0]}));
+    }
+
+    void emptyingTheListKeepsTheLastPath_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("clear") << "c_Clear";
+        QTest::newRow("delete the only row") << "c_Delete";
+    }
+
+    void emptyingTheListKeepsTheLastPath()
+    {
+        QFETCH(QString, button);
+        const QStringList files = writeStreams(1);
+        QVERIFY(add(files));
+        clickRow(0);
+        click(qPrintable(button));
+
+        verifyNumbered(0);
+        QCOMPARE(fullName(), files[0]);
+        QCOMPARE(usable(), QStringList{"c_Add"});
+
+        // Numbers start at 1 again.
+        QVERIFY(add(files));
+        verifyNumbered(1);
+    }
+
+    void buttonsFollowTheListAndSelection_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<QStringList>("usable");
+
+        const QString all[] = {"c_Clear", "c_Add", "c_Delete", "MoveUpBut", "MoveDownBut", "RepeatBox", "c_Save"};
+        const auto without = [&all](const QStringList &missing) {
+            QStringList names;
+            for (const QString &name : all)
+                if (!missing.contains(name))
+                    names.append(name);
+            return names;
+        };
+        QTest::newRow("empty") << 0 << -1 << QStringList{"c_Add"};
+        QTest::newRow("rows, none selected") << 3 << -1 << QStringList{"c_Clear", "c_Add", "c_Save"};
+        QTest::newRow("first of three") << 3 << 0 << without({"MoveUpBut"});
+        QTest::newRow("middle of three") << 3 << 1 << without({});
+        QTest::newRow("last of three") << 3 << 2 << without({"MoveDownBut"});
+        QTest::newRow("the only row") << 1 << 0 << without({"MoveUpBut", "MoveDownBut"});
+    }
+
+    void buttonsFollowTheListAndSelection()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, selected);
+        if (rows > 0)
+            QVERIFY(add(writeStreams(rows)));
+        if (selected >= 0)
+            clickRow(selected);
+        QTEST(usable(), "usable");
+    }
+
+    void selectingShowsPathAndRepeatCount()
+    {
+        const QStringList files = writeStreams(3);
+        QVERIFY(add(files));
+        setRepeat(0, "5");
+        QCOMPARE(column(6), (QStringList{"5", "1", "1"}));
+
+        clickRow(2);
+        QCOMPARE(fullName(), files[2]);
+        QCOMPARE(repeatfield()->Value(), 1);
+        clickRow(0);
+        QCOMPARE(fullName(), files[0]);
+        QCOMPARE(repeatfield()->Value(), 5);
+
+        // From the keyboard only the path and the count follow; the buttons
+        // stay as they were for the first row.
+        lv1()->setFocus();
+        QTest::keyClick(lv1(), Qt::Key_Down);
+        QTest::keyClick(lv1(), Qt::Key_Down);
+        QCOMPARE(selectedRow(), 2);
+        QCOMPARE(fullName(), files[2]);
+        QCOMPARE(repeatfield()->Value(), 1);
+        QVERIFY(!get<QPushButton>("MoveUpBut")->isEnabled());
+        QVERIFY(get<QPushButton>("MoveDownBut")->isEnabled());
+
+        // The stale button can't move the last row past the end.
+        click("MoveDownBut");
+        verifyNumbered(3);
+        QCOMPARE(column(1), files);
+        QCOMPARE(selectedRow(), 2);
+        QVERIFY(get<QPushButton>("MoveUpBut")->isEnabled());
+        QVERIFY(!get<QPushButton>("MoveDownBut")->isEnabled());
+    }
+
+    void staleButtonsWithNothingSelected()
+    {
+        const QStringList files = writeStreams(2);
+        QVERIFY(add(files));
+        clickRow(1);
+        // Ctrl+Space takes the selection off the row, from the keyboard.
+        lv1()->setFocus();
+        QTest::keyClick(lv1(), Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(!selectedRow());
+        QVERIFY(get<QPushButton>("c_Delete")->isEnabled());
+        QVERIFY(get<QGroupBox>("RepeatBox")->isVisible());
+
+        repeatfield()->SetValue(7);
+        click("EnterRepeatBut");
+        QCOMPARE(column(6), (QStringList{"1", "1"}));
+        click("c_Delete");
+        verifyNumbered(2);
+        QCOMPARE(column(1), files);
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    void repeatCountIsKeptInRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("3") << "3" << "3";
+        QTest::newRow("0") << "0" << "1";
+        QTest::newRow("-2") << "-2" << "1";
+        QTest::newRow("above the maximum") << "123456" << "99999";
+    }
+
+    void repeatCountIsKeptInRange()
+    {
+        QFETCH(QString, typed);
+        QVERIFY(add(writeStreams(2)));
+        setRepeat(1, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(column(6), (QStringList{"1", stored}));
+        QCOMPARE(repeatfield()->Value(), stored.toInt());
+    }
+
+    void savesTheFilesInOrderWithTheirRepeats()
+    {
+        const std::string a = MakeStream(30, 50, 3);
+        const std::string b = MakeStream(7, 64);
+        const QString fileA = write("a.dts", a);
+        const QString fileB = write("b.dts", b);
+        QVERIFY(add({fileB, fileA}));
+        clickRow(1);
+        click("MoveUpBut");
+        setRepeat(0, "3");
+        QCOMPARE(column(1), (QStringList{fileA, fileB}));
+
+        StatusLog log(m_form.get(), "c_Save");
+        QVERIFY(save(Name(*m_dir / "joined.dts")));
+        QCOMPARE(ReadFile(*m_dir / "joined.dts"), a + a + a + b);
+        QVERIFY2(log.saveFault().isEmpty(), qPrintable(log.saveFault()));
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+        // The list is as it was.
+        QCOMPARE(column(6), (QStringList{"3", "1"}));
+    }
+
+    void asksBeforeOverwriting_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("OK") << int(QMessageBox::Ok) << true;
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false;
+    }
+
+    void asksBeforeOverwriting()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        const std::string a = MakeStream(10, 20);
+        QVERIFY(add({write("a.dts", a)}));
+        const QString target = write("joined.dts", "old");
+
+        StatusLog log(m_form.get(), "c_Save");
+        const auto question = modal::Press(QMessageBox::StandardButton(answer));
+        QVERIFY(save(target));
+        QVERIFY(question->answered());
+        QCOMPARE(question->seen().title, QStringLiteral("Warning"));
+        QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
+        QCOMPARE(ReadFile(*m_dir / "joined.dts"), written ? a : std::string("old"));
+        QCOMPARE(log.messages().isEmpty(), !written);
+    }
+
+    void targetIsOneOfTheListedFiles_data()
+    {
+        QTest::addColumn<int>("targetRow");
+        QTest::newRow("the first, repeated") << 0;
+        QTest::newRow("the last") << 1;
+    }
+
+    void targetIsOneOfTheListedFiles()
+    {
+        QFETCH(int, targetRow);
+        const std::string a = MakeStream(30, 50);
+        const std::string b = MakeStream(7, 64);
+        const QStringList files{write("a.dts", a), write("b.dts", b)};
+        QVERIFY(add(files));
+        setRepeat(0, "2");
+
+        const auto question = modal::Press(QMessageBox::Ok);
+        QVERIFY(save(files[targetRow]));
+        QVERIFY(question->answered());
+        QCOMPARE(ReadFile(files[targetRow].toStdString()), a + a + b);
+        QCOMPARE(QDir(Name(m_dir->path())).entryList(QDir::Files), (QStringList{"a.dts", "b.dts"}));
+    }
+
+    void failedSaveLeavesTheTargetAlone_data()
+    {
+        QTest::addColumn<bool>("unreadable"); // otherwise deleted
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a listed file vanished") << false << "File not found.";
+        QTest::newRow("a listed file became unreadable") << true << "File access denied.";
+    }
+
+    void failedSaveLeavesTheTargetAlone()
+    {
+        QFETCH(bool, unreadable);
+        namespace fs = std::filesystem;
+        // The second file fails once the first has been copied.
+        const QStringList files{write("a.dts", MakeStream(30, 50)), write("b.dts", MakeStream(7, 64))};
+        QVERIFY(add(files));
+        const QString target = write("joined.dts", "old");
+        const fs::path b = files[1].toStdString();
+        if (unreadable) {
+            fs::permissions(m_dir->path(), fs::perms::all);
+            fs::permissions(target.toStdString(), fs::perms::all);
+            fs::permissions(b, fs::perms::none);
+        } else {
+            fs::remove(b);
+        }
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto filesBefore = openFiles();
+
+        std::optional<Unprivileged> user;
+        if (unreadable)
+            user.emplace();
+        const auto question = modal::Press(QMessageBox::Ok);
+        const auto error = expectError();
+        QVERIFY(save(target));
+        user.reset();
+        QVERIFY(question->answered());
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QTEST(error->seen().text, "message");
+
+        QCOMPARE(ReadFile(target.toStdString()), std::string("old"));
+        QStringList left{"a.dts", "joined.dts"};
+        if (unreadable)
+            left.insert(1, QStringLiteral("b.dts"));
+        QCOMPARE(QDir(Name(m_dir->path())).entryList(QDir::Files | QDir::Hidden), left);
+        QCOMPARE(openFiles(), filesBefore);
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+        QVERIFY(get<QPushButton>("c_Save")->isEnabled());
+        QVERIFY(!busyCursor());
+        verifyNumbered(2);
+    }
+
+    void failureWhileAddingKeepsTheRowsBefore_data()
+    {
+        QTest::addColumn<bool>("unreadable"); // otherwise empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty file") << false << "Read beyond end of file.";
+        QTest::newRow("unreadable file") << true << "File access denied.";
+    }
+
+    void failureWhileAddingKeepsTheRowsBefore()
+    {
+        QFETCH(bool, unreadable);
+        namespace fs = std::filesystem;
+        const QStringList files = writeStreams(3);
+        const QString bad = write("bad.dts", unreadable ? MakeStream(3, 10) : std::string());
+        if (unreadable) {
+            fs::permissions(m_dir->path(), fs::perms::all);
+            fs::permissions(bad.toStdString(), fs::perms::none);
+        }
+        QVERIFY(add({files[0]}));
+
+        std::optional<Unprivileged> user;
+        if (unreadable)
+            user.emplace();
+        const auto error = expectError();
+        QVERIFY(add({files[1], bad, files[2]}));
+        user.reset();
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QTEST(error->seen().text, "message");
+
+        // The file after the failing one was not added.
+        verifyNumbered(2);
+        QCOMPARE(column(1), (QStringList{files[0], files[1]}));
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    void targetDialogIsSharedWithTheTrimPage()
+    {
+        QVERIFY(add(writeStreams(1)));
+        const auto first = modal::ChooseFile(Name(*m_dir / "one.dts"));
+        click("c_Save");
+        QCOMPARE(QFileInfo(first->seen().proposed).fileName(), QStringLiteral("目标文件.dts"));
+
+        const auto onTrimPage = modal::ChooseFile(Name(*m_dir / "two.dts"));
+        m_form->DclickClick();
+        QCOMPARE(QFileInfo(onTrimPage->seen().proposed).fileName(), QStringLiteral("one.dts"));
+
+        const auto again = modal::Cancel();
+        click("c_Save");
+        QCOMPARE(QFileInfo(again->seen().proposed).fileName(), QStringLiteral("two.dts"));
+    }
+};
+
+QUARNEL_UI_TEST_MAIN(JoinPageTest)
+#include "joinpage_test.moc"
