@@ -119,9 +119,10 @@ void Report(const char *name, double value, double bound, const char *unit)
     std::printf("%-44s %8.2f%s  (bound %.2f%s)  %s\n", name, value, unit, bound, unit, ok ? "ok" : "OVER");
 }
 
-// Fills a file with pseudo-random bytes from a fixed seed; `frame` puts a sync
-// word at the start of every frame, otherwise only byte 0 is 0x7F and no
-// sync word occurs anywhere.
+// Fills a file with pseudo-random bytes from a fixed seed; `frames` puts a
+// sync word at the start of every frame, otherwise byte 0 is 0x7F and no
+// sync word occurs anywhere (that the scan agrees with is checked by its
+// exit status).
 void MakeFile(const fs::path &path, std::int64_t size, bool frames)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
@@ -138,8 +139,8 @@ void MakeFile(const fs::path &path, std::int64_t size, bool frames)
             state ^= state << 17;
             std::memcpy(&block[i], &state, 8);
         }
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            if (block[i] == 0x7F)
+        for (std::size_t i = 0; i + 4 <= block.size(); ++i) {
+            if (std::memcmp(&block[i], "\x7F\xFE\x80\x01", 4) == 0)
                 block[i] = 0x7E; // no sync word by chance
         }
         if (frames) {

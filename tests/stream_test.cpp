@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"FirstByteNotSync", Bytes(400, '\x00', {50}), 2, 0, 0, 50},
         ProbeCase{"SingleFrame", Bytes(200, '\x7F', {0}), 3, 0, 0, -1},
         ProbeCase{"NearMissesSkipped", Bytes(64, '\x7F', {0, 40}).replace(10, 4, std::string("\x7F\xFE\x80\x00", 4)), 0, 40, 1, 40},
+        ProbeCase{"NearMissLongBeforeTheSync", Bytes(1000, '\x7F', {0, 700}).replace(70, 4, std::string("\x7F\xFE\x80\x00", 4)), 0, 700, 1, 700},
         ProbeCase{"OneByte", std::string("\x7F", 1), 3, 0, 0, 0},
         ProbeCase{"FourBytes", kSync, 3, 0, 0, -1},
         ProbeCase{"FiveBytesSyncAtOne", "\x7F" + kSync, 3, 0, 0, 1},

@@ -5,6 +5,7 @@
 #include "stream/ioerror.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +17,54 @@ namespace {
 // file costs about what reading it does.
 constexpr std::size_t kScanChunk = 128 * 1024;
 constexpr std::size_t kWindow = DtsSyncWord.size();
+
+// Sixteen bytes that the compiler handles in vector instructions where the
+// target has them (and in plain ones where it does not).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 Load16(const unsigned char *bytes)
+{
+    Bytes16 vector;
+    std::memcpy(&vector, bytes, sizeof vector);
+    return vector;
+}
+
+bool AnySet(Bytes16 vector)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &vector, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The first of the windows that start at data[0 .. windows) holding the sync
+// word, or windows when none does. Files hold 0x7F about every 256 bytes,
+// but the sync word's first two bytes together only about every 64 KiB, so
+// stretches without that pair are passed over sixteen bytes at a time.
+std::size_t FirstSyncWord(const unsigned char *data, std::size_t windows)
+{
+    constexpr std::size_t kStretch = 64;
+    const Bytes16 first = Bytes16{} + DtsSyncWord[0];
+    const Bytes16 second = Bytes16{} + DtsSyncWord[1];
+    const auto matches = [data](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (std::memcmp(data + k, DtsSyncWord.data(), kWindow) == 0)
+                return k;
+        }
+        return to;
+    };
+
+    std::size_t p = 0;
+    for (; p + kStretch <= windows; p += kStretch) {
+        Bytes16 pairs{};
+        for (std::size_t i = p; i < p + kStretch; i += sizeof(Bytes16))
+            pairs |= Bytes16((Load16(data + i) == first) & (Load16(data + i + 1) == second));
+        if (AnySet(pairs)) {
+            if (const std::size_t k = matches(p, p + kStretch); k < p + kStretch)
+                return k;
+        }
+    }
+    return matches(p, windows);
+}
 
 } // namespace
 
@@ -41,16 +90,8 @@ std::optional<std::int64_t> FindSyncWord(InputFile &file, std::int64_t first, st
 
         // Windows that start at 0 .. windows - 1 lie wholly in the buffer.
         const std::size_t windows = filled >= kWindow ? filled - (kWindow - 1) : 0;
-        std::size_t p = 0;
-        while (p < windows) {
-            const void *hit = std::memchr(data + p, DtsSyncWord[0], windows - p);
-            if (!hit)
-                break;
-            p = static_cast<std::size_t>(static_cast<const unsigned char *>(hit) - data);
-            if (std::memcmp(data + p, DtsSyncWord.data(), kWindow) == 0)
-                return base + static_cast<std::int64_t>(p);
-            ++p;
-        }
+        if (const std::size_t p = FirstSyncWord(data, windows); p < windows)
+            return base + static_cast<std::int64_t>(p);
 
         // The last bytes may begin a window that the next chunk completes.
         const std::size_t keep = std::min(filled, kWindow - 1);
