@@ -1,6 +1,7 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/formchild.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -19,15 +20,6 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-QString Name(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
-} // namespace
-
 class JoinPageTest : public QObject
 {
     Q_OBJECT
@@ -39,10 +31,7 @@ private:
     template <class T = QWidget>
     T *get(const char *name) const
     {
-        auto *widget = m_form->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s named %s", T::staticMetaObject.className(), name);
-        return widget;
+        return FormChild<T>(m_form.get(), name);
     }
 
     QTableWidget *lv1() const { return get<QTableWidget>("lv1"); }

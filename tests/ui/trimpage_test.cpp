@@ -4,6 +4,7 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/formchild.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -20,15 +21,6 @@
 #include <fstream>
 #include <memory>
 
-namespace {
-
-QString Name(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
-
-} // namespace
-
 class TrimPageTest : public QObject
 {
     Q_OBJECT
@@ -40,10 +32,7 @@ private:
     template <class T = QWidget>
     T *get(const char *name) const
     {
-        auto *widget = m_form->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s named %s", T::staticMetaObject.className(), name);
-        return widget;
+        return FormChild<T>(m_form.get(), name);
     }
 
     QString text(const char *name) const

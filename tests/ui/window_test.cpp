@@ -3,6 +3,7 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/formchild.h"
 #include "support/modalanswer.h"
 
 #include <QFontDatabase>
@@ -71,10 +72,7 @@ private:
     template <class T = QWidget>
     T *get(const char *name) const
     {
-        auto *widget = m_form->findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s named %s", T::staticMetaObject.className(), name);
-        return widget;
+        return FormChild<T>(m_form.get(), name);
     }
 
 private slots:
