@@ -1,0 +1,30 @@
+# The Debian package, built by CPack (scripts/package): quarnel_<version>_<arch>.deb
+# holding everything `cmake --install` puts in place under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarnel)
+set(CPACK_PACKAGE_VENDOR "The Quarnel developers")
+set(CPACK_PACKAGE_CONTACT "The Quarnel developers")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Quarnel measures raw DTS audio streams (files that hold nothing but DTS
+frames back to back), cuts runs of whole frames out of them and joins them,
+each repeated as often as asked. It never decodes audio: cutting and joining
+are byte copies on frame boundaries, and a file is only replaced once its new
+contents are completely written and synced to disk.
+.
+The package holds the window, quarnel, and the command-line companion,
+quarnel-cli, which does the same jobs from scripts.]])
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+# dpkg-shlibdeps finds the libraries the programs link (libc, libstdc++ and the
+# Qt 6 libraries) with the versions they need; what is loaded at run time
+# without being linked is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if (QUARNEL_BUILD_GUI)
+  # The window needs a platform plugin to start at all, and a Chinese font for
+  # its texts.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+endif ()
+
+include(CPack)
