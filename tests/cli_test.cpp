@@ -1,6 +1,6 @@
 #include "support/tempdir.h"
 
-#include "json.h"
+#include "jsonline.h"
 #include "progressline.h"
 
 #include <fcntl.h>
@@ -114,10 +114,10 @@ TEST(CliInfoTest, Json)
     const Result r = Cli({"info", "--json", kStereo, text});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "[\n  {\"file\": " + JsonString(kStereo)
+    EXPECT_EQ(r.out, "[\n  {\"file\": " + nlohmann::json(kStereo).dump()
                          + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
                            "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\"},\n"
-                           "  {\"file\": " + JsonString(text.string())
+                           "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
 }
 
@@ -279,12 +279,16 @@ TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)
     std::free(text);
 }
 
-TEST(JsonTest, StringsAreEscapedAndValidUtf8)
+TEST(JsonLineTest, OneLineValidUtf8)
 {
-    EXPECT_EQ(JsonString("a\"b\\c\n\t\x01"), R"("a\"b\\c\n\t\u0001")");
-    EXPECT_EQ(JsonString("目标文件.dts"), "\"目标文件.dts\"");
-    EXPECT_EQ(JsonString("bad\xFF\xC3("), R"("bad\ufffd\ufffd(")");
-    EXPECT_EQ(JsonNumber(188 / 93.75), "2.005333333333333");
+    const nlohmann::ordered_json value = {
+        {"file", "a\"b\\c\n\t\x01 目标 bad\xFF\xC3("},
+        {"duration", 188 / 93.75},
+        {"problems", nlohmann::ordered_json::array({{{"offset", 3}, {"problem", "x"}}})},
+        {"bit_rate", nullptr},
+    };
+    EXPECT_EQ(JsonLine(value), R"({"file": "a\"b\\c\n\t\u0001 目标 bad��(", "duration": 2.005333333333333, )"
+                               R"("problems": [{"offset": 3, "problem": "x"}], "bit_rate": null})");
 }
 
 } // namespace

@@ -33,6 +33,11 @@ public:
     // Syncs the bytes to disk, closes the file and puts it in place.
     void commit();
 
+    // Removes the temporary file of every output not yet committed, so that
+    // a signal handler may call it just before the process ends. Only
+    // async-signal-safe calls; a target is never touched.
+    static void removeTemporaryFiles() noexcept;
+
 private:
     void openInPlace();
     void openTemporary(const std::filesystem::path &target);
