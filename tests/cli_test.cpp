@@ -3,10 +3,13 @@
 #include "jsonline.h"
 #include "progressline.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,15 +34,22 @@ std::string Drain(int fd)
     return text;
 }
 
-// Runs quarnel-cli with args, its standard output to a file when one is
-// named; its output is small enough for pipe buffers.
-Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
+// quarnel-cli's argv for args; the strings stay args'.
+std::vector<char *> Argv(std::vector<std::string> &args)
 {
     args.insert(args.begin(), QUARNEL_CLI);
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs quarnel-cli with args, its standard output to a file when one is
+// named; its output is small enough for pipe buffers.
+Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
+{
+    std::vector<char *> argv = Argv(args);
 
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
@@ -254,6 +264,111 @@ TEST(CliTest, HelpAndVersion)
     const Result r = Cli({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("quarnel-cli ", 0), 0u);
+}
+
+// Starts quarnel-cli with args and no output, the three signals at their
+// defaults whatever this test was started with (a background job of a
+// script ignores SIGINT).
+pid_t Start(std::vector<std::string> args)
+{
+    std::vector<char *> argv = Argv(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, number);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        throw std::runtime_error("cannot run quarnel-cli");
+    return pid;
+}
+
+// The status a shell gives a process: 128 + the signal's number when a
+// signal ended it.
+int ShellStatus(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+std::vector<std::string> TemporaryFiles(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".quarnel-"))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
+{
+    TempDir dir;
+    const auto input = dir.write("a.dts", MakeStream(2, 100));
+    const auto target = dir.write("joined.dts", "old");
+    // About ten seconds of copying, ended at once.
+    std::vector<std::string> args = {"join", "--force", target};
+    for (int i = 0; i < 8; ++i)
+        args.insert(args.end(), {"-r", "99999", input});
+
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = Start(args);
+        for (int wait = 0; TemporaryFiles(dir).empty() && wait < 10000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(TemporaryFiles(dir).size(), 1u) << "the job never started";
+        ::kill(pid, number);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        // Ended by the signal itself: the shell's status is 128 + its number,
+        // and a shell running a loop of jobs stops as well.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << strsignal(number);
+        EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << strsignal(number);
+        EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
+    }
+}
+
+// Whenever the signal comes, from the start of the program to its end
+// (fsync and rename included), the target is the old file or the whole new
+// one, and no temporary file is left.
+TEST(CliSignalTest, ASignalAtAnyMomentLeavesTheTargetWhole)
+{
+    TempDir dir;
+    const std::string stream = MakeStream(4000, 512);
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir / "cut.dts";
+    const std::vector<std::string> args = {"cut", "--force", source, target, "0", "4000"};
+
+    auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(ShellStatus(Start(args)), 0);
+    const auto run = std::chrono::steady_clock::now() - begin;
+
+    constexpr int kTries = 40;
+    int interrupted = 0;
+    for (int i = 0; i < kTries; ++i) {
+        dir.write("cut.dts", "old");
+        const pid_t pid = Start(args);
+        std::this_thread::sleep_for(run * i / kTries);
+        ::kill(pid, SIGTERM);
+        const int status = ShellStatus(pid);
+        EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+        const std::string written = ReadFile(target);
+        EXPECT_TRUE(written == stream || (status != 0 && written == "old")) << "try " << i;
+        EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << "try " << i;
+        interrupted += status != 0;
+    }
+    EXPECT_GT(interrupted, 0);
 }
 
 TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)

@@ -19,6 +19,7 @@ namespace quarnel {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::int64_t kWriteBehind = 8 << 20;
 
 // The temporary files in being, for removeTemporaryFiles(). A handler may
 // read a slot at any moment, so each is one lock-free pointer to the name
@@ -187,7 +188,26 @@ void SafeOutput::write(const void *data, std::size_t count)
         // A short write is retried: the device then says why it stopped.
         bytes += put;
         count -= static_cast<std::size_t>(put);
+        wrote(static_cast<std::size_t>(put));
     }
+}
+
+void SafeOutput::wrote(std::size_t count)
+{
+    // The file goes to the disk as it is written, a few megabytes behind,
+    // not all at commit(): else the fsync there may have gigabytes to
+    // write, and takes as long, with the program deaf to Ctrl-C the while.
+    // Only a hint: commit() still syncs, and a file system that can't do
+    // this needs nothing more.
+    m_written += static_cast<std::int64_t>(count);
+    if (m_temporary.empty() || m_written - m_started < kWriteBehind)
+        return;
+    ::sync_file_range(fd(), m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+    if (m_started > m_synced)
+        ::sync_file_range(fd(), m_synced, m_started - m_synced,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    m_synced = m_started;
+    m_started = m_written;
 }
 
 void SafeOutput::commit()
