@@ -216,6 +216,24 @@ TEST(CliJoinTest, JoinsInOrderWithRepeats)
     EXPECT_EQ(ReadFile(target), b + a + a + a + b + a + a + a + b);
 }
 
+TEST(CliJoinTest, OperandsAfterTwoDashesAreInputs)
+{
+    TempDir dir;
+    const std::string a = MakeStream(4, 100);
+    const std::string b = MakeStream(2, 60);
+    dir.write("-a.dts", a);
+    dir.write("-b.dts", b);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const Result first = Cli({"join", "first.dts", "-r", "2", "--", "-a.dts"});
+    const Result second = Cli({"join", "second.dts", "-r", "2", "first.dts", "--", "-b.dts", "-a.dts"});
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(ReadFile(dir / "second.dts"), a + a + a + a + b + a);
+}
+
 TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
 {
     TempDir dir;
@@ -245,7 +263,11 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
         {{"split", kStereo}, "unknown command 'split'"},
+        {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
+        {{"info", "--force", kStereo}, "unknown option '--force'"},
+        {{"info", "--json"}, "info needs at least one FILE"},
+        {{"cut", kStereo, "out.dts", "1", "2", "3"}, "cut needs SOURCE, TARGET, FROM and TO"},
     };
     for (const auto &c : cases) {
         const Result r = Cli(c.args);
