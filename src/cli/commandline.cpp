@@ -1,7 +1,6 @@
 #include "commandline.h"
 
 #include "quarnel/version.h"
-#include "stream/handybits.h"
 
 #include <CLI/CLI.hpp>
 
