@@ -1,12 +1,15 @@
 #include "support/tempdir.h"
 
-#include "json.h"
+#include "jsonline.h"
 #include "progressline.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,15 +34,22 @@ std::string Drain(int fd)
     return text;
 }
 
-// Runs quarnel-cli with args, its standard output to a file when one is
-// named; its output is small enough for pipe buffers.
-Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
+// quarnel-cli's argv for args; the strings stay args'.
+std::vector<char *> Argv(std::vector<std::string> &args)
 {
     args.insert(args.begin(), QUARNEL_CLI);
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs quarnel-cli with args, its standard output to a file when one is
+// named; its output is small enough for pipe buffers.
+Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
+{
+    std::vector<char *> argv = Argv(args);
 
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
@@ -114,10 +124,10 @@ TEST(CliInfoTest, Json)
     const Result r = Cli({"info", "--json", kStereo, text});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "[\n  {\"file\": " + JsonString(kStereo)
+    EXPECT_EQ(r.out, "[\n  {\"file\": " + nlohmann::json(kStereo).dump()
                          + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
                            "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\"},\n"
-                           "  {\"file\": " + JsonString(text.string())
+                           "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
 }
 
@@ -206,6 +216,24 @@ TEST(CliJoinTest, JoinsInOrderWithRepeats)
     EXPECT_EQ(ReadFile(target), b + a + a + a + b + a + a + a + b);
 }
 
+TEST(CliJoinTest, OperandsAfterTwoDashesAreInputs)
+{
+    TempDir dir;
+    const std::string a = MakeStream(4, 100);
+    const std::string b = MakeStream(2, 60);
+    dir.write("-a.dts", a);
+    dir.write("-b.dts", b);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const Result first = Cli({"join", "first.dts", "-r", "2", "--", "-a.dts"});
+    const Result second = Cli({"join", "second.dts", "-r", "2", "first.dts", "--", "-b.dts", "-a.dts"});
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(ReadFile(dir / "second.dts"), a + a + a + a + b + a);
+}
+
 TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
 {
     TempDir dir;
@@ -235,7 +263,11 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
         {{"split", kStereo}, "unknown command 'split'"},
+        {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
+        {{"info", "--force", kStereo}, "unknown option '--force'"},
+        {{"info", "--json"}, "info needs at least one FILE"},
+        {{"cut", kStereo, "out.dts", "1", "2", "3"}, "cut needs SOURCE, TARGET, FROM and TO"},
     };
     for (const auto &c : cases) {
         const Result r = Cli(c.args);
@@ -254,6 +286,109 @@ TEST(CliTest, HelpAndVersion)
     const Result r = Cli({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("quarnel-cli ", 0), 0u);
+}
+
+// Starts quarnel-cli with args and no output, the three signals at their
+// defaults whatever this test was started with (a background job of a
+// script ignores SIGINT).
+pid_t Start(std::vector<std::string> args)
+{
+    std::vector<char *> argv = Argv(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, number);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        throw std::runtime_error("cannot run quarnel-cli");
+    return pid;
+}
+
+// The status a shell gives a process: 128 + the signal's number when a
+// signal ended it.
+int ShellStatus(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+std::vector<std::string> TemporaryFiles(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".quarnel-"))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
+{
+    TempDir dir;
+    const auto input = dir.write("a.dts", MakeStream(2, 100));
+    const auto target = dir.write("joined.dts", "old");
+    // About ten seconds of copying, ended at once.
+    std::vector<std::string> args = {"join", "--force", target};
+    for (int i = 0; i < 8; ++i)
+        args.insert(args.end(), {"-r", "99999", input});
+
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = Start(args);
+        for (int wait = 0; TemporaryFiles(dir).empty() && wait < 10000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(TemporaryFiles(dir).size(), 1u) << "the job never started";
+        ::kill(pid, number);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + number) << strsignal(number);
+        EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << strsignal(number);
+        EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
+    }
+}
+
+// Whenever the signal comes, from the start of the program to its end
+// (fsync and rename included), the target is the old file or the whole new
+// one, and no temporary file is left.
+TEST(CliSignalTest, ASignalAtAnyMomentLeavesTheTargetWhole)
+{
+    TempDir dir;
+    const std::string stream = MakeStream(4000, 512);
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir / "cut.dts";
+    const std::vector<std::string> args = {"cut", "--force", source, target, "0", "4000"};
+
+    auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(ShellStatus(Start(args)), 0);
+    const auto run = std::chrono::steady_clock::now() - begin;
+
+    constexpr int kTries = 40;
+    int interrupted = 0;
+    for (int i = 0; i < kTries; ++i) {
+        dir.write("cut.dts", "old");
+        const pid_t pid = Start(args);
+        std::this_thread::sleep_for(run * i / kTries);
+        ::kill(pid, SIGTERM);
+        const int status = ShellStatus(pid);
+        EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+        const std::string written = ReadFile(target);
+        EXPECT_TRUE(written == stream || (status != 0 && written == "old")) << "try " << i;
+        EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << "try " << i;
+        interrupted += status != 0;
+    }
+    EXPECT_GT(interrupted, 0);
 }
 
 TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)
@@ -279,12 +414,16 @@ TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)
     std::free(text);
 }
 
-TEST(JsonTest, StringsAreEscapedAndValidUtf8)
+TEST(JsonLineTest, OneLineValidUtf8)
 {
-    EXPECT_EQ(JsonString("a\"b\\c\n\t\x01"), R"("a\"b\\c\n\t\u0001")");
-    EXPECT_EQ(JsonString("目标文件.dts"), "\"目标文件.dts\"");
-    EXPECT_EQ(JsonString("bad\xFF\xC3("), R"("bad\ufffd\ufffd(")");
-    EXPECT_EQ(JsonNumber(188 / 93.75), "2.005333333333333");
+    const nlohmann::ordered_json value = {
+        {"file", "a\"b\\c\n\t\x01 目标 bad\xFF\xC3("},
+        {"duration", 188 / 93.75},
+        {"problems", nlohmann::ordered_json::array({{{"offset", 3}, {"problem", "x"}}})},
+        {"bit_rate", nullptr},
+    };
+    EXPECT_EQ(JsonLine(value), R"({"file": "a\"b\\c\n\t\u0001 目标 bad��(", "duration": 2.005333333333333, )"
+                               R"("problems": [{"offset": 3, "problem": "x"}], "bit_rate": null})");
 }
 
 } // namespace

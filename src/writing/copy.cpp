@@ -53,8 +53,10 @@ std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t 
     // a file is confirmed by a read.
     if (m_kernelCopy && source.isRegular() && output.isRegular()) {
         const ssize_t moved = ::copy_file_range(source.fd(), nullptr, output.fd(), nullptr, count, 0);
-        if (moved > 0)
+        if (moved > 0) {
+            output.wrote(static_cast<std::size_t>(moved));
             return static_cast<std::size_t>(moved);
+        }
         if (moved < 0)
             m_kernelCopy = false;
     }

@@ -2,8 +2,12 @@
 
 #include "stream/ioerror.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +19,53 @@ namespace quarnel {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::int64_t kWriteBehind = 8 << 20;
+
+// The temporary files in being, for removeTemporaryFiles(). A handler may
+// read a slot at any moment, so each is one lock-free pointer to the name
+// its output owns. A program has one or two outputs open at a time; one
+// that finds every slot taken still works, it is only not removed on a
+// signal.
+std::array<std::atomic<const char *>, 16> g_temporaryFiles{};
+static_assert(std::atomic<const char *>::is_always_lock_free);
+
+void Register(const char *name)
+{
+    for (auto &slot : g_temporaryFiles) {
+        const char *expected = nullptr;
+        if (slot.compare_exchange_strong(expected, name))
+            return;
+    }
+}
+
+void Unregister(const char *name)
+{
+    for (auto &slot : g_temporaryFiles) {
+        const char *expected = name;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            return;
+    }
+}
+
+// Holds off every signal while a temporary file comes into being or goes,
+// so that a handler never sees a file that isn't registered yet or a name
+// that may already belong to another file.
+class SignalBlock
+{
+public:
+    SignalBlock()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &m_saved);
+    }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    SignalBlock(const SignalBlock &) = delete;
+    SignalBlock &operator=(const SignalBlock &) = delete;
+
+private:
+    sigset_t m_saved;
+};
 
 std::string RandomSuffix()
 {
@@ -74,7 +125,17 @@ SafeOutput::~SafeOutput()
 {
     if (!m_temporary.empty()) {
         m_handle = FileHandle();
+        const SignalBlock block;
         ::unlink(m_temporary.c_str());
+        Unregister(m_temporary.c_str());
+    }
+}
+
+void SafeOutput::removeTemporaryFiles() noexcept
+{
+    for (auto &slot : g_temporaryFiles) {
+        if (const char *name = slot.exchange(nullptr))
+            ::unlink(name);
     }
 }
 
@@ -94,10 +155,12 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
     const std::string stem = ".quarnel-";
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::filesystem::path candidate = directory / (stem + RandomSuffix());
+        const SignalBlock block;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_handle = FileHandle(fd);
             m_temporary = std::move(candidate);
+            Register(m_temporary.c_str());
             return;
         }
         // A new file can't be "not found": its folder is missing, which reads
@@ -125,7 +188,26 @@ void SafeOutput::write(const void *data, std::size_t count)
         // A short write is retried: the device then says why it stopped.
         bytes += put;
         count -= static_cast<std::size_t>(put);
+        wrote(static_cast<std::size_t>(put));
     }
+}
+
+void SafeOutput::wrote(std::size_t count)
+{
+    // The file goes to the disk as it is written, a few megabytes behind,
+    // not all at commit(): else the fsync there may have gigabytes to
+    // write, and takes as long, with the program deaf to Ctrl-C the while.
+    // Only a hint: commit() still syncs, and a file system that can't do
+    // this needs nothing more.
+    m_written += static_cast<std::int64_t>(count);
+    if (m_temporary.empty() || m_written - m_started < kWriteBehind)
+        return;
+    ::sync_file_range(fd(), m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+    if (m_started > m_synced)
+        ::sync_file_range(fd(), m_synced, m_started - m_synced,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    m_synced = m_started;
+    m_started = m_written;
 }
 
 void SafeOutput::commit()
@@ -140,9 +222,15 @@ void SafeOutput::commit()
     if (m_temporary.empty())
         return;
 
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        throw IoError::FromErrno(errno, m_path);
-    m_temporary.clear();
+    {
+        // Once renamed, the name is the target's: it must leave the
+        // register in the same step.
+        const SignalBlock block;
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_path);
+        Unregister(m_temporary.c_str());
+        m_temporary.clear();
+    }
     SyncDirectory(m_target.has_parent_path() ? m_target.parent_path()
                                              : std::filesystem::path("."));
 }

@@ -3,6 +3,7 @@
 #include "stream/file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace quarnel {
@@ -30,8 +31,17 @@ public:
     // Writes all count bytes; a device that takes fewer is "Disk full".
     void write(const void *data, std::size_t count);
 
+    // Told of count bytes put in the file past write(), by the kernel's
+    // own copy. write() tells it itself.
+    void wrote(std::size_t count);
+
     // Syncs the bytes to disk, closes the file and puts it in place.
     void commit();
+
+    // Removes the temporary file of every output not yet committed, so that
+    // a signal handler may call it just before the process ends. Only
+    // async-signal-safe calls; a target is never touched.
+    static void removeTemporaryFiles() noexcept;
 
 private:
     void openInPlace();
@@ -41,6 +51,9 @@ private:
     std::filesystem::path m_target;    // the file to replace, links followed
     std::filesystem::path m_temporary; // empty when writing in place
     FileHandle m_handle;
+    std::int64_t m_written = 0; // bytes in the file
+    std::int64_t m_started = 0; // of those, the bytes sent to the disk
+    std::int64_t m_synced = 0;  // and the bytes known to be there
 };
 
 } // namespace quarnel

@@ -1,0 +1,262 @@
+#include "commandline.h"
+
+#include "quarnel/version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr std::int64_t kMaxRepeatCount = 99999;
+
+constexpr char kDescription[] =
+    "Measure, cut and join raw DTS audio streams (files of DTS frames back to back).";
+constexpr char kExitStatus[] = "Exit status: 0 on success, 1 when a job fails, 2 on a usage error.";
+
+// Each command's line in the usage, which CLI11 can't derive: join's -r
+// belongs to the INPUT after it.
+struct Synopsis
+{
+    const CLI::App *command;
+    std::string text;
+};
+
+// The help, printed alike for "--help" and "COMMAND --help": a usage line
+// per command, what each does, and every option with its description.
+std::string HelpText(const CLI::App &app, const std::vector<Synopsis> &synopses)
+{
+    std::string text;
+    for (const Synopsis &synopsis : synopses)
+        text += (text.empty() ? "Usage: " : "       ") + std::string(kProgram) + " " + synopsis.text + "\n";
+    text += "       " + std::string(kProgram) + " --help | --version\n\n";
+    text += app.get_description() + "\n\n";
+
+    std::size_t nameWidth = 0;
+    for (const Synopsis &synopsis : synopses)
+        nameWidth = std::max(nameWidth, synopsis.command->get_name().size());
+    for (const Synopsis &synopsis : synopses) {
+        const std::string &name = synopsis.command->get_name();
+        text += "  " + name + std::string(nameWidth - name.size() + 3, ' ') + synopsis.command->get_description()
+                + "\n";
+    }
+
+    // Options shared by several commands are listed once.
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const Synopsis &synopsis : synopses) {
+        for (const CLI::Option *option : synopsis.command->get_options()) {
+            if (option->get_positional() || option == synopsis.command->get_help_ptr())
+                continue;
+            std::string name = option->get_name();
+            if (option->get_type_size_max() > 0)
+                name += " " + option->get_type_name();
+            if (std::none_of(options.begin(), options.end(), [&](const auto &o) { return o.first == name; }))
+                options.emplace_back(name, option->get_description());
+        }
+    }
+    std::size_t optionWidth = 0;
+    for (const auto &option : options)
+        optionWidth = std::max(optionWidth, option.first.size());
+    text += "\nOptions:\n";
+    for (const auto &[name, description] : options)
+        text += "  " + name + std::string(optionWidth - name.size() + 3, ' ') + description + "\n";
+    text += "\n" + std::string(kExitStatus) + "\n";
+    return text;
+}
+
+// A whole number from 0 to kMaxRepeatCount, digits only.
+std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size()
+        || value > kMaxRepeatCount)
+        return std::nullopt;
+    return value;
+}
+
+// What CLI11 left over, as each command allows extras so as to name them
+// itself: an option the command doesn't know, or an operand too many.
+// ("--" is kept there too, though it did its work.)
+std::vector<std::string> Leftovers(const CLI::App &command)
+{
+    std::vector<std::string> args = command.remaining();
+    std::erase(args, "--");
+    return args;
+}
+
+void RefuseUnknownOptions(const CLI::App &command)
+{
+    for (const std::string &arg : Leftovers(command)) {
+        if (arg.size() > 1 && arg.front() == '-')
+            throw UsageError("unknown option '" + arg + "'");
+    }
+}
+
+CLI::App *AddInfoCommand(CLI::App &app, InfoArgs &args)
+{
+    CLI::App *info = app.add_subcommand("info", "show each FILE's size, frame size, frame count and duration");
+    info->allow_extras();
+    info->add_flag("--json", args.json, "print the measurements as a JSON array");
+    info->add_option("FILE", args.files);
+    return info;
+}
+
+void CheckInfo(const CLI::App &info, InfoArgs &args, const std::vector<std::string> &operands)
+{
+    RefuseUnknownOptions(info);
+    args.files.insert(args.files.end(), operands.begin(), operands.end());
+    if (args.files.empty())
+        throw UsageError("info needs at least one FILE");
+}
+
+CLI::App *AddCutCommand(CLI::App &app, CutArgs &args)
+{
+    CLI::App *cut =
+        app.add_subcommand("cut", "write the frames FROM up to but not including TO of SOURCE to TARGET");
+    cut->allow_extras();
+    cut->add_flag("--force", args.force, "replace TARGET if it exists");
+    cut->add_option("SOURCE", args.source);
+    cut->add_option("TARGET", args.target);
+    cut->add_option("FROM", args.from);
+    cut->add_option("TO", args.to);
+    return cut;
+}
+
+void CheckCut(const CLI::App &cut, const std::vector<std::string> &operands)
+{
+    RefuseUnknownOptions(cut);
+    if (cut.get_option("TO")->count() == 0 || !Leftovers(cut).empty() || !operands.empty())
+        throw UsageError("cut needs SOURCE, TARGET, FROM and TO");
+}
+
+// join's -r is given before the INPUT it repeats, so which INPUT a count
+// belongs to follows from the order CLI11 met them in.
+class JoinCommand
+{
+public:
+    JoinCommand(CLI::App &app, JoinArgs &args)
+        : m_args(args)
+    {
+        m_command = app.add_subcommand("join", "write the INPUTs one after another to TARGET");
+        m_command->allow_extras();
+        m_command->add_flag("--force", args.force, "replace TARGET if it exists");
+        m_repeat = m_command->add_option("-r", m_repeats,
+                                         "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
+                       ->type_name("COUNT")
+                       ->expected(1)
+                       ->allow_extra_args(false)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        m_target = m_command->add_option("TARGET", args.target);
+        m_inputs = m_command->add_option("INPUT", m_paths);
+    }
+
+    CLI::App *command() const { return m_command; }
+
+    // operands: those after "--" that CLI11 handed back to the program.
+    void check(const std::vector<std::string> &operands)
+    {
+        RefuseUnknownOptions(*m_command);
+        std::size_t repeat = 0, input = 0;
+        bool targetSeen = false;
+        std::int64_t pending = kNoCount;
+        const auto addInput = [&](const std::string &path) {
+            m_args.inputs.push_back({path, pending == kNoCount ? 1 : pending});
+            pending = kNoCount;
+        };
+        for (const CLI::Option *option : m_command->parse_order()) {
+            if (option == m_repeat) {
+                const std::string &text = m_repeats[repeat++];
+                const auto count = ParseRepeatCount(text);
+                if (!count)
+                    throw UsageError("repeat count '" + text + "' is not a whole number from 0 to 99999");
+                if (!targetSeen)
+                    throw UsageError("-r COUNT belongs before an INPUT, not before TARGET");
+                pending = *count;
+            } else if (option == m_target) {
+                targetSeen = true;
+            } else if (option == m_inputs) {
+                addInput(m_paths[input++]);
+            }
+        }
+        for (const std::string &path : operands)
+            addInput(path);
+        if (m_args.inputs.empty() || !Leftovers(*m_command).empty())
+            throw UsageError("join needs a TARGET and at least one INPUT");
+        if (pending != kNoCount)
+            throw UsageError("-r COUNT must be followed by an INPUT");
+    }
+
+private:
+    JoinArgs &m_args;
+    CLI::App *m_command = nullptr;
+    CLI::Option *m_repeat = nullptr;
+    CLI::Option *m_target = nullptr;
+    CLI::Option *m_inputs = nullptr;
+    std::vector<std::string> m_repeats;
+    std::vector<std::string> m_paths;
+    static constexpr std::int64_t kNoCount = -1;
+};
+
+} // namespace
+
+Request ParseCommandLine(int argc, const char *const *argv)
+{
+    CLI::App app(kDescription, kProgram);
+    // One command a run; its operands may then be named like commands.
+    app.require_subcommand(0, 1);
+    app.allow_extras();
+    app.set_version_flag("--version", std::string(kProgram) + " " + QUARNEL_VERSION);
+
+    InfoArgs info;
+    CutArgs cut;
+    JoinArgs join;
+    CLI::App *infoCommand = AddInfoCommand(app, info);
+    CLI::App *cutCommand = AddCutCommand(app, cut);
+    JoinCommand joinCommand(app, join);
+    const std::vector<Synopsis> synopses = {
+        {infoCommand, "info [--json] FILE..."},
+        {cutCommand, "cut [--force] SOURCE TARGET FROM TO"},
+        {joinCommand.command(), "join [--force] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+    };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        return PrintArgs{HelpText(app, synopses)};
+    } catch (const CLI::CallForVersion &version) {
+        return PrintArgs{std::string(version.what()) + "\n"};
+    } catch (const CLI::ArgumentMismatch &error) {
+        if (std::string_view(error.what()).starts_with("-r:"))
+            throw UsageError("-r needs a COUNT");
+        throw UsageError(error.what());
+    } catch (const CLI::ParseError &error) {
+        throw UsageError(error.what());
+    }
+
+    // The command must come first. Whatever CLI11 handed back to the program
+    // after it are operands that followed "--" once the command had taken
+    // all it needs: it hands "--" up as soon as its operands are satisfied.
+    const std::vector<CLI::App *> commands = app.get_subcommands();
+    if (argc < 2)
+        throw UsageError("no command given");
+    const std::string first = argv[1];
+    if (commands.empty() || commands.front()->get_name() != first) {
+        if (first == "help")
+            return PrintArgs{HelpText(app, synopses)};
+        throw UsageError("unknown command '" + first + "'");
+    }
+    const std::vector<std::string> operands = Leftovers(app);
+    if (infoCommand->parsed()) {
+        CheckInfo(*infoCommand, info, operands);
+        return info;
+    }
+    if (cutCommand->parsed()) {
+        CheckCut(*cutCommand, operands);
+        return cut;
+    }
+    joinCommand.check(operands);
+    return join;
+}

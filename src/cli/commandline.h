@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+inline constexpr char kProgram[] = "quarnel-cli";
+
+// A command line that asks for nothing the program can do. Its message
+// names what is wrong; the program then exits with status 2.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct InfoArgs
+{
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+struct CutArgs
+{
+    std::string source;
+    std::string target;
+    std::string from; // as typed: the job says what a bad value means
+    std::string to;
+    bool force = false;
+};
+
+struct JoinInput
+{
+    std::string path;
+    std::int64_t repeats = 1;
+};
+
+struct JoinArgs
+{
+    std::string target;
+    std::vector<JoinInput> inputs;
+    bool force = false;
+};
+
+// Text for standard output and nothing else to do: --help, --version.
+struct PrintArgs
+{
+    std::string text;
+};
+
+using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs>;
+
+// Reads the command line (the program's name first, as in main's argv).
+// Throws UsageError.
+Request ParseCommandLine(int argc, const char *const *argv);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "commandline.h"
+
+#include "stream/handybits.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+// The jobs, one a command. Each returns the exit status (0, or 1 when it
+// failed and said why on standard error) and lets quarnel::IoError through
+// for main to report.
+int RunInfo(const InfoArgs &args);
+int RunCut(const CutArgs &args);
+int RunJoin(const JoinArgs &args);
+
+// "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
+// "quarnel-cli: MESSAGE".
+void PrintError(const std::filesystem::path &file, std::string_view message);
+
+// One stream's measurements as info --json gives them, keys in order.
+nlohmann::ordered_json InfoJson(const std::filesystem::path &file, const quarnel::StreamInfo &info);
