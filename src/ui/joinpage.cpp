@@ -2,6 +2,7 @@
 
 #include "stream/file.h"
 #include "stream/framescan.h"
+#include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
 #include "writing/concatenate.h"
@@ -12,9 +13,69 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <exception>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 using namespace formhelpers;
+
+namespace {
+
+// What probing one file for the list found: a stream and its figures, or
+// none; error says why a file could not be read.
+struct Probe
+{
+    QString fileName;
+    bool isStream = false;
+    quarnel::StreamInfo info;
+    QString error;
+};
+
+// Probes the files in turn as a job, each whatever became of the ones
+// before, and hands the results to use when all are probed.
+template <class Use>
+void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use)
+{
+    const auto probes = std::make_shared<std::vector<Probe>>();
+    form->RunJob(QString(), nullptr,
+                 [fileNames, probes](const quarnel::ProgressCallback &progress) {
+                     for (int i = 0; i < fileNames.size(); ++i) {
+                         progress(i, fileNames.size());
+                         Probe probe;
+                         probe.fileName = fileNames[i];
+                         try {
+                             probe.isStream = quarnel::ReadDtsInfo(ToPath(probe.fileName), probe.info)
+                                              == quarnel::DtsInfoOk;
+                         } catch (const std::exception &error) {
+                             probe.error = TApplication::ErrorText(error);
+                         }
+                         probes->push_back(std::move(probe));
+                     }
+                     progress(fileNames.size(), fileNames.size());
+                 },
+                 [probes, use] { use(*probes); });
+}
+
+// One error box for every file that could not be read: its error, and the
+// file on a line of its own beneath.
+void ReportFailures(const std::vector<Probe> &probes)
+{
+    QStringList failures;
+    const Probe *failed = nullptr;
+    for (const Probe &probe : probes) {
+        if (!probe.error.isEmpty()) {
+            failed = &probe;
+            failures.append(probe.error + u'\n' + probe.fileName);
+        }
+    }
+    if (failures.size() == 1)
+        TApplication::ShowError(failed->error, failed->fileName);
+    else if (!failures.isEmpty())
+        TApplication::ShowError(failures.join(QStringLiteral("\n\n")));
+}
+
+} // namespace
 
 void TForm1::AppendRow(const quarnel::JoinEntry &entry)
 {
@@ -58,15 +119,16 @@ void TForm1::c_AddClick()
 {
     if (opd2->exec() != QDialog::Accepted)
         return;
-    // Rows added before a file fails to be read stay, and the buttons suit them.
-    const ScopeExit refresh([this] { checkitbutClick(); });
-    for (const QString &fileName : opd2->selectedFiles()) {
-        quarnel::StreamInfo info;
-        if (quarnel::ReadDtsInfo(ToPath(fileName), info) != quarnel::DtsInfoOk)
-            continue;
-        ++FileCount;
-        AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(fileName), info));
-    }
+    ProbeFiles(this, opd2->selectedFiles(), [this](const std::vector<Probe> &probes) {
+        for (const Probe &probe : probes) {
+            if (probe.isStream) {
+                ++FileCount;
+                AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(probe.fileName), probe.info));
+            }
+        }
+        checkitbutClick();
+        ReportFailures(probes);
+    });
 }
 
 void TForm1::c_ClearClick()
@@ -80,15 +142,19 @@ void TForm1::c_DeleteClick()
 {
     // The buttons may still offer to delete after the selection was
     // cleared from the keyboard.
-    if (const int row = SelectedRow(); row >= 0) {
-        // Without a current row the list selects none in its place.
-        lv1->selectionModel()->clear();
-        lv1->removeRow(row);
-        --FileCount;
-    }
+    if (const int row = SelectedRow(); row >= 0)
+        RemoveRow(row);
     checkitbutClick();
-    for (int row = 0; row < lv1->rowCount(); ++row)
-        lv1->item(row, kNumberColumn)->setText(QString::number(row + 1));
+}
+
+void TForm1::RemoveRow(int row)
+{
+    // Without a current row the list selects none in its place.
+    lv1->selectionModel()->clear();
+    lv1->removeRow(row);
+    --FileCount;
+    for (int other = 0; other < lv1->rowCount(); ++other)
+        lv1->item(other, kNumberColumn)->setText(QString::number(other + 1));
 }
 
 // The move buttons may still be enabled after the selection moved to the
@@ -154,6 +220,8 @@ void TForm1::checkitbutClick()
 
 void TForm1::c_SaveClick()
 {
+    const QString wait = QStringLiteral("Please wait...");
+
     const QString target = ChooseTarget();
     if (target.isEmpty())
         return;
@@ -161,9 +229,43 @@ void TForm1::c_SaveClick()
         return;
 
     std::vector<quarnel::JoinEntry> entries;
-    for (int row = 0; row < lv1->rowCount(); ++row)
+    QList<int> written; // rows whose file the save replaces
+    for (int row = 0; row < lv1->rowCount(); ++row) {
         entries.push_back(RowEntry(row));
-    Save(c_Save, [&](const quarnel::ProgressCallback &progress) {
-        quarnel::ConcatenateEntries(ToPath(target), entries, progress);
+        std::error_code ignored;
+        if (std::filesystem::equivalent(entries.back().Path, ToPath(target), ignored))
+            written.append(row);
+    }
+    RunJob(wait, c_Save,
+           [target = ToPath(target), entries = std::move(entries)](const quarnel::ProgressCallback &progress) {
+               quarnel::ConcatenateEntries(target, entries, progress);
+           },
+           [this, written] {
+               if (!written.isEmpty())
+                   RemeasureRows(written);
+           });
+}
+
+void TForm1::RemeasureRows(const QList<int> &rows)
+{
+    QStringList fileNames;
+    for (int row : rows)
+        fileNames.append(lv1->item(row, kPathColumn)->text());
+    ProbeFiles(this, fileNames, [this, rows](const std::vector<Probe> &probes) {
+        // From the last row up, so that a removed row moves none still to do.
+        for (auto i = probes.size(); i-- > 0;) {
+            const int row = rows[int(i)];
+            if (!probes[i].isStream) {
+                RemoveRow(row);
+                continue;
+            }
+            quarnel::JoinEntry entry = quarnel::MakeJoinEntry(0, ToPath(probes[i].fileName), probes[i].info);
+            entry.Number = RowEntry(row).Number;
+            entry.RepeatCount = RowEntry(row).RepeatCount;
+            for (int column = 0; column < int(kJoinColumns.size()); ++column)
+                lv1->item(row, column)->setText(FromNative(entry.*kJoinColumns[column]));
+        }
+        checkitbutClick();
+        ReportFailures(probes);
     });
 }

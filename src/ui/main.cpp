@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -30,17 +31,23 @@ using namespace formhelpers;
 
 namespace {
 
-// SimSun at 12 pixels where the machine has it, otherwise a font that has
-// the Chinese texts' glyphs.
+// SimSun at 12 pixels where the machine has it, otherwise the first of a
+// fixed list of fonts with the Chinese texts' glyphs, so that the window
+// looks the same on machines with the same fonts whatever else they have.
 QFont WindowFont()
 {
-    QString family = QStringLiteral("SimSun");
+    static const QStringList preferred{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
     const QStringList families = QFontDatabase::families();
-    if (!families.contains(family, Qt::CaseInsensitive)) {
-        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        if (!chinese.isEmpty())
-            family = chinese.first();
+    QString family;
+    for (const QString &candidate : preferred) {
+        if (families.contains(candidate, Qt::CaseInsensitive)) {
+            family = candidate;
+            break;
+        }
     }
+    if (family.isEmpty())
+        family = QFontDatabase::families(QFontDatabase::SimplifiedChinese).value(0, preferred.first());
     QFont font(family);
     font.setPixelSize(12);
     return font;
@@ -158,6 +165,12 @@ TForm1::TForm1(QWidget *parent)
     saveprogress->setFixedSize(160, 15);
     sb1->addPermanentWidget(saveprogress);
     saveprogress->hide();
+    cancelbutton = new QPushButton(QStringLiteral("取消"), sb1);
+    cancelbutton->setObjectName(QStringLiteral("cancelbutton"));
+    cancelbutton->setFixedSize(60, 17);
+    sb1->addPermanentWidget(cancelbutton);
+    cancelbutton->hide();
+    connect(cancelbutton, &QPushButton::clicked, this, &TForm1::cancelbuttonClick);
     sb1->showMessage(QStringLiteral("准备就绪..."));
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
@@ -175,10 +188,29 @@ TForm1::TForm1(QWidget *parent)
     PageControl1->setCurrentIndex(2);
     CreateDialogs();
 
+    m_jobs = new TJobRunner(this);
+    m_jobs->setObjectName(QStringLiteral("jobs"));
+    connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
+    m_readyTimer = new QTimer(this);
+    m_readyTimer->setSingleShot(true);
+    m_readyTimer->setInterval(1500);
+    connect(m_readyTimer, &QTimer::timeout, this, [this] { SetStatus(kReady); });
+
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The job's end puts the window back, the cursor among it; an error it
+    // ended with can't be shown any more.
+    if (m_jobs->IsRunning()) {
+        m_jobs->Cancel();
+        try {
+            m_jobs->Wait();
+        } catch (...) {
+        }
+    }
+}
 
 void TForm1::CreateTrimPage(QWidget *page)
 {
@@ -403,26 +435,92 @@ bool TForm1::ConfirmOverwrite()
     return question.exec() == QMessageBox::Ok;
 }
 
-void TForm1::Save(QPushButton *button, const std::function<void(const quarnel::ProgressCallback &)> &job)
+bool TForm1::IsBusy() const
 {
+    return m_jobs->IsRunning();
+}
+
+void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done)
+{
+    if (m_jobs->IsRunning())
+        return;
+    const QString cancelled = QStringLiteral("Cancelled.");
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    button->setEnabled(false);
+    if (button)
+        button->setEnabled(false);
+    m_readyTimer->stop();
     saveprogress->setValue(0);
     saveprogress->show();
+    cancelbutton->show();
     sb1->layout()->activate();
-    SetStatus(QStringLiteral("Please wait..."));
-    const ScopeExit ready([this, button] {
-        QApplication::restoreOverrideCursor();
-        button->setEnabled(true);
-        saveprogress->hide();
-        SetStatus(kReady);
-    });
+    if (!status.isEmpty())
+        SetStatus(status);
+    // Input is dropped as it comes rather than queued, so that nothing
+    // done meanwhile is taken as a command afterwards.
+    qApp->installEventFilter(this);
 
-    job([this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
+    m_jobs->Start(std::move(work), [=, this](TJobRunner::Outcome outcome) {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        if (button)
+            button->setEnabled(true);
+        saveprogress->hide();
+        cancelbutton->hide();
+        if (outcome == TJobRunner::Outcome::Cancelled) {
+            SetStatus(cancelled);
+            m_readyTimer->start();
+        } else if (!status.isEmpty()) {
+            SetStatus(kReady);
+        }
+        if (outcome == TJobRunner::Outcome::Done && done)
+            done();
+        emit JobFinished();
+    });
+}
+
+void TForm1::cancelbuttonClick()
+{
+    m_jobs->Cancel();
+}
+
+bool TForm1::IsBlockedInput(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    const auto *widget = qobject_cast<const QWidget *>(watched);
+    return widget && widget->window() == this && widget != cancelbutton && !cancelbutton->isAncestorOf(widget);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_jobs->IsRunning()) {
+        m_jobs->Cancel();
+        m_jobs->Wait();
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_jobs->IsRunning() && IsBlockedInput(watched, event))
+        return true;
     // The list has changed its selection by the time the button comes up.
     if (watched == lv1->viewport() && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

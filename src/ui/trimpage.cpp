@@ -4,6 +4,8 @@
 #include "stream/extended.h"
 #include "stream/file.h"
 #include "stream/framescan.h"
+#include "stream/ioerror.h"
+#include "ui/filestamp.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
 #include "writing/extract.h"
@@ -15,6 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+
 using namespace formhelpers;
 using quarnel::Extended;
 
@@ -22,31 +28,46 @@ void TForm1::SclickClick()
 {
     if (opd1->exec() != QDialog::Accepted)
         return;
-    const QString fileName = opd1->selectedFiles().value(0);
+    MeasureSource(opd1->selectedFiles().value(0));
+}
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(QStringLiteral("Please Wait..."));
-    const ScopeExit ready([this] {
-        QApplication::restoreOverrideCursor();
-        SetStatus(kReady);
-    });
+void TForm1::MeasureSource(const QString &fileName)
+{
+    const QString wait = QStringLiteral("Please Wait...");
 
-    const QString previous = sourcefile->text();
-    sourcefile->setText(fileName);
-    quarnel::StreamInfo info;
-    try {
-        // A name that names no file is shown, and nothing else changes.
-        if (!quarnel::FileExists(ToPath(fileName)))
-            return;
-        const quarnel::StreamInfo scanned = quarnel::ScanFrameSize(ToPath(fileName));
-        info = quarnel::MeasureStream(scanned.Size, scanned.FrameSize);
-    } catch (...) {
-        // The page goes on showing the stream it measured last, under its
-        // own name, so that a save cuts that stream and no other.
-        sourcefile->setText(previous);
-        throw;
-    }
+    struct Measured
+    {
+        bool exists = false;
+        TFileStamp stamp;
+        quarnel::StreamInfo info;
+    };
+    const auto measured = std::make_shared<Measured>();
+    const std::filesystem::path path = ToPath(fileName);
+    RunJob(wait, nullptr,
+           [path, measured](const quarnel::ProgressCallback &) {
+               // A name that names no file is shown, and nothing else changes.
+               if (!quarnel::FileExists(path))
+                   return;
+               // Taken first: a file changed while it is measured is stale.
+               measured->stamp = TFileStamp::Of(path);
+               const quarnel::StreamInfo scanned = quarnel::ScanFrameSize(path);
+               measured->info = quarnel::MeasureStream(scanned.Size, scanned.FrameSize, path);
+               measured->exists = true;
+           },
+           // After a failure the page goes on showing the stream it measured
+           // last, under its own name, so that a save cuts that stream and no
+           // other.
+           [this, fileName, measured] {
+               sourcefile->setText(fileName);
+               if (measured->exists) {
+                   m_sourceStamp = measured->stamp;
+                   ShowSource(measured->info);
+               }
+           });
+}
 
+void TForm1::ShowSource(const quarnel::StreamInfo &info)
+{
     SourceSize = info.Size;
     SourceFrameSize = info.FrameSize;
     SourceFrames = info.Frames;
@@ -146,14 +167,42 @@ void TForm1::mrightClick()
     }
 }
 
+namespace {
+
+// Throws unless the source is still the file that was measured: a cut of a
+// changed file would not hold the frames the page promises.
+void CheckSource(const std::filesystem::path &source, const TFileStamp &measured)
+{
+    const std::string changed = "The source file has changed since it was measured. Choose it again.";
+    if (TFileStamp::Of(source) != measured)
+        throw quarnel::IoError(changed, source);
+}
+
+} // namespace
+
 void TForm1::savebuttonClick()
 {
-    const QString target = destfile->text();
-    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
-        return;
+    const QString wait = QStringLiteral("Please wait...");
 
-    Save(savebutton, [&](const quarnel::ProgressCallback &progress) {
-        quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
-                                   static_cast<std::int32_t>(TargetFrames), SourceFrameSize, progress);
-    });
+    const std::filesystem::path source = ToPath(sourcefile->text());
+    const std::filesystem::path target = ToPath(destfile->text());
+    CheckSource(source, m_sourceStamp);
+    if (quarnel::FileExists(target) && !ConfirmOverwrite())
+        return;
+    std::error_code ignored;
+    const bool ontoSource = std::filesystem::equivalent(source, target, ignored);
+
+    RunJob(wait, savebutton,
+           [source, target, stamp = m_sourceStamp, from = fromspinner->Value(),
+            frames = static_cast<std::int32_t>(TargetFrames),
+            frameSize = SourceFrameSize](const quarnel::ProgressCallback &progress) {
+               // Once more: the question may have stood a while.
+               CheckSource(source, stamp);
+               quarnel::ExtractFrameRange(source, target, from, frames, frameSize, progress);
+           },
+           // The fields then show what the source holds now.
+           [this, ontoSource] {
+               if (ontoSource)
+                   MeasureSource(sourcefile->text());
+           });
 }

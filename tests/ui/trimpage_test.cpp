@@ -5,6 +5,7 @@
 #include "ui/spinedit.h"
 
 #include "support/formchild.h"
+#include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -47,7 +48,12 @@ private:
     TSpinEdit *spin(const char *name) const { return get<TSpinEdit>(name); }
     bool busyCursor() const { return QApplication::overrideCursor() != nullptr; }
 
-    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+    // Clicks and waits for the job the click started, if any.
+    void click(const char *button)
+    {
+        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(WaitForJobs(m_form.get()));
+    }
 
     QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
 
@@ -298,10 +304,57 @@ private slots:
         type("tospinner", "20");
         type("fromspinner", "10");
 
-        const auto question = modal::Press(QMessageBox::Ok);
+        auto question = modal::Press(QMessageBox::Ok);
         click("savebutton");
         QVERIFY(question->answered());
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
+
+        // The page shows the source as it is now, and cuts from that.
+        QCOMPARE(text("s_sizefield"), QStringLiteral("500"));
+        QCOMPARE(text("s_samplesfield"), QStringLiteral("10"));
+        verifyRange(0, 10, 50);
+        type("tospinner", "5");
+        type("fromspinner", "2");
+        question = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(question->answered());
+        QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(600, 150));
+    }
+
+    void refusesASourceChangedSinceMeasured_data()
+    {
+        QTest::addColumn<bool>("replaced"); // otherwise grown
+        QTest::newRow("grown") << false;
+        QTest::newRow("replaced by a file of the same size") << true;
+    }
+
+    void refusesASourceChangedSinceMeasured()
+    {
+        QFETCH(bool, replaced);
+        const QString source = write("source.dts", MakeStream(30, 50));
+        QVERIFY(measure(source));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        if (replaced) {
+            write("other.dts", MakeStream(30, 50));
+            std::filesystem::rename(*m_dir / "other.dts", *m_dir / "source.dts");
+        } else {
+            std::ofstream(source.toStdString(), std::ios::app) << "more";
+        }
+
+        StatusLog log(m_form.get(), "savebutton");
+        const auto error = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().text,
+                 QStringLiteral("The source file has changed since it was measured. Choose it again."));
+        QCOMPARE(error->seen().detail, source);
+        QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
+        QVERIFY(log.messages().isEmpty());
+
+        // Measured again, it is cut.
+        QVERIFY(measure(source));
+        click("savebutton");
+        QVERIFY(std::filesystem::exists(*m_dir / "cut.dts"));
     }
 
     void sourceThatNamesNoFile()
@@ -323,6 +376,7 @@ private slots:
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
         QCOMPARE(error->seen().text, QStringLiteral("File not found."));
+        QCOMPARE(error->seen().detail, missing);
         QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
         QCOMPARE(status(), QStringLiteral("Ready..."));
         QVERIFY(get<QPushButton>("savebutton")->isEnabled());
