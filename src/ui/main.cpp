@@ -259,8 +259,10 @@ void TForm1::CreateTrimPage(QWidget *page)
     connect(Sclick, &QPushButton::clicked, this, &TForm1::SclickClick);
     connect(Dclick, &QPushButton::clicked, this, &TForm1::DclickClick);
     connect(updateled, &QPushButton::clicked, this, &TForm1::updateledClick);
-    connect(fromspinner, &TSpinEdit::OnChange, this, &TForm1::fromspinnerChange);
-    connect(tospinner, &TSpinEdit::OnChange, this, &TForm1::tospinnerChange);
+    // The start stays below the end once a value is settled; a number being
+    // typed may pass through smaller ones.
+    connect(fromspinner, &TSpinEdit::OnCommit, this, &TForm1::fromspinnerChange);
+    connect(tospinner, &TSpinEdit::OnCommit, this, &TForm1::tospinnerChange);
     connect(ss1, &TSampleSelector::OnChange, this, &TForm1::ss1Change);
     connect(mleft, &QPushButton::clicked, this, &TForm1::mleftClick);
     connect(mright, &QPushButton::clicked, this, &TForm1::mrightClick);

@@ -72,12 +72,15 @@ private:
         return answer->answered() && answer->seen().title == QStringLiteral("目标文件名称");
     }
 
-    // Types into a spin edit over its whole text, as a user would.
-    void type(const char *name, const QString &keys)
+    // Types into a spin edit over its whole text, as a user would, and
+    // presses Enter unless told not to.
+    void type(const char *name, const QString &keys, bool enter = true)
     {
         TSpinEdit *edit = spin(name);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, keys);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
     }
 
     // The range as the spin edits, the selector and the target fields show it.
@@ -213,6 +216,31 @@ private slots:
         QVERIFY(measure(write("source.dts", MakeStream(frames, 10))));
         type(qPrintable(spinEdit), keys);
         verifyRange(from, to, 10);
+    }
+
+    // The end may pass below the start while a number is typed; the start
+    // is kept below it once the number is settled.
+    void typingAnEndBelowTheStartOnTheWay()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(1000, 10))));
+        type("fromspinner", "100");
+        QStringList seen;
+        connect(spin("tospinner"), &TSpinEdit::OnChange, this,
+                [&seen](TSpinEdit *edit) { seen.append(QString::number(edit->Value())); });
+        type("tospinner", "600", false);
+        QCOMPARE(seen, (QStringList{"6", "60", "600"}));
+        QCOMPARE(spin("fromspinner")->Value(), 100);
+        QCOMPARE(ss1()->Sel_Max(), 1000);
+
+        QTest::keyClick(spin("tospinner"), Qt::Key_Return);
+        verifyRange(100, 600, 10);
+
+        // Deleting a digit is typing too; a settled end below the start is not kept.
+        QTest::keyClick(spin("tospinner"), Qt::Key_End);
+        QTest::keyClick(spin("tospinner"), Qt::Key_Backspace);
+        QCOMPARE(spin("tospinner")->Value(), 60);
+        QTest::keyClick(spin("tospinner"), Qt::Key_Return);
+        verifyRange(100, 101, 10);
     }
 
     void nudgeButtons_data()
