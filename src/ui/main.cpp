@@ -157,6 +157,10 @@ TForm1::TForm1(QWidget *parent)
     setGeometry(282, 265, 736, 480);
     setFixedSize(736, 480);
 
+    // First: the event filter asks it whether a job runs.
+    m_jobs = new TJobRunner(this);
+    m_jobs->setObjectName(QStringLiteral("jobs"));
+
     sb1 = Place(new QStatusBar(this), "sb1", QRect(0, 461, 736, 19));
     sb1->setSizeGripEnabled(false);
     saveprogress = new QProgressBar(sb1);
@@ -188,8 +192,6 @@ TForm1::TForm1(QWidget *parent)
     PageControl1->setCurrentIndex(2);
     CreateDialogs();
 
-    m_jobs = new TJobRunner(this);
-    m_jobs->setObjectName(QStringLiteral("jobs"));
     connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
     m_readyTimer = new QTimer(this);
     m_readyTimer->setSingleShot(true);
