@@ -1,5 +1,8 @@
 #include "ui/application.h"
 
+#include "stream/ioerror.h"
+
+#include <QFile>
 #include <QMessageBox>
 
 TApplication::TApplication(int &argc, char **argv)
@@ -20,10 +23,17 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void TApplication::ShowException(const std::exception &error)
 {
+    ShowError(ErrorText(error), ErrorFile(error));
+}
+
+void TApplication::ShowError(const QString &text, const QString &fileName)
+{
     QWidget *parent = activeModalWidget();
     if (!parent)
         parent = activeWindow();
-    QMessageBox box(QMessageBox::Critical, applicationName(), ErrorText(error), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, applicationName(), text, QMessageBox::Ok, parent);
+    // The message stays as the program words it; the name goes beneath it.
+    box.setInformativeText(fileName);
     box.exec();
 }
 
@@ -33,4 +43,12 @@ QString TApplication::ErrorText(const std::exception &error)
     if (!text.endsWith(u'.'))
         text += u'.';
     return text;
+}
+
+QString TApplication::ErrorFile(const std::exception &error)
+{
+    const auto *ioError = dynamic_cast<const quarnel::IoError *>(&error);
+    if (!ioError)
+        return {};
+    return QFile::decodeName(QByteArray::fromStdString(ioError->path().string()));
 }

@@ -17,8 +17,15 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The error box for an exception: its message, with a full stop added
-    // when it does not end in one.
+    // when it does not end in one, and the file it concerns beneath.
     void ShowException(const std::exception &error);
 
+    // An error box with text, and fileName on a line of its own beneath
+    // when it is not empty.
+    static void ShowError(const QString &text, const QString &fileName = {});
+
     static QString ErrorText(const std::exception &error);
+    // The file an IoError names, as the window shows file names; empty for
+    // other errors and for an IoError that names none.
+    static QString ErrorFile(const std::exception &error);
 };

@@ -1,18 +1,12 @@
 #include "ui/main.h"
 
 #include "controls/sampleselector.h"
-#include "stream/extended.h"
-#include "stream/file.h"
-#include "stream/framescan.h"
-#include "stream/handybits.h"
 #include "ui/aboutpictures.h"
+#include "ui/formhelpers.h"
 #include "ui/spinedit.h"
-#include "writing/concatenate.h"
-#include "writing/extract.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -27,71 +21,33 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
-#include <filesystem>
-#include <string>
 #include <utility>
-#include <vector>
 
-using quarnel::Extended;
+using namespace formhelpers;
 
 namespace {
 
-const QString kReady = QStringLiteral("Ready...");
-
-// Runs a function when the scope ends, whether normally or by an exception.
-template <class Function>
-class ScopeExit
-{
-public:
-    explicit ScopeExit(Function function) : m_function(std::move(function)) {}
-    ~ScopeExit() { m_function(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    Function m_function;
-};
-
-std::filesystem::path ToPath(const QString &fileName)
-{
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-}
-
-// The core's texts are in the file system's encoding, paths among them.
-QString FromNative(const std::string &text)
-{
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string ToNative(const QString &text)
-{
-    return QFile::encodeName(text).toStdString();
-}
-
-QString Decimal(std::int64_t value)
-{
-    return QString::number(value);
-}
-
-QString TimeCode(double seconds)
-{
-    return QString::fromStdString(quarnel::FormatTimeCode(seconds));
-}
-
-// SimSun at 12 pixels where the machine has it, otherwise a font that has
-// the Chinese texts' glyphs.
+// SimSun at 12 pixels where the machine has it, otherwise the first of a
+// fixed list of fonts with the Chinese texts' glyphs, so that the window
+// looks the same on machines with the same fonts whatever else they have.
 QFont WindowFont()
 {
-    QString family = QStringLiteral("SimSun");
+    static const QStringList preferred{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
     const QStringList families = QFontDatabase::families();
-    if (!families.contains(family, Qt::CaseInsensitive)) {
-        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        if (!chinese.isEmpty())
-            family = chinese.first();
+    QString family;
+    for (const QString &candidate : preferred) {
+        if (families.contains(candidate, Qt::CaseInsensitive)) {
+            family = candidate;
+            break;
+        }
     }
+    if (family.isEmpty())
+        family = QFontDatabase::families(QFontDatabase::SimplifiedChinese).value(0, preferred.first());
     QFont font(family);
     font.setPixelSize(12);
     return font;
@@ -189,26 +145,6 @@ void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNa
     }
 }
 
-// The join list's columns: a row shows a JoinEntry's texts in this order.
-constexpr std::array<std::string quarnel::JoinEntry::*, 7> kJoinColumns{
-    &quarnel::JoinEntry::Number,    &quarnel::JoinEntry::Path,         &quarnel::JoinEntry::Size,
-    &quarnel::JoinEntry::FrameSize, &quarnel::JoinEntry::Frames,       &quarnel::JoinEntry::DurationText,
-    &quarnel::JoinEntry::RepeatCount};
-constexpr int kNumberColumn = 0;
-constexpr int kPathColumn = 1;
-constexpr int kRepeatColumn = 6;
-
-// A join list row's number. The rows are ordered by it as a number, so that
-// row 10 follows row 9 and not row 1.
-class NumberItem : public QTableWidgetItem
-{
-public:
-    bool operator<(const QTableWidgetItem &other) const override
-    {
-        return text().toLongLong() < other.text().toLongLong();
-    }
-};
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -221,6 +157,10 @@ TForm1::TForm1(QWidget *parent)
     setGeometry(282, 265, 736, 480);
     setFixedSize(736, 480);
 
+    // First: the event filter asks it whether a job runs.
+    m_jobs = new TJobRunner(this);
+    m_jobs->setObjectName(QStringLiteral("jobs"));
+
     sb1 = Place(new QStatusBar(this), "sb1", QRect(0, 461, 736, 19));
     sb1->setSizeGripEnabled(false);
     saveprogress = new QProgressBar(sb1);
@@ -229,6 +169,12 @@ TForm1::TForm1(QWidget *parent)
     saveprogress->setFixedSize(160, 15);
     sb1->addPermanentWidget(saveprogress);
     saveprogress->hide();
+    cancelbutton = new QPushButton(QStringLiteral("取消"), sb1);
+    cancelbutton->setObjectName(QStringLiteral("cancelbutton"));
+    cancelbutton->setFixedSize(60, 17);
+    sb1->addPermanentWidget(cancelbutton);
+    cancelbutton->hide();
+    connect(cancelbutton, &QPushButton::clicked, this, &TForm1::cancelbuttonClick);
     sb1->showMessage(QStringLiteral("准备就绪..."));
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
@@ -246,10 +192,27 @@ TForm1::TForm1(QWidget *parent)
     PageControl1->setCurrentIndex(2);
     CreateDialogs();
 
+    connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
+    m_readyTimer = new QTimer(this);
+    m_readyTimer->setSingleShot(true);
+    m_readyTimer->setInterval(1500);
+    connect(m_readyTimer, &QTimer::timeout, this, [this] { SetStatus(kReady); });
+
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The job's end puts the window back, the cursor among it; an error it
+    // ended with can't be shown any more.
+    if (m_jobs->IsRunning()) {
+        m_jobs->Cancel();
+        try {
+            m_jobs->Wait();
+        } catch (...) {
+        }
+    }
+}
 
 void TForm1::CreateTrimPage(QWidget *page)
 {
@@ -298,8 +261,10 @@ void TForm1::CreateTrimPage(QWidget *page)
     connect(Sclick, &QPushButton::clicked, this, &TForm1::SclickClick);
     connect(Dclick, &QPushButton::clicked, this, &TForm1::DclickClick);
     connect(updateled, &QPushButton::clicked, this, &TForm1::updateledClick);
-    connect(fromspinner, &TSpinEdit::OnChange, this, &TForm1::fromspinnerChange);
-    connect(tospinner, &TSpinEdit::OnChange, this, &TForm1::tospinnerChange);
+    // The start stays below the end once a value is settled; a number being
+    // typed may pass through smaller ones.
+    connect(fromspinner, &TSpinEdit::OnCommit, this, &TForm1::fromspinnerChange);
+    connect(tospinner, &TSpinEdit::OnCommit, this, &TForm1::tospinnerChange);
     connect(ss1, &TSampleSelector::OnChange, this, &TForm1::ss1Change);
     connect(mleft, &QPushButton::clicked, this, &TForm1::mleftClick);
     connect(mright, &QPushButton::clicked, this, &TForm1::mrightClick);
@@ -474,318 +439,92 @@ bool TForm1::ConfirmOverwrite()
     return question.exec() == QMessageBox::Ok;
 }
 
-void TForm1::SclickClick()
+bool TForm1::IsBusy() const
 {
-    if (opd1->exec() != QDialog::Accepted)
+    return m_jobs->IsRunning();
+}
+
+void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done)
+{
+    if (m_jobs->IsRunning())
         return;
-    const QString fileName = opd1->selectedFiles().value(0);
+    const QString cancelled = QStringLiteral("Cancelled.");
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(QStringLiteral("Please Wait..."));
-    const ScopeExit ready([this] {
-        QApplication::restoreOverrideCursor();
-        SetStatus(kReady);
-    });
-
-    const QString previous = sourcefile->text();
-    sourcefile->setText(fileName);
-    quarnel::StreamInfo info;
-    try {
-        // A name that names no file is shown, and nothing else changes.
-        if (!quarnel::FileExists(ToPath(fileName)))
-            return;
-        const quarnel::StreamInfo scanned = quarnel::ScanFrameSize(ToPath(fileName));
-        info = quarnel::MeasureStream(scanned.Size, scanned.FrameSize);
-    } catch (...) {
-        // The page goes on showing the stream it measured last, under its
-        // own name, so that a save cuts that stream and no other.
-        sourcefile->setText(previous);
-        throw;
-    }
-
-    SourceSize = info.Size;
-    SourceFrameSize = info.FrameSize;
-    SourceFrames = info.Frames;
-    SourceDuration = info.Duration;
-    SecondsPerFrame = quarnel::ExtendedQuotient(SourceDuration, SourceFrames);
-
-    // With the start at or past the new end, setting the frame count would
-    // leave the selector's start above its end; the end spin edit and the
-    // selector would then push each other back and forth for ever. The
-    // range starts at frame 0 afterwards anyway.
-    if (ss1->Sel_Min() >= SourceFrames)
-        ss1->SetSel_Min(0);
-    ss1->SetSamples(SourceFrames);
-    ss1->SetSel_Min(0);
-    ss1->SetSel_Max(SourceFrames);
-
-    fromspinner->SetMinValue(0);
-    fromspinner->SetMaxValue(SourceFrames);
-    fromspinner->SetValue(0);
-    tospinner->SetMinValue(0);
-    tospinner->SetMaxValue(SourceFrames);
-    tospinner->SetValue(SourceFrames);
-
-    s_sizefield->setText(Decimal(SourceSize));
-    s_samplesizefield->setText(Decimal(SourceFrameSize));
-    s_samplesfield->setText(Decimal(SourceFrames));
-    s_durationfield->setText(TimeCode(SourceDuration));
-
-    // The spin edits' routines recompute the target only when a value
-    // changed; a new stream of as many frames needs it all the same.
-    updateledClick();
-
-    GroupBox3->setEnabled(true);
-    Dclick->setEnabled(true);
-}
-
-void TForm1::DclickClick()
-{
-    const QString fileName = ChooseTarget();
-    if (fileName.isEmpty())
-        return;
-    destfile->setText(fileName);
-    savebutton->setEnabled(true);
-}
-
-void TForm1::updateledClick()
-{
-    TargetFrames = std::int64_t{tospinner->Value()} - fromspinner->Value();
-    TargetFrameSize = SourceFrameSize;
-    TargetSize = TargetFrames * SourceFrameSize;
-    d_samplesfield->setText(Decimal(TargetFrames));
-    d_sizefield->setText(Decimal(TargetSize));
-    d_samplesizefield->setText(Decimal(TargetFrameSize));
-
-    fromlabel->setText(TimeCode(quarnel::ExtendedProduct(fromspinner->Value(), SecondsPerFrame)));
-    tolabel->setText(TimeCode(quarnel::ExtendedProduct(tospinner->Value(), SecondsPerFrame)));
-    const Extended end = Extended(tospinner->Value()) * SecondsPerFrame;
-    const Extended start = Extended(fromspinner->Value()) * SecondsPerFrame;
-    d_durationfield->setText(TimeCode(static_cast<double>(end - start)));
-}
-
-void TForm1::fromspinnerChange()
-{
-    if (fromspinner->Value() > std::int64_t{tospinner->Value()} - 1)
-        fromspinner->SetValue(tospinner->Value() - 1);
-    updateledClick();
-    ss1->SetSel_Min(fromspinner->Value());
-}
-
-void TForm1::tospinnerChange()
-{
-    if (tospinner->Value() < std::int64_t{fromspinner->Value()} + 1)
-        tospinner->SetValue(fromspinner->Value() + 1);
-    updateledClick();
-    ss1->SetSel_Max(tospinner->Value());
-}
-
-void TForm1::ss1Change()
-{
-    fromspinner->SetValue(ss1->Sel_Min());
-    tospinner->SetValue(ss1->Sel_Max());
-}
-
-void TForm1::mleftClick()
-{
-    if (ss1->Sel_Min() >= 1) {
-        ss1->SetSel_Min(ss1->Sel_Min() - 1);
-        ss1->SetSel_Max(ss1->Sel_Max() - 1);
-    }
-}
-
-void TForm1::mrightClick()
-{
-    if (ss1->Sel_Max() <= ss1->Samples() - 1) {
-        ss1->SetSel_Max(ss1->Sel_Max() + 1);
-        ss1->SetSel_Min(ss1->Sel_Min() + 1);
-    }
-}
-
-void TForm1::Save(QPushButton *button, const std::function<void(const quarnel::ProgressCallback &)> &job)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    button->setEnabled(false);
+    if (button)
+        button->setEnabled(false);
+    m_readyTimer->stop();
     saveprogress->setValue(0);
     saveprogress->show();
+    cancelbutton->show();
     sb1->layout()->activate();
-    SetStatus(QStringLiteral("Please wait..."));
-    const ScopeExit ready([this, button] {
+    if (!status.isEmpty())
+        SetStatus(status);
+    // Input is dropped as it comes rather than queued, so that nothing
+    // done meanwhile is taken as a command afterwards.
+    qApp->installEventFilter(this);
+
+    m_jobs->Start(std::move(work), [=, this](TJobRunner::Outcome outcome) {
+        qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
-        button->setEnabled(true);
+        if (button)
+            button->setEnabled(true);
         saveprogress->hide();
-        SetStatus(kReady);
-    });
-
-    job([this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
-}
-
-void TForm1::savebuttonClick()
-{
-    const QString target = destfile->text();
-    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
-        return;
-
-    Save(savebutton, [&](const quarnel::ProgressCallback &progress) {
-        quarnel::ExtractFrameRange(ToPath(sourcefile->text()), ToPath(target), fromspinner->Value(),
-                                   static_cast<std::int32_t>(TargetFrames), SourceFrameSize, progress);
-    });
-}
-
-void TForm1::AppendRow(const quarnel::JoinEntry &entry)
-{
-    const int row = lv1->rowCount();
-    lv1->insertRow(row);
-    for (int column = 0; column < int(kJoinColumns.size()); ++column) {
-        auto *item = column == kNumberColumn ? new NumberItem : new QTableWidgetItem;
-        item->setText(FromNative(entry.*kJoinColumns[column]));
-        if (column == kRepeatColumn)
-            item->setTextAlignment(Qt::AlignCenter);
-        lv1->setItem(row, column, item);
-    }
-}
-
-quarnel::JoinEntry TForm1::RowEntry(int row) const
-{
-    quarnel::JoinEntry entry;
-    for (int column = 0; column < int(kJoinColumns.size()); ++column)
-        entry.*kJoinColumns[column] = ToNative(lv1->item(row, column)->text());
-    return entry;
-}
-
-int TForm1::SelectedRow() const
-{
-    const QModelIndexList rows = lv1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void TForm1::ExchangeNumbers(int row, int otherRow)
-{
-    QTableWidgetItem *number = lv1->item(row, kNumberColumn);
-    QTableWidgetItem *otherNumber = lv1->item(otherRow, kNumberColumn);
-    const QString text = number->text();
-    number->setText(otherNumber->text());
-    otherNumber->setText(text);
-    // The rows follow their numbers; the selection stays with its row.
-    lv1->sortItems(kNumberColumn, Qt::AscendingOrder);
-}
-
-void TForm1::c_AddClick()
-{
-    if (opd2->exec() != QDialog::Accepted)
-        return;
-    // Rows added before a file fails to be read stay, and the buttons suit them.
-    const ScopeExit refresh([this] { checkitbutClick(); });
-    for (const QString &fileName : opd2->selectedFiles()) {
-        quarnel::StreamInfo info;
-        if (quarnel::ReadDtsInfo(ToPath(fileName), info) != quarnel::DtsInfoOk)
-            continue;
-        ++FileCount;
-        AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(fileName), info));
-    }
-}
-
-void TForm1::c_ClearClick()
-{
-    lv1->setRowCount(0);
-    FileCount = 0;
-    checkitbutClick();
-}
-
-void TForm1::c_DeleteClick()
-{
-    // The buttons may still offer to delete after the selection was
-    // cleared from the keyboard.
-    if (const int row = SelectedRow(); row >= 0) {
-        // Without a current row the list selects none in its place.
-        lv1->selectionModel()->clear();
-        lv1->removeRow(row);
-        --FileCount;
-    }
-    checkitbutClick();
-    for (int row = 0; row < lv1->rowCount(); ++row)
-        lv1->item(row, kNumberColumn)->setText(QString::number(row + 1));
-}
-
-// The move buttons may still be enabled after the selection moved to the
-// list's end from the keyboard; there is nothing to move past it.
-void TForm1::MoveUpButClick()
-{
-    if (const int row = SelectedRow(); row >= 1)
-        ExchangeNumbers(row, row - 1);
-    checkitbutClick();
-}
-
-void TForm1::MoveDownButClick()
-{
-    if (const int row = SelectedRow(); row >= 0 && row + 1 < lv1->rowCount())
-        ExchangeNumbers(row, row + 1);
-    checkitbutClick();
-}
-
-void TForm1::lv1Click()
-{
-    checkitbutClick();
-}
-
-void TForm1::lv1SelectItem(QTableWidgetItem *Item, bool Selected)
-{
-    Q_UNUSED(Selected);
-    if (!Item)
-        return;
-    const int row = Item->row();
-    fullnamelabel->setText(lv1->item(row, kPathColumn)->text());
-    repeatfield->SetValue(lv1->item(row, kRepeatColumn)->text().toInt());
-}
-
-void TForm1::EnterRepeatButClick()
-{
-    if (const int row = SelectedRow(); row >= 0)
-        lv1->item(row, kRepeatColumn)->setText(QString::number(repeatfield->Value()));
-}
-
-void TForm1::checkitbutClick()
-{
-    const bool hasRows = FileCount >= 1;
-    c_Delete->setEnabled(hasRows);
-    c_Clear->setEnabled(hasRows);
-    c_Save->setEnabled(hasRows);
-    RepeatBox->setVisible(hasRows);
-
-    const int row = SelectedRow();
-    if (hasRows) {
-        if (row < 0) {
-            fullnamelabel->clear();
-            c_Delete->setEnabled(false);
-            RepeatBox->hide();
-        } else {
-            c_Delete->setEnabled(true);
-            RepeatBox->show();
+        cancelbutton->hide();
+        if (outcome == TJobRunner::Outcome::Cancelled) {
+            SetStatus(cancelled);
+            m_readyTimer->start();
+        } else if (!status.isEmpty()) {
+            SetStatus(kReady);
         }
-    }
-
-    MoveUpBut->setEnabled(FileCount > 1 && row >= 0 && row != 0);
-    MoveDownBut->setEnabled(FileCount > 1 && row >= 0 && row != lv1->rowCount() - 1);
+        if (outcome == TJobRunner::Outcome::Done && done)
+            done();
+        emit JobFinished();
+    });
 }
 
-void TForm1::c_SaveClick()
+void TForm1::cancelbuttonClick()
 {
-    const QString target = ChooseTarget();
-    if (target.isEmpty())
-        return;
-    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
-        return;
+    m_jobs->Cancel();
+}
 
-    std::vector<quarnel::JoinEntry> entries;
-    for (int row = 0; row < lv1->rowCount(); ++row)
-        entries.push_back(RowEntry(row));
-    Save(c_Save, [&](const quarnel::ProgressCallback &progress) {
-        quarnel::ConcatenateEntries(ToPath(target), entries, progress);
-    });
+bool TForm1::IsBlockedInput(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    const auto *widget = qobject_cast<const QWidget *>(watched);
+    return widget && widget->window() == this && widget != cancelbutton && !cancelbutton->isAncestorOf(widget);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_jobs->IsRunning()) {
+        m_jobs->Cancel();
+        m_jobs->Wait();
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_jobs->IsRunning() && IsBlockedInput(watched, event))
+        return true;
     // The list has changed its selection by the time the button comes up.
     if (watched == lv1->viewport() && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "writing/copy.h"
+#include "stream/handybits.h"
+#include "ui/filestamp.h"
+#include "ui/jobrunner.h"
 #include "writing/joinentry.h"
 
 #include <QWidget>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QCloseEvent;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -20,6 +23,7 @@ class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
+class QTimer;
 class TSampleSelector;
 class TSpinEdit;
 
@@ -48,6 +52,21 @@ public:
     // The number of rows of the join list.
     int FileCount = 0;
 
+    // Runs work on a worker thread while the window shows the status text
+    // (left as it is when empty), the hourglass, the progress and the Cancel
+    // button beside it, and takes no other input; button, if any, is
+    // disabled meanwhile. Afterwards the window is as before and the status
+    // "Ready..." ("Cancelled." first, after a cancellation). done runs only
+    // when the work completed; an error of the work reaches the error box.
+    // Nothing starts while another job runs.
+    void RunJob(const QString &status, QPushButton *button, TJobRunner::Work work,
+                std::function<void()> done = {});
+    bool IsBusy() const;
+
+signals:
+    // A job has ended and the window has dealt with its end.
+    void JobFinished();
+
 public slots:
     void FormCreate();
 
@@ -74,8 +93,12 @@ public slots:
     void c_SaveClick();
     void checkitbutClick();
 
+    // Status bar.
+    void cancelbuttonClick();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateTrimPage(QWidget *page);
@@ -83,8 +106,8 @@ private:
     void CreateAboutPage(QWidget *page);
     void CreateDialogs();
 
-    // The status bar's text, painted at once: the window does not return to
-    // its event loop while it measures or copies.
+    // The status bar's text, painted at once, so that each one shows even
+    // when the next follows before the event loop paints.
     void SetStatus(const QString &text);
     void ShowProgress(std::int64_t done, std::int64_t total);
 
@@ -93,25 +116,34 @@ private:
     QString ChooseTarget();
     bool ConfirmOverwrite();
 
-    // Runs a save: the hourglass, the button disabled and the status bar
-    // showing "Please wait..." and the copy's progress until it ends, also
-    // when it fails.
-    void Save(QPushButton *button, const std::function<void(const quarnel::ProgressCallback &)> &job);
+    // Input the window takes no part of while a job runs.
+    bool IsBlockedInput(QObject *watched, QEvent *event) const;
+
+    // Trim page: measures the source, the fields following when done.
+    void MeasureSource(const QString &fileName);
+    void ShowSource(const quarnel::StreamInfo &info);
 
     // The join list: each row holds a JoinEntry's texts, Number first.
     void AppendRow(const quarnel::JoinEntry &entry);
     quarnel::JoinEntry RowEntry(int row) const;
     int SelectedRow() const;
     void ExchangeNumbers(int row, int otherRow);
+    void RemoveRow(int row);
+    // Measures the rows' files again and shows what they hold now.
+    void RemeasureRows(const QList<int> &rows);
 
+    TJobRunner *m_jobs = nullptr;
     QStatusBar *sb1 = nullptr;
     QProgressBar *saveprogress = nullptr;
+    QPushButton *cancelbutton = nullptr;
+    QTimer *m_readyTimer = nullptr; // "Ready..." a moment after "Cancelled."
     QTabWidget *PageControl1 = nullptr;
     QFileDialog *opd1 = nullptr;
     QFileDialog *opd2 = nullptr;
     QFileDialog *savd1 = nullptr;
 
     // Trim page.
+    TFileStamp m_sourceStamp; // the source as it was measured
     QLineEdit *sourcefile = nullptr;
     QPushButton *Sclick = nullptr;
     QLineEdit *destfile = nullptr;

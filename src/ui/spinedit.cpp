@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 TSpinEdit::TSpinEdit(QWidget *parent)
     : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { emit OnChange(this); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_edited = true; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (std::exchange(m_edited, false))
+            emit OnCommit(this);
+    });
 }
 
 int TSpinEdit::Value() const
@@ -22,8 +28,11 @@ int TSpinEdit::Value() const
 void TSpinEdit::SetValue(int Value)
 {
     const QString text = QString::number(Clamped(Value));
-    if (text != lineEdit()->text())
-        lineEdit()->setText(text);
+    if (text == lineEdit()->text())
+        return;
+    lineEdit()->setText(text);
+    m_edited = false;
+    emit OnCommit(this);
 }
 
 void TSpinEdit::stepBy(int steps)
@@ -33,12 +42,24 @@ void TSpinEdit::stepBy(int steps)
 
 QValidator::State TSpinEdit::validate(QString &input, int &pos) const
 {
-    Q_UNUSED(pos);
     // A sign and digits; an empty or half-typed text is fine while editing.
     const auto digits = QStringView(input).mid(input.startsWith(u'+') || input.startsWith(u'-') ? 1 : 0);
     const bool onlyDigits = std::all_of(digits.begin(), digits.end(),
                                         [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return onlyDigits ? QValidator::Acceptable : QValidator::Invalid;
+    if (!onlyDigits)
+        return QValidator::Invalid;
+    bool ok = false;
+    const qint64 value = input.toLongLong(&ok);
+    if (ok || digits.size() > 18) {
+        // Also a number too long to read, which is beyond any bound.
+        const qint64 typed = ok ? value : (input.startsWith(u'-') ? std::numeric_limits<qint64>::min()
+                                                                    : std::numeric_limits<qint64>::max());
+        if (const int clamped = Clamped(typed); clamped != typed) {
+            input = QString::number(clamped);
+            pos = int(input.size());
+        }
+    }
+    return QValidator::Acceptable;
 }
 
 QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
@@ -48,10 +69,11 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
 
 void TSpinEdit::focusOutEvent(QFocusEvent *event)
 {
-    QAbstractSpinBox::focusOutEvent(event);
+    // Bounds set after the typing may leave the text beyond them.
     const int value = Value();
     if (Clamped(value) != value)
         SetValue(value);
+    QAbstractSpinBox::focusOutEvent(event);
 }
 
 int TSpinEdit::Clamped(qint64 value) const

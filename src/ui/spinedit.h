@@ -4,10 +4,13 @@
 
 // An integer edit box with up and down arrows whose value lives in its text.
 //
-// Unlike QSpinBox it keeps whatever the user types until the focus leaves,
-// reports every change of its text (a keystroke or a new value) through
-// OnChange and nothing else, reads text that is not a number as MinValue,
-// and clamps only while MinValue and MaxValue differ. Setting the bounds
+// A typed number beyond MinValue or MaxValue is replaced by that bound at
+// once; clamping applies only while the two differ. Every change of the
+// text (a keystroke or a new value) is reported through OnChange; a value
+// that is settled (Enter, the focus leaving after typing, the arrows, the
+// wheel, or SetValue changing the text) through OnCommit, so that what
+// depends on the value need not follow each keystroke of a number being
+// typed. Text that is not a number reads as MinValue. Setting the bounds
 // leaves the text alone.
 class TSpinEdit : public QAbstractSpinBox
 {
@@ -29,6 +32,7 @@ public:
 
 signals:
     void OnChange(TSpinEdit *Sender);
+    void OnCommit(TSpinEdit *Sender);
 
 protected:
     StepEnabled stepEnabled() const override;
@@ -39,4 +43,5 @@ private:
 
     int m_minValue = 0;
     int m_maxValue = 0;
+    bool m_edited = false; // typed into since the last commit
 };

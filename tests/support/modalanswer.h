@@ -28,6 +28,7 @@ struct Seen
     QString className;
     QString title;
     QString text;     // a message box's text
+    QString detail;   // and its informative text, beneath it
     QString proposed; // the file a file dialog offered
 };
 
@@ -43,8 +44,10 @@ inline Seen Describe(QWidget *dialog)
     Seen seen;
     seen.className = QString::fromLatin1(dialog->metaObject()->className());
     seen.title = dialog->windowTitle();
-    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         seen.text = box->text();
+        seen.detail = box->informativeText();
+    }
     if (auto *files = qobject_cast<QFileDialog *>(dialog))
         seen.proposed = files->selectedFiles().value(0);
     return seen;

@@ -2,6 +2,7 @@
 #include "ui/spinedit.h"
 
 #include "support/formchild.h"
+#include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -13,12 +14,65 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Writes a little to a pipe once the window's job has been asked to stop and
+// something reads the pipe, so that a save waiting at it goes on to find
+// that it is cancelled.
+class PipeWriter
+{
+public:
+    PipeWriter(std::string path, const TJobRunner *jobs)
+        : m_thread([this, path = std::move(path), jobs] {
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            while (!m_stop && !jobs->IsCancelling())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!m_stop) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    const std::string bytes(4096, '\x7F');
+                    [[maybe_unused]] const auto written = ::write(fd, bytes.data(), bytes.size());
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~PipeWriter() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class JoinPageTest : public QObject
 {
@@ -40,7 +94,12 @@ private:
     QString status() const { return get<QStatusBar>("sb1")->currentMessage(); }
     bool busyCursor() const { return QApplication::overrideCursor() != nullptr; }
 
-    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+    // Clicks and waits for the job the click started, if any.
+    void click(const char *button)
+    {
+        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(WaitForJobs(m_form.get()));
+    }
 
     QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
 
@@ -492,6 +551,74 @@ private slots:
         QVERIFY(question->answered());
         QCOMPARE(ReadFile(files[targetRow].toStdString()), a + a + b);
         QCOMPARE(QDir(Name(m_dir->path())).entryList(QDir::Files), (QStringList{"a.dts", "b.dts"}));
+
+        // The written row shows what its file holds now: 3448 bytes in
+        // frames of 50, its place and count as they were.
+        verifyNumbered(2);
+        QCOMPARE(column(1), files);
+        QCOMPARE(column(2)[targetRow], QStringLiteral("3448"));
+        QCOMPARE(column(3)[targetRow], QStringLiteral("50"));
+        QCOMPARE(column(4)[targetRow], QStringLiteral("68"));
+        QCOMPARE(column(2)[1 - targetRow], QString::number(targetRow ? a.size() : b.size()));
+        QCOMPARE(column(6), (QStringList{"2", "1"}));
+    }
+
+    // A save stopped midway, by the Cancel button or by closing the window.
+    void cancellingASave_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    void cancellingASave()
+    {
+        QFETCH(bool, byClosing);
+        const QStringList files{write("a.dts", MakeStream(30, 50)), write("b.dts", MakeStream(7, 64))};
+        QVERIFY(add(files));
+        const QString target = write("joined.dts", "old");
+        // The save copies the first file, then waits at the second, a pipe,
+        // until something is written to it.
+        std::filesystem::remove(files[1].toStdString());
+        QCOMPARE(::mkfifo(files[1].toUtf8().constData(), 0600), 0);
+
+        StatusLog log(m_form.get(), "c_Save");
+        const auto answer = modal::ChooseFile(target);
+        const auto question = modal::Press(QMessageBox::Ok);
+        QTest::mouseClick(get<QPushButton>("c_Save"), Qt::LeftButton);
+        QVERIFY(answer->answered() && question->answered());
+        QVERIFY(m_form->IsBusy());
+
+        // Clicks meanwhile start nothing, then or later.
+        QTest::mouseClick(get<QPushButton>("c_Save"), Qt::LeftButton);
+        QTest::mouseClick(get<QPushButton>("c_Add"), Qt::LeftButton);
+        auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+
+        PipeWriter writer(files[1].toStdString(), get<TJobRunner>("jobs"));
+        if (byClosing)
+            m_form->close();
+        else
+            QTest::mouseClick(get<QPushButton>("cancelbutton"), Qt::LeftButton);
+        QVERIFY(WaitForJobs(m_form.get()));
+        writer.stop();
+
+        QCOMPARE(ReadFile(target.toStdString()), std::string("old"));
+        QStringList left;
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir->path()))
+            left.append(QString::fromStdString(entry.path().filename().string()));
+        left.sort();
+        QCOMPARE(left, (QStringList{"a.dts", "b.dts", "joined.dts"}));
+        QVERIFY(!busyCursor());
+        if (byClosing)
+            return;
+        QCOMPARE(get<QTabWidget>("PageControl1")->currentIndex(), 1);
+        verifyNumbered(2);
+        QCOMPARE(status(), QStringLiteral("Cancelled."));
+        QTRY_COMPARE(status(), QStringLiteral("Ready..."));
+        QCOMPARE(log.messages(), (QStringList{"Please wait...", "Cancelled.", "Ready..."}));
+        QVERIFY(get<QPushButton>("c_Save")->isEnabled());
+        QVERIFY(!get("cancelbutton")->isVisible());
     }
 
     void failedSaveLeavesTheTargetAlone_data()
@@ -545,39 +672,47 @@ private slots:
         verifyNumbered(2);
     }
 
-    void failureWhileAddingKeepsTheRowsBefore_data()
+    void unreadableFilesDoNotEndAnAdd_data()
     {
-        QTest::addColumn<bool>("unreadable"); // otherwise empty
-        QTest::addColumn<QString>("message");
-        QTest::newRow("empty file") << false << "Read beyond end of file.";
-        QTest::newRow("unreadable file") << true << "File access denied.";
+        QTest::addColumn<bool>("twoUnreadable");
+        QTest::newRow("one") << false;
+        QTest::newRow("two") << true;
     }
 
-    void failureWhileAddingKeepsTheRowsBefore()
+    void unreadableFilesDoNotEndAnAdd()
     {
-        QFETCH(bool, unreadable);
+        QFETCH(bool, twoUnreadable);
         namespace fs = std::filesystem;
         const QStringList files = writeStreams(3);
-        const QString bad = write("bad.dts", unreadable ? MakeStream(3, 10) : std::string());
-        if (unreadable) {
-            fs::permissions(m_dir->path(), fs::perms::all);
-            fs::permissions(bad.toStdString(), fs::perms::none);
-        }
+        const QString text = write("notes.txt", "not a stream");
+        const QString empty = write("empty.dts", std::string());
+        const QString locked = write("locked.dts", MakeStream(3, 10));
+        fs::permissions(m_dir->path(), fs::perms::all);
+        fs::permissions(locked.toStdString(), fs::perms::none);
         QVERIFY(add({files[0]}));
 
+        QStringList chosen{text, files[1], empty, files[2]};
+        if (twoUnreadable)
+            chosen.insert(3, locked);
         std::optional<Unprivileged> user;
-        if (unreadable)
-            user.emplace();
+        user.emplace();
         const auto error = expectError();
-        QVERIFY(add({files[1], bad, files[2]}));
+        QVERIFY(add(chosen));
         user.reset();
+
+        // One box at the end, naming each file that failed (not the text
+        // file, left out silently), and every stream added.
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
-        QTEST(error->seen().text, "message");
-
-        // The file after the failing one was not added.
-        verifyNumbered(2);
-        QCOMPARE(column(1), (QStringList{files[0], files[1]}));
+        if (twoUnreadable) {
+            QCOMPARE(error->seen().text, "Read beyond end of file.\n" + empty + "\n\nFile access denied.\n" + locked);
+            QCOMPARE(error->seen().detail, QString());
+        } else {
+            QCOMPARE(error->seen().text, QStringLiteral("Read beyond end of file."));
+            QCOMPARE(error->seen().detail, empty);
+        }
+        verifyNumbered(3);
+        QCOMPARE(column(1), files);
         QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
     }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 class SpinEditTest : public QObject
 {
@@ -81,33 +82,103 @@ private slots:
         // Typing replaces the selected "0"; the letter is refused.
         QCOMPARE(seen, (QList<int>{1, 12, 123}));
         QCOMPARE(f.changes.first().first().value<TSpinEdit *>(), f.edit);
-        // Typed values are not clamped while the focus stays.
-        QTest::keyClicks(f.edit, "4");
-        QCOMPARE(f.text(), QStringLiteral("1234"));
     }
 
-    void clampsWhenTheFocusLeaves()
+    void typedNumbersAreClampedAtOnce_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("above the maximum") << 0 << 375 << "500" << "375";
+        QTest::newRow("below the minimum") << 1 << 99999 << "0" << "1";
+        QTest::newRow("negative") << 1 << 99999 << "-2" << "1";
+        QTest::newRow("too long to read") << 0 << 100 << "123456789012345678901" << "100";
+        QTest::newRow("a sign alone stays") << 0 << 100 << "-" << "-";
+        QTest::newRow("no range, no clamping") << 0 << 0 << "1234" << "1234";
+    }
+
+    void typedNumbersAreClampedAtOnce()
+    {
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(QString, keys);
+        Fixture f(minimum, maximum, minimum);
+        QTest::keyClick(f.edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.edit, keys);
+        QTEST(f.text(), "text");
+    }
+
+    // OnCommit: for a settled value, not for each keystroke.
+    void commits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("commits");
+
+        QTest::newRow("typing alone") << "" << 42 << 0;
+        QTest::newRow("Enter") << "enter" << 42 << 1;
+        QTest::newRow("focus leaving") << "focus" << 42 << 1;
+        QTest::newRow("arrow") << "up" << 43 << 1;
+        QTest::newRow("wheel") << "wheel" << 43 << 1;
+    }
+
+    void commits()
+    {
+        QFETCH(QString, how);
+        Fixture f(0, 100, 50);
+        QSignalSpy commits(f.edit, &TSpinEdit::OnCommit);
+        f.window.show();
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.edit->setFocus();
+        QTest::keyClick(f.edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.edit, "42");
+        if (how == "enter") {
+            QTest::keyClick(f.edit, Qt::Key_Return);
+        } else if (how == "focus") {
+            f.other->setFocus();
+        } else if (how == "up") {
+            QTest::keyClick(f.edit, Qt::Key_Up);
+        } else if (how == "wheel") {
+            const QPoint centre = f.edit->rect().center();
+            QWheelEvent wheel(centre, f.edit->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.edit, &wheel);
+        }
+        QTEST(f.edit->Value(), "value");
+        QTEST(int(commits.count()), "commits");
+
+        // The focus leaving settles a value once, or not again.
+        f.other->setFocus();
+        QCOMPARE(commits.count(), 1);
+    }
+
+    void setValueCommitsWhenTheTextChanges()
     {
         Fixture f(0, 100, 50);
+        QSignalSpy commits(f.edit, &TSpinEdit::OnCommit);
+        f.edit->SetValue(50);
+        QCOMPARE(commits.count(), 0);
+        f.edit->SetValue(70);
+        QCOMPARE(commits.count(), 1);
+    }
+
+    void clampsWhenTheFocusLeavesAfterTheBoundsChanged()
+    {
+        Fixture f(0, 1000, 50);
         f.window.show();
         f.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         f.edit->setFocus();
         QTest::keyClick(f.edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(f.edit, "500");
+        f.edit->SetMaxValue(100);
         f.changes.clear();
         f.other->setFocus();
         QCOMPARE(f.text(), QStringLiteral("100"));
         QCOMPARE(f.changes.count(), 1);
-
-        // In range, or not a number: the text stays as typed.
-        f.edit->setFocus();
-        QTest::keyClick(f.edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(f.edit, "-");
-        f.changes.clear();
-        f.other->setFocus();
-        QCOMPARE(f.text(), QStringLiteral("-"));
-        QCOMPARE(f.changes.count(), 0);
     }
 
     void settingTheBoundsNeitherClampsNorFires()

@@ -5,6 +5,7 @@
 #include "ui/spinedit.h"
 
 #include "support/formchild.h"
+#include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -47,7 +48,12 @@ private:
     TSpinEdit *spin(const char *name) const { return get<TSpinEdit>(name); }
     bool busyCursor() const { return QApplication::overrideCursor() != nullptr; }
 
-    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+    // Clicks and waits for the job the click started, if any.
+    void click(const char *button)
+    {
+        QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(WaitForJobs(m_form.get()));
+    }
 
     QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
 
@@ -66,12 +72,15 @@ private:
         return answer->answered() && answer->seen().title == QStringLiteral("目标文件名称");
     }
 
-    // Types into a spin edit over its whole text, as a user would.
-    void type(const char *name, const QString &keys)
+    // Types into a spin edit over its whole text, as a user would, and
+    // presses Enter unless told not to.
+    void type(const char *name, const QString &keys, bool enter = true)
     {
         TSpinEdit *edit = spin(name);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, keys);
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
     }
 
     // The range as the spin edits, the selector and the target fields show it.
@@ -209,6 +218,31 @@ private slots:
         verifyRange(from, to, 10);
     }
 
+    // The end may pass below the start while a number is typed; the start
+    // is kept below it once the number is settled.
+    void typingAnEndBelowTheStartOnTheWay()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(1000, 10))));
+        type("fromspinner", "100");
+        QStringList seen;
+        connect(spin("tospinner"), &TSpinEdit::OnChange, this,
+                [&seen](TSpinEdit *edit) { seen.append(QString::number(edit->Value())); });
+        type("tospinner", "600", false);
+        QCOMPARE(seen, (QStringList{"6", "60", "600"}));
+        QCOMPARE(spin("fromspinner")->Value(), 100);
+        QCOMPARE(ss1()->Sel_Max(), 1000);
+
+        QTest::keyClick(spin("tospinner"), Qt::Key_Return);
+        verifyRange(100, 600, 10);
+
+        // Deleting a digit is typing too; a settled end below the start is not kept.
+        QTest::keyClick(spin("tospinner"), Qt::Key_End);
+        QTest::keyClick(spin("tospinner"), Qt::Key_Backspace);
+        QCOMPARE(spin("tospinner")->Value(), 60);
+        QTest::keyClick(spin("tospinner"), Qt::Key_Return);
+        verifyRange(100, 101, 10);
+    }
+
     void nudgeButtons_data()
     {
         QTest::addColumn<int>("from");
@@ -298,10 +332,57 @@ private slots:
         type("tospinner", "20");
         type("fromspinner", "10");
 
-        const auto question = modal::Press(QMessageBox::Ok);
+        auto question = modal::Press(QMessageBox::Ok);
         click("savebutton");
         QVERIFY(question->answered());
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
+
+        // The page shows the source as it is now, and cuts from that.
+        QCOMPARE(text("s_sizefield"), QStringLiteral("500"));
+        QCOMPARE(text("s_samplesfield"), QStringLiteral("10"));
+        verifyRange(0, 10, 50);
+        type("tospinner", "5");
+        type("fromspinner", "2");
+        question = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(question->answered());
+        QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(600, 150));
+    }
+
+    void refusesASourceChangedSinceMeasured_data()
+    {
+        QTest::addColumn<bool>("replaced"); // otherwise grown
+        QTest::newRow("grown") << false;
+        QTest::newRow("replaced by a file of the same size") << true;
+    }
+
+    void refusesASourceChangedSinceMeasured()
+    {
+        QFETCH(bool, replaced);
+        const QString source = write("source.dts", MakeStream(30, 50));
+        QVERIFY(measure(source));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        if (replaced) {
+            write("other.dts", MakeStream(30, 50));
+            std::filesystem::rename(*m_dir / "other.dts", *m_dir / "source.dts");
+        } else {
+            std::ofstream(source.toStdString(), std::ios::app) << "more";
+        }
+
+        StatusLog log(m_form.get(), "savebutton");
+        const auto error = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().text,
+                 QStringLiteral("The source file has changed since it was measured. Choose it again."));
+        QCOMPARE(error->seen().detail, source);
+        QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
+        QVERIFY(log.messages().isEmpty());
+
+        // Measured again, it is cut.
+        QVERIFY(measure(source));
+        click("savebutton");
+        QVERIFY(std::filesystem::exists(*m_dir / "cut.dts"));
     }
 
     void sourceThatNamesNoFile()
@@ -323,6 +404,7 @@ private slots:
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
         QCOMPARE(error->seen().text, QStringLiteral("File not found."));
+        QCOMPARE(error->seen().detail, missing);
         QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
         QCOMPARE(status(), QStringLiteral("Ready..."));
         QVERIFY(get<QPushButton>("savebutton")->isEnabled());

@@ -16,10 +16,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -224,7 +226,15 @@ private slots:
         page->layout()->activate();
         const int width = page->width();
         const int height = page->height();
-        QCOMPARE(height, 433);
+        // Below the tab bar, as high as its font makes it, the page fills the
+        // tab widget but for the widget's frame.
+        auto *tabs = get<QTabWidget>("PageControl1");
+        auto *bar = tabs->findChild<QTabBar *>();
+        QCOMPARE(bar->height(), bar->sizeHint().height());
+        QVERIFY(bar->height() > QFontMetrics(m_form->font()).height());
+        const int frame = (tabs->width() - width) / 2;
+        QVERIFY(frame >= 0 && frame <= 4);
+        QCOMPARE(height, tabs->height() - bar->height() - frame);
         QCOMPARE(get("lv1")->geometry(), QRect(0, 0, width, height - 105));
         QCOMPARE(get("Panel1")->geometry(), QRect(0, height - 105, width, 32));
         QCOMPARE(get("GroupBox4")->geometry(), QRect(0, height - 73, width, 73));
@@ -280,10 +290,16 @@ private slots:
 
     void chineseTextsRender()
     {
+        // The first of these the machine has, whatever else it has.
+        const QStringList preferred{"SimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback"};
         const QFontInfo font(m_form->font());
         QCOMPARE(font.pixelSize(), 12);
-        if (QFontDatabase::families().contains(QStringLiteral("SimSun"), Qt::CaseInsensitive))
-            QCOMPARE(font.family(), QStringLiteral("SimSun"));
+        const QStringList families = QFontDatabase::families();
+        const auto first = std::find_if(preferred.begin(), preferred.end(), [&families](const QString &family) {
+            return families.contains(family, Qt::CaseInsensitive);
+        });
+        if (first != preferred.end())
+            QVERIFY2(font.family().compare(*first, Qt::CaseInsensitive) == 0, qPrintable(font.family()));
         else
             QVERIFY2(QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::SimplifiedChinese),
                      qPrintable(font.family()));
