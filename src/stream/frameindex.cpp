@@ -97,7 +97,8 @@ public:
         : m_source(source)
         , m_progress(progress)
         , m_size(source.size())
-        , m_data(std::make_unique_for_overwrite<unsigned char[]>(kWindowSize))
+        , m_capacity(static_cast<std::size_t>(std::clamp<std::int64_t>(m_size, 1, kWindowSize)))
+        , m_data(std::make_unique_for_overwrite<unsigned char[]>(m_capacity))
     {
     }
 
@@ -138,7 +139,7 @@ private:
             std::memmove(m_data.get(), m_data.get() + (offset - m_base), keep);
         }
         const std::size_t want = static_cast<std::size_t>(
-            std::min<std::int64_t>(kWindowSize - keep, m_size - offset - static_cast<std::int64_t>(keep)));
+            std::min<std::int64_t>(m_capacity - keep, m_size - offset - static_cast<std::int64_t>(keep)));
         const std::size_t got = m_source.readAt(offset + static_cast<std::int64_t>(keep),
                                                 m_data.get() + keep, want);
         m_base = offset;
@@ -151,6 +152,7 @@ private:
     ByteSource &m_source;
     ProgressCallback m_progress;
     std::int64_t m_size;
+    std::size_t m_capacity;
     std::unique_ptr<unsigned char[]> m_data;
     std::int64_t m_base = 0;
     std::int64_t m_filled = 0;
