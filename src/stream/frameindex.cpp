@@ -424,7 +424,8 @@ void Walk(Window &window, FrameIndexBuilder &builder, Frame pending)
                                         next, rest));
                 return;
             }
-            builder.problem(Problem(ProblemKind::DamagedFrame, next, found->offset - next));
+            if (found->offset > next) // else a frame of another packing follows at once
+                builder.problem(Problem(ProblemKind::DamagedFrame, next, found->offset - next));
         }
         if (found->header.packing != pending.header.packing)
             builder.problem(Problem(ProblemKind::PackingChange, found->offset, 0,
