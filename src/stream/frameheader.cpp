@@ -14,49 +14,40 @@ constexpr std::size_t kMaxExtensionHeader = 4096;
 constexpr std::array<unsigned char, 4> kExtensionSync{0x64, 0x58, 0x20, 0x25};
 
 // The frame's bytes as a 16-bit big-endian stream holds them, read out of
-// the file's bytes in another packing on demand.
+// the file's bytes in packing P on demand. A type per packing keeps the
+// reading of a plain stream's bytes as plain as they are.
+template <Packing P>
 class Unpacked
 {
 public:
-    Unpacked(std::span<const unsigned char> bytes, Packing packing)
-        : m_bytes(bytes)
-        , m_packing(packing)
-    {
-    }
+    explicit Unpacked(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
 
     // Stream bytes that the file bytes hold whole.
     std::size_t size() const
     {
-        switch (m_packing) {
-        case Packing::Be16:
+        if constexpr (P == Packing::Be16)
             return m_bytes.size();
-        case Packing::Le16:
+        else if constexpr (P == Packing::Le16)
             return m_bytes.size() & ~std::size_t{1};
-        case Packing::Be14:
-        case Packing::Le14:
+        else
             return m_bytes.size() / 2 * 14 / 8;
-        }
-        return 0;
     }
 
     // The stream byte at i < size().
     unsigned at(std::size_t i) const
     {
-        switch (m_packing) {
-        case Packing::Be16:
+        if constexpr (P == Packing::Be16) {
             return m_bytes[i];
-        case Packing::Le16:
+        } else if constexpr (P == Packing::Le16) {
             return m_bytes[i ^ 1];
-        case Packing::Be14:
-        case Packing::Le14:
-            break;
+        } else {
+            const std::size_t bit = i * 8;
+            const std::size_t word = bit / 14;
+            const std::size_t within = bit % 14;
+            // Two words hold 28 bits, enough for any byte that starts in the first.
+            const std::uint32_t pair = word14(word) << 14 | word14(word + 1);
+            return (pair >> (28 - within - 8)) & 0xFF;
         }
-        const std::size_t bit = i * 8;
-        const std::size_t word = bit / 14;
-        const std::size_t within = bit % 14;
-        // Two words hold 28 bits, enough for any byte that starts in the first.
-        const std::uint32_t pair = word14(word) << 14 | word14(word + 1);
-        return (pair >> (28 - within - 8)) & 0xFF;
     }
 
 private:
@@ -64,13 +55,12 @@ private:
     {
         if (2 * word + 1 >= m_bytes.size())
             return 0; // past the end: only reached for bits that are not used
-        const unsigned high = m_bytes[2 * word + (m_packing == Packing::Be14 ? 0 : 1)];
-        const unsigned low = m_bytes[2 * word + (m_packing == Packing::Be14 ? 1 : 0)];
+        const unsigned high = m_bytes[2 * word + (P == Packing::Be14 ? 0 : 1)];
+        const unsigned low = m_bytes[2 * word + (P == Packing::Be14 ? 1 : 0)];
         return (high << 8 | low) & 0x3FFF;
     }
 
     std::span<const unsigned char> m_bytes;
-    Packing m_packing;
 };
 
 // File bytes that hold the first streamBytes stream bytes whole.
@@ -88,20 +78,32 @@ int SampleRate(int code)
     return kRates[code & 15];
 }
 
-// CRC-16 CCITT, polynomial 0x1021, from 0xFFFF. Run over data that ends in
-// its own CRC, it gives 0.
-std::uint16_t Crc16(const Unpacked &bytes, std::size_t from, std::size_t to)
+constexpr std::array<std::uint16_t, 256> MakeCrcTable()
 {
-    std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = from; i < to; ++i) {
-        crc ^= static_cast<std::uint16_t>(bytes.at(i) << 8);
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        auto crc = static_cast<std::uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[byte] = crc;
     }
+    return table;
+}
+
+// CRC-16 CCITT, polynomial 0x1021, from 0xFFFF. Run over data that ends in
+// its own CRC, it gives 0.
+template <class Bytes>
+std::uint16_t Crc16(const Bytes &bytes, std::size_t from, std::size_t to)
+{
+    static constexpr std::array<std::uint16_t, 256> kTable = MakeCrcTable();
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = from; i < to; ++i)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ kTable[(crc >> 8 ^ bytes.at(i)) & 0xFF]);
     return crc;
 }
 
-bool HasExtensionSync(const Unpacked &b, std::size_t at)
+template <class Bytes>
+bool HasExtensionSync(const Bytes &b, std::size_t at)
 {
     for (std::size_t i = 0; i < kExtensionSync.size(); ++i) {
         if (b.at(at + i) != kExtensionSync[i])
@@ -118,7 +120,8 @@ HeaderRead Truncated(std::size_t needed)
     return read;
 }
 
-std::optional<CoreHeader> ParseCore(const Unpacked &b)
+template <class Bytes>
+std::optional<CoreHeader> ParseCore(const Bytes &b)
 {
     CoreHeader core;
     core.normalFrame = (b.at(4) >> 7) != 0;
@@ -208,7 +211,10 @@ std::size_t MaxHeaderBytes()
     return FileBytesFor(kMaxCoreSize + kMaxExtensionHeader, Packing::Be14);
 }
 
-HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd)
+namespace {
+
+template <Packing packing>
+HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd)
 {
     const auto need = [&](std::size_t streamBytes) {
         return Truncated(FileBytesFor(streamBytes, packing));
@@ -219,7 +225,7 @@ HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing
     if (SyncPackingAt(bytes) != packing)
         return {};
 
-    const Unpacked b(bytes, packing);
+    const Unpacked<packing> b(bytes);
     if (b.size() < kCoreHeaderBytes)
         return atEnd ? HeaderRead{} : need(kCoreHeaderBytes);
     const std::optional<CoreHeader> core = ParseCore(b);
@@ -272,6 +278,23 @@ HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing
                       && static_cast<std::size_t>(read.header.fileSize) <= bytes.size();
     read.status = atEnd && !fits ? HeaderStatus::Partial : HeaderStatus::Valid;
     return read;
+}
+
+} // namespace
+
+HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd)
+{
+    switch (packing) {
+    case Packing::Be16:
+        return ReadHeaderAs<Packing::Be16>(bytes, atEnd);
+    case Packing::Le16:
+        return ReadHeaderAs<Packing::Le16>(bytes, atEnd);
+    case Packing::Be14:
+        return ReadHeaderAs<Packing::Be14>(bytes, atEnd);
+    case Packing::Le14:
+        return ReadHeaderAs<Packing::Le14>(bytes, atEnd);
+    }
+    return {};
 }
 
 } // namespace quarnel
