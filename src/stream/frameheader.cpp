@@ -13,6 +13,22 @@ constexpr std::size_t kExtensionFieldBytes = 10; // through the wider size field
 constexpr std::size_t kMaxExtensionHeader = 4096;
 constexpr std::array<unsigned char, 4> kExtensionSync{0x64, 0x58, 0x20, 0x25};
 
+// Whether the bytes begin with the core sync word as packing P lays it out.
+template <Packing P>
+bool HasSync(std::span<const unsigned char> b)
+{
+    if constexpr (P == Packing::Be16)
+        return b.size() >= 4 && b[0] == 0x7F && b[1] == 0xFE && b[2] == 0x80 && b[3] == 0x01;
+    else if constexpr (P == Packing::Le16)
+        return b.size() >= 4 && b[0] == 0xFE && b[1] == 0x7F && b[2] == 0x01 && b[3] == 0x80;
+    else if constexpr (P == Packing::Be14)
+        return b.size() >= 6 && b[0] == 0x1F && b[1] == 0xFF && b[2] == 0xE8 && b[3] == 0x00 && b[4] == 0x07
+               && (b[5] & 0xF0) == 0xF0;
+    else
+        return b.size() >= 6 && b[0] == 0xFF && b[1] == 0x1F && b[2] == 0x00 && b[3] == 0xE8
+               && (b[4] & 0xF0) == 0xF0 && b[5] == 0x07;
+}
+
 // The frame's bytes as a 16-bit big-endian stream holds them, read out of
 // the file's bytes in packing P on demand. A type per packing keeps the
 // reading of a plain stream's bytes as plain as they are.
@@ -169,19 +185,14 @@ std::int64_t PackedSize(std::int64_t streamBytes, Packing packing)
 
 std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes)
 {
-    const auto starts = [bytes](std::initializer_list<unsigned char> sync) {
-        return bytes.size() >= sync.size() && std::equal(sync.begin(), sync.end(), bytes.begin());
-    };
-    if (starts({0x7F, 0xFE, 0x80, 0x01}))
+    if (HasSync<Packing::Be16>(bytes))
         return Packing::Be16;
-    if (starts({0xFE, 0x7F, 0x01, 0x80}))
+    if (HasSync<Packing::Le16>(bytes))
         return Packing::Le16;
-    if (bytes.size() >= 6) {
-        if (starts({0x1F, 0xFF, 0xE8, 0x00, 0x07}) && (bytes[5] & 0xF0) == 0xF0)
-            return Packing::Be14;
-        if (starts({0xFF, 0x1F, 0x00, 0xE8}) && (bytes[4] & 0xF0) == 0xF0 && bytes[5] == 0x07)
-            return Packing::Le14;
-    }
+    if (HasSync<Packing::Be14>(bytes))
+        return Packing::Be14;
+    if (HasSync<Packing::Le14>(bytes))
+        return Packing::Le14;
     return std::nullopt;
 }
 
@@ -222,7 +233,7 @@ HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd)
     const std::size_t syncBytes = packing == Packing::Be16 || packing == Packing::Le16 ? 4 : 6;
     if (bytes.size() < syncBytes)
         return atEnd ? HeaderRead{} : Truncated(syncBytes);
-    if (SyncPackingAt(bytes) != packing)
+    if (!HasSync<packing>(bytes))
         return {};
 
     const Unpacked<packing> b(bytes);

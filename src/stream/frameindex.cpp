@@ -19,7 +19,9 @@ namespace quarnel {
 namespace {
 
 constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
-constexpr std::size_t kWindowSize = std::size_t{1} << 20;
+// Large enough for few system calls, small enough that the headers read
+// from it are still in the processor's cache after the kernel's copy.
+constexpr std::size_t kWindowSize = std::size_t{256} << 10;
 constexpr int kSampledFrames = 32;
 constexpr std::size_t kMaxProblems = 1000;
 constexpr std::size_t kSummaryProblems = 3;
