@@ -5,6 +5,7 @@
 #include "stream/frameindex.h"
 #include "stream/handybits.h"
 #include "writing/extract.h"
+#include "writing/joinentry.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,18 @@ TEST(FrameCutTest, StreamMeasuredBySyncDistanceIsCutAsBefore)
     ASSERT_EQ(index.basis(), FrameIndex::Basis::SyncDistance);
     ExtractFrameRange(index, source, dir / "cut.dts", 18, 5);
     EXPECT_EQ(ReadFile(dir / "cut.dts"), stream.substr(1800));
+}
+
+TEST(JoinEntryTest, RowOfAStreamWhoseFrameSizesVary)
+{
+    const JoinEntry entry = MakeJoinEntry(3, SamplePath("hd-variable-5.1.dts"),
+                                          FrameIndex::Measure(SamplePath("hd-variable-5.1.dts")));
+    EXPECT_EQ(entry.Number, "3");
+    EXPECT_EQ(entry.Size, "708944");
+    EXPECT_EQ(entry.FrameSize, "4264 (2424–5192)");
+    EXPECT_EQ(entry.Frames, "188");
+    EXPECT_EQ(entry.DurationText, "000:00:02:005 (00)");
+    EXPECT_EQ(entry.RepeatCount, "1");
 }
 
 } // namespace

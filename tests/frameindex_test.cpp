@@ -8,8 +8,10 @@
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quarnel;
 
@@ -318,6 +320,32 @@ TEST(MeasureTest, ProgressCallbackCancels)
             throw IoError("stopped");
     };
     EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(file, options); }), "stopped");
+}
+
+TEST(MeasureTest, MoreFramesThanA32BitCountHoldsAreRefused)
+{
+    // 2^31 + 10 frames of 96 bytes in a sparse file, real frames only where
+    // the measurement looks: the first two, the sampled ones and the last.
+    std::string frame = Stereo48()[0].substr(0, 96);
+    frame[5] = static_cast<char>(frame[5] & ~3);
+    frame[6] = 0x05;
+    frame[7] = static_cast<char>(0xF0 | (frame[7] & 0x0F)); // FSIZE 95
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 31) + 10;
+    TempDir dir;
+    const auto file = dir / "huge.dts";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    bool ok = ::ftruncate(fd, kFrames * 96) == 0;
+    std::vector<std::int64_t> frames{0, 1, kFrames - 1};
+    for (std::int64_t k = 1; k <= 32; ++k)
+        frames.push_back(k * (kFrames - 1) / 32);
+    for (const std::int64_t n : frames)
+        ok = ok && ::pwrite(fd, frame.data(), frame.size(), n * 96) == 96;
+    ::close(fd);
+    ASSERT_TRUE(ok);
+
+    EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(file); }),
+              "Too many frames: 2147483658 (at most 2147483647 are supported)");
 }
 
 // --- Streams without valid headers ---------------------------------------
