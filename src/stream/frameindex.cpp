@@ -202,18 +202,21 @@ std::optional<Frame> ConfirmedFrameAt(Window &window, std::int64_t offset)
     return frame;
 }
 
+// The first four bytes of the sync word in one of the packings.
+bool IsSyncStart(const unsigned char *b)
+{
+    const std::uint32_t word = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    return word == 0x7FFE8001 || word == 0xFE7F0180 || word == 0x1FFFE800 || word == 0xFF1F00E8;
+}
+
 std::optional<Frame> FindFrame(Window &window, std::int64_t from, std::int64_t to)
 {
     for (std::int64_t offset = std::max<std::int64_t>(from, 0); offset < std::min(to, window.size());) {
         const auto bytes = window.at(offset, kWindowSize / 2);
-        // Only a sync word's first byte can start a frame.
+        // Only a sync word can start a frame.
         std::size_t skip = 0;
-        while (skip < bytes.size()) {
-            const unsigned char c = bytes[skip];
-            if (c == 0x7F || c == 0xFE || c == 0x1F || c == 0xFF)
-                break;
+        while (skip + 3 < bytes.size() && !IsSyncStart(bytes.data() + skip))
             ++skip;
-        }
         offset += static_cast<std::int64_t>(skip);
         if (skip == bytes.size() || offset >= to)
             continue;
