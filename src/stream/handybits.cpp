@@ -10,6 +10,13 @@
 
 namespace quarnel {
 
+IoError TooManyFrames(std::int64_t frames, const std::filesystem::path &path)
+{
+    return IoError("Too many frames: " + std::to_string(frames) + " (at most "
+                       + std::to_string(std::numeric_limits<std::int32_t>::max()) + " are supported)",
+                   path);
+}
+
 StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize, const std::filesystem::path &path)
 {
     // Without a frame size the scan ran off the end of the file.
@@ -17,12 +24,8 @@ StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize, const std::f
         throw IoError::ReadBeyondEnd(path);
 
     const std::int64_t frames = size / frameSize;
-    if (frames > std::numeric_limits<std::int32_t>::max()) {
-        throw IoError("Too many frames: " + std::to_string(frames) + " (at most "
-                      + std::to_string(std::numeric_limits<std::int32_t>::max())
-                      + " are supported)",
-                      path);
-    }
+    if (frames > std::numeric_limits<std::int32_t>::max())
+        throw TooManyFrames(frames, path);
 
     StreamInfo info;
     info.Size = size;

@@ -29,6 +29,11 @@ struct StreamInfo
 StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize,
                          const std::filesystem::path &path = {});
 
+class IoError;
+
+// The error for a stream of more frames than a 32-bit count holds.
+IoError TooManyFrames(std::int64_t frames, const std::filesystem::path &path);
+
 // Result codes of ReadDtsInfo.
 enum : int {
     DtsInfoOk = 0,

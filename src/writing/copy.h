@@ -1,8 +1,9 @@
 #pragma once
 
+#include "stream/progress.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace quarnel {
@@ -15,10 +16,6 @@ class SafeOutput;
 // thousands of system calls rather than millions.
 inline constexpr std::size_t CopyBlockSize = 2048;
 inline constexpr std::size_t CopyBlocksPerTransfer = 512; // 1 MiB
-
-// Told the bytes written so far and the bytes the job will write in all,
-// once before the first transfer and after each one.
-using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Copies bytes from where a source stands to an output, one transfer at a
 // time, and reports the bytes moved.

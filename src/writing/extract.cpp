@@ -5,6 +5,7 @@
 #include "writing/safeoutput.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quarnel {
 
@@ -29,6 +30,58 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
     const std::int64_t available = std::max<std::int64_t>(source.size() - offset, 0);
     Copier copier(progress, std::min(limit, available));
     copier.copy(source, output, limit);
+    source.close();
+    output.commit();
+}
+
+namespace {
+
+void CheckFrameAt(InputFile &source, std::int64_t offset, std::int64_t length)
+{
+    if (!FrameStartsAt(source, offset, length)) {
+        throw IoError("No frame starts at byte " + std::to_string(offset)
+                          + ": the file has changed since it was measured, or is damaged there",
+                      source.path());
+    }
+}
+
+} // namespace
+
+void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
+                       const std::filesystem::path &destPath, std::int32_t fromFrame,
+                       std::int32_t frameCount, const ProgressCallback &progress)
+{
+    if (index.basis() == FrameIndex::Basis::SyncDistance) {
+        ExtractFrameRange(sourcePath, destPath, fromFrame, frameCount, index.frameSize(), progress);
+        return;
+    }
+    if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
+        throw IoError("Invalid frame range", sourcePath);
+
+    InputFile source(sourcePath);
+    const std::vector<ByteRun> runs = index.rangeRuns(fromFrame, frameCount);
+    std::int64_t total = 0;
+    for (const ByteRun &run : runs) {
+        CheckFrameAt(source, run.offset, index.frameLength(run.firstFrame));
+        CheckFrameAt(source, index.frameOffset(run.lastFrame), index.frameLength(run.lastFrame));
+        total += run.length;
+    }
+    if (!runs.empty()) {
+        // What follows the range: the file's end, or the frame the index
+        // has there. Damaged bytes after it were checked through its last frame.
+        const std::int32_t after = runs.back().lastFrame + 1;
+        const std::int64_t end = runs.back().offset + runs.back().length;
+        if (end != source.size() && after < index.frameCount() && index.frameOffset(after) == end)
+            CheckFrameAt(source, end, index.frameLength(after));
+    }
+
+    SafeOutput output(destPath);
+    Copier copier(progress, total);
+    for (const ByteRun &run : runs) {
+        source.seek(run.offset);
+        if (copier.copy(source, output, run.length) != run.length)
+            throw IoError::ReadBeyondEnd(sourcePath);
+    }
     source.close();
     output.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/frameindex.h"
 #include "writing/copy.h"
 
 #include <cstdint>
@@ -14,5 +15,17 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
                        const std::filesystem::path &destPath, std::int32_t fromFrame,
                        std::int32_t frameCount, std::int64_t frameSize,
                        const ProgressCallback &progress = {});
+
+// Writes frameCount frames from frame fromFrame on of a measured stream to
+// destPath, on their real boundaries and whole: bytes before the first
+// frame, a trailing partial frame and damaged bytes between frames are left
+// out. A range that runs past the last frame stops there. Before anything is
+// written, the source is checked to hold the frames where the index says
+// (at each run's first and last frame, and after the range); if it does not,
+// the cut fails and destPath stays as it was. A stream measured by the sync
+// distance is cut as the overload above cuts it.
+void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
+                       const std::filesystem::path &destPath, std::int32_t fromFrame,
+                       std::int32_t frameCount, const ProgressCallback &progress = {});
 
 } // namespace quarnel

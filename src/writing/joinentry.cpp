@@ -15,4 +15,11 @@ JoinEntry MakeJoinEntry(int number, const std::filesystem::path &path, const Str
     };
 }
 
+JoinEntry MakeJoinEntry(int number, const std::filesystem::path &path, const FrameIndex &index)
+{
+    JoinEntry entry = MakeJoinEntry(number, path, index.streamInfo());
+    entry.FrameSize = index.frameSizeText();
+    return entry;
+}
+
 } // namespace quarnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/frameindex.h"
 #include "stream/handybits.h"
 
 #include <filesystem>
@@ -21,5 +22,8 @@ struct JoinEntry
 
 // The row for a measured stream: repeated once.
 JoinEntry MakeJoinEntry(int number, const std::filesystem::path &path, const StreamInfo &info);
+// Likewise from the frames' own figures: for sizes that vary, the frame size
+// reads "4264 (2424–5192)".
+JoinEntry MakeJoinEntry(int number, const std::filesystem::path &path, const FrameIndex &index);
 
 } // namespace quarnel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// How the frames' bits are laid out in the file.
+enum class Packing : std::uint8_t {
+    Be16, // 16-bit big-endian: the frames as they are
+    Le16, // 16-bit little-endian: every byte pair swapped
+    Be14, // 14-bit big-endian: 14 bits of the frame in every 16-bit word
+    Le14, // 14-bit little-endian: as Be14, byte pairs swapped
+};
+
+inline constexpr std::array kPackings{Packing::Be16, Packing::Le16, Packing::Be14, Packing::Le14};
+
+// "16-bit big-endian", "16-bit little-endian", "14-bit big-endian",
+// "14-bit little-endian".
+std::string_view PackingName(Packing packing);
+
+// Bytes of the file that a frame of streamBytes bytes takes in a packing.
+std::int64_t PackedSize(std::int64_t streamBytes, Packing packing);
+
+// The packing whose sync word the bytes begin with, if any.
+std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes);
+
+// The fields of a DTS core frame header.
+struct CoreHeader
+{
+    bool normalFrame = true;     // FTYPE; false for a termination frame
+    int deficitSamples = 31;     // SHORT
+    bool crcPresent = false;     // CPF
+    int samples = 0;             // (NBLKS + 1) * 32
+    int size = 0;                // FSIZE + 1: bytes of the core frame
+    int channelMode = 0;         // AMODE
+    int sampleRate = 0;          // Hz, from SFREQ
+    int rateCode = 0;            // RATE
+    int lfe = 0;                 // LFF: 0 without an LFE channel, 1 or 2 with one
+};
+
+// kbit/s of a fixed RATE code; none for open (29), variable (30) and
+// lossless (31). Code 22 is 1411.2.
+std::optional<double> NominalBitRate(int rateCode);
+
+// How users name a channel arrangement: "1.0", "2.0", "5.1", "1+1" (dual
+// mono), "user-defined" for AMODE 16 and up.
+std::string ChannelText(int channelMode, int lfe);
+
+// One frame as its headers describe it.
+struct FrameHeader
+{
+    Packing packing = Packing::Be16;
+    CoreHeader core;
+    std::int64_t extensionSize = 0; // bytes of the DTS-HD extension block; 0 without one
+    std::int64_t streamSize = 0;    // bytes of the frame, core plus extension, unpacked
+    std::int64_t fileSize = 0;      // bytes the frame takes in the file
+};
+
+enum class HeaderStatus {
+    Valid,     // a whole frame with a valid header
+    Invalid,   // no sync word, or a field outside its range
+    Truncated, // the bytes end before the header could be read
+    Partial,   // a valid header, but the frame runs past the end of the file
+};
+
+struct HeaderRead
+{
+    HeaderStatus status = HeaderStatus::Invalid;
+    FrameHeader header;         // when Valid or Partial
+    std::size_t bytesNeeded = 0; // when Truncated: how many bytes would do
+};
+
+// The most bytes ReadFrameHeader ever needs to decide, whatever the packing:
+// a whole core and the longest extension header after it.
+std::size_t MaxHeaderBytes();
+
+// Reads the frame that begins at bytes[0] in the given packing. atEnd says
+// the file ends where the bytes do; otherwise bytes too few to decide give
+// Truncated. An extension block counts as part of the frame only when it
+// starts at the first multiple of 4 bytes after the core and its sync word,
+// sizes and header CRC are right. Never reads outside bytes.
+HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd);
+
+} // namespace quarnel

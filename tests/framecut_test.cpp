@@ -1,0 +1,150 @@
+#include "support/errorof.h"
+#include "support/frames.h"
+#include "support/tempdir.h"
+
+#include "stream/frameindex.h"
+#include "stream/handybits.h"
+#include "writing/extract.h"
+#include "writing/joinentry.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarnel;
+
+namespace {
+
+std::vector<std::string> Listing(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FrameCutTest, MiddleOfEverySampleIsWholeFrames)
+{
+    for (const char *name : {"tone-stereo-768k.dts", "tone-5.1-1509k.dts", "tone-stereo-44k-1411k.dts",
+                             "hd-variable-5.1.dts", "tone-stereo-768k-le16.dts", "tone-stereo-44k-1411k-be14.dts"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto source = SamplePath(name);
+        const FrameIndex index = FrameIndex::Measure(source);
+        const std::int32_t from = index.frameCount() / 4;
+        const std::int32_t to = index.frameCount() * 3 / 4;
+        ExtractFrameRange(index, source, dir / "cut.dts", from, to - from);
+
+        const FrameIndex cut = FrameIndex::Measure(dir / "cut.dts");
+        EXPECT_EQ(cut.basis(), FrameIndex::Basis::Headers);
+        EXPECT_EQ(cut.frameCount(), to - from);
+        EXPECT_EQ(cut.firstFrameOffset(), 0);
+        EXPECT_EQ(cut.end(), cut.fileSize());
+        EXPECT_TRUE(cut.problems().empty());
+        EXPECT_EQ(cut.packing(), index.packing());
+        const auto offset = static_cast<std::size_t>(index.frameOffset(from));
+        EXPECT_EQ(ReadFile(dir / "cut.dts"),
+                  ReadFile(source).substr(offset, static_cast<std::size_t>(index.frameOffset(to)) - offset));
+    }
+}
+
+struct CutCase
+{
+    const char *name;
+    std::string source;
+    std::int32_t from, count;
+    std::string expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const CutCase &c) { return out << c.name; }
+
+class Cut : public testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(Cut, CopiesWholeFramesOnly)
+{
+    const CutCase &c = GetParam();
+    TempDir dir;
+    const auto source = dir.write("source.dts", c.source);
+    ExtractFrameRange(FrameIndex::Measure(source), source, dir / "cut.dts", c.from, c.count);
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), c.expected);
+}
+
+const std::vector<std::size_t> kBlocks{400, 1200, 96, 3000, 800, 16, 2222};
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Cut,
+    testing::Values(
+        CutCase{"VaryingSizes", WithExtensions(kBlocks), 2, 4,
+                Surround()[2] + ExtensionBlock(96, 2) + Surround()[3] + ExtensionBlock(3000, 3) + Surround()[4]
+                    + ExtensionBlock(800, 4) + Surround()[5] + ExtensionBlock(16, 5)},
+        CutCase{"BytesBeforeTheFirstFrame", "xyz" + Join(Stereo48(), 0, 5), 0, 5, Join(Stereo48(), 0, 5)},
+        CutCase{"TrailingPartialFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 2,
+                Join(Stereo48(), 3, 5)},
+        CutCase{"PastTheLastFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 20,
+                Join(Stereo48(), 3, 5)},
+        CutCase{"DamageLeftOut",
+                Join(Stereo48(), 0, 3) + std::string(300, '\0') + Join(Stereo48(), 3, 6) + Stereo48()[6].substr(0, 200)
+                    + Join(Stereo48(), 7, 9),
+                1, 6, Join(Stereo48(), 1, 6) + Stereo48()[7]},
+        CutCase{"Le16", PackedFrames(Stereo48(), 8, Packing::Le16), 2, 3,
+                PackedFrames(Stereo48(), 5, Packing::Le16).substr(2 * 1024)},
+        CutCase{"Be14", PackedFrames(Stereo44(), 8, Packing::Be14), 2, 3,
+                PackedFrames(Stereo44(), 5, Packing::Be14).substr(2 * 2342)},
+        CutCase{"Le14", PackedFrames(Stereo44(), 8, Packing::Le14), 7, 1,
+                PackedFrames(Stereo44(), 8, Packing::Le14).substr(7 * 2342)}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(FrameCutTest, ChangedSourceIsRefusedAndNothingIsWritten)
+{
+    const std::string stream = WithExtensions(kBlocks);
+    const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(stream));
+    const std::int64_t from = index.frameOffset(2), end = index.frameOffset(5);
+    const struct
+    {
+        const char *name;
+        std::string changed;
+        std::int64_t at; // where the cut finds no frame
+    } cases[] = {
+        {"ByteInsertedBefore", std::string(1, '\0') + stream, from},
+        {"FrameShortened", stream.substr(0, 2012 + 400) + stream.substr(2012 + 400 + 4), from},
+        {"SyncAfterTheRangeBroken", stream.substr(0, end) + "\x7F\xFE\x80\x02" + stream.substr(end + 4), end},
+        {"CutShortInsideTheRange", stream.substr(0, end - 10), index.frameOffset(4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto source = dir.write("source.dts", c.changed);
+        const auto target = dir.write("target.dts", "previous");
+        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(index, source, target, 2, 3); }),
+                  "No frame starts at byte " + std::to_string(c.at)
+                      + ": the file has changed since it was measured, or is damaged there");
+        EXPECT_EQ(ReadFile(target), "previous");
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"source.dts", "target.dts"}));
+    }
+}
+
+TEST(FrameCutTest, StreamMeasuredBySyncDistanceIsCutAsBefore)
+{
+    TempDir dir;
+    const std::string stream = MakeStream(20, 100, 37);
+    const auto source = dir.write("source.dts", stream);
+    const FrameIndex index = FrameIndex::Measure(source);
+    ASSERT_EQ(index.basis(), FrameIndex::Basis::SyncDistance);
+    ExtractFrameRange(index, source, dir / "cut.dts", 18, 5);
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), stream.substr(1800));
+}
+
+TEST(JoinEntryTest, RowOfAStreamWhoseFrameSizesVary)
+{
+    const JoinEntry entry = MakeJoinEntry(3, SamplePath("hd-variable-5.1.dts"),
+                                          FrameIndex::Measure(SamplePath("hd-variable-5.1.dts")));
+    EXPECT_EQ(entry.Number, "3");
+    EXPECT_EQ(entry.Size, "708944");
+    EXPECT_EQ(entry.FrameSize, "4264 (2424–5192)");
+    EXPECT_EQ(entry.Frames, "188");
+    EXPECT_EQ(entry.DurationText, "000:00:02:005 (00)");
+    EXPECT_EQ(entry.RepeatCount, "1");
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+#include "support/errorof.h"
+#include "support/frames.h"
+#include "support/tempdir.h"
+
+#include "stream/frameheader.h"
+#include "stream/frameindex.h"
+#include "stream/framescan.h"
+#include "stream/handybits.h"
+#include "stream/ioerror.h"
+
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace quarnel;
+
+namespace {
+
+std::vector<std::pair<ProblemKind, std::int64_t>> Problems(const FrameIndex &index)
+{
+    std::vector<std::pair<ProblemKind, std::int64_t>> problems;
+    for (const StreamProblem &problem : index.problems())
+        problems.emplace_back(problem.kind, problem.offset);
+    return problems;
+}
+
+std::vector<std::int64_t> Offsets(const FrameIndex &index)
+{
+    std::vector<std::int64_t> offsets;
+    for (std::int32_t n = 0; n < index.frameCount(); ++n)
+        offsets.push_back(index.frameOffset(n));
+    return offsets;
+}
+
+// --- The header reader --------------------------------------------------
+
+TEST(FrameHeaderTest, ReadsTheCoreFieldsInEveryPacking)
+{
+    for (const Packing packing : kPackings) {
+        SCOPED_TRACE(std::string(PackingName(packing)));
+        const std::string frame = Packed(Stereo44()[0], packing);
+        const HeaderRead read = ReadFrameHeader(AsBytes(frame), packing, true);
+        ASSERT_EQ(read.status, HeaderStatus::Valid);
+        EXPECT_EQ(SyncPackingAt(AsBytes(frame)), packing);
+        EXPECT_TRUE(read.header.core.normalFrame);
+        EXPECT_EQ(read.header.core.samples, 512);
+        EXPECT_EQ(read.header.core.size, 2048);
+        EXPECT_EQ(read.header.core.sampleRate, 44100);
+        EXPECT_EQ(ChannelText(read.header.core.channelMode, read.header.core.lfe), "2.0");
+        EXPECT_EQ(NominalBitRate(read.header.core.rateCode), 1411.2);
+        EXPECT_EQ(read.header.fileSize, packing == Packing::Be16 || packing == Packing::Le16 ? 2048 : 2342);
+    }
+    const HeaderRead surround = ReadFrameHeader(AsBytes(Surround()[0]), Packing::Be16, true);
+    EXPECT_EQ(ChannelText(surround.header.core.channelMode, surround.header.core.lfe), "5.1");
+}
+
+TEST(FrameHeaderTest, InvalidFieldsAreRefused)
+{
+    using Byte = unsigned char;
+    const struct
+    {
+        const char *name;
+        std::function<void(std::string &)> spoil;
+    } cases[] = {
+        {"CoreOf95Bytes", [](std::string &f) { f[5] = static_cast<char>(f[5] & ~3); f[6] = 0x05; f[7] = static_cast<char>(0xE0 | (f[7] & 0x0F)); }},
+        {"InvalidSampleRate", [](std::string &f) { f[8] = static_cast<char>((f[8] & ~0x3C) | 0x10); }}, // SFREQ 4
+        {"ReservedBitSet", [](std::string &f) { f[9] = static_cast<char>(f[9] | 0x10); }},
+        {"LfeOf3", [](std::string &f) { f[10] = static_cast<char>(f[10] | 0x06); }},
+        {"BlocksNotAMultipleOf8", [](std::string &f) { f[5] = static_cast<char>(f[5] & ~0x04); }},
+        {"ShortDeficitInANormalFrame", [](std::string &f) { f[4] = static_cast<char>(f[4] & ~0x04); }},
+        {"NoSync", [](std::string &f) { f[3] = 0; }},
+    };
+    std::string frame = Stereo48()[0];
+    ASSERT_EQ(Byte(frame[5]), 0x3C); // 16 blocks, 1024 bytes
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frame = Stereo48()[0];
+        c.spoil(frame);
+        EXPECT_EQ(ReadFrameHeader(AsBytes(frame), Packing::Be16, true).status, HeaderStatus::Invalid);
+    }
+}
+
+TEST(FrameHeaderTest, TooFewBytesToDecide)
+{
+    const std::string frame = Stereo48()[0];
+    const auto part = AsBytes(frame).first(8);
+    const HeaderRead read = ReadFrameHeader(part, Packing::Be16, false);
+    EXPECT_EQ(read.status, HeaderStatus::Truncated);
+    EXPECT_GT(read.bytesNeeded, 8u);
+    EXPECT_EQ(ReadFrameHeader(part, Packing::Be16, true).status, HeaderStatus::Invalid);
+    EXPECT_EQ(ReadFrameHeader(AsBytes(frame).first(600), Packing::Be16, true).status, HeaderStatus::Partial);
+    EXPECT_EQ(ReadFrameHeader(AsBytes(frame), Packing::Le16, true).status, HeaderStatus::Invalid);
+}
+
+TEST(FrameHeaderTest, ExtensionBlockCountsOnlyWhenWellFormed)
+{
+    const std::string hd = ReadFile(SamplePath("hd-variable-5.1.dts"));
+    const HeaderRead read = ReadFrameHeader(AsBytes(hd), Packing::Be16, false);
+    ASSERT_EQ(read.status, HeaderStatus::Valid);
+    EXPECT_EQ(read.header.core.size, 2012);
+    EXPECT_EQ(read.header.extensionSize, 2252);
+    EXPECT_EQ(read.header.fileSize, 4264);
+
+    std::string made = Surround()[0] + ExtensionBlock(700);
+    EXPECT_EQ(ReadFrameHeader(AsBytes(made), Packing::Be16, true).header.fileSize, 2712);
+    made[2012 + 10] ^= 0x40; // inside the CRC's bytes
+    const HeaderRead damaged = ReadFrameHeader(AsBytes(made), Packing::Be16, true);
+    EXPECT_EQ(damaged.status, HeaderStatus::Valid);
+    EXPECT_EQ(damaged.header.extensionSize, 0);
+    EXPECT_EQ(damaged.header.fileSize, 2012);
+}
+
+// --- Measuring streams --------------------------------------------------
+
+struct MeasureCase
+{
+    const char *name;
+    std::string bytes;
+    Packing packing;
+    std::int64_t first;
+    std::int32_t frames;
+    std::int64_t minSize, maxSize;
+    std::vector<std::pair<ProblemKind, std::int64_t>> problems;
+};
+
+std::ostream &operator<<(std::ostream &out, const MeasureCase &c) { return out << c.name; }
+
+class Measure : public testing::TestWithParam<MeasureCase>
+{
+};
+
+TEST_P(Measure, FindsEveryFrameAndEveryProblem)
+{
+    const MeasureCase &c = GetParam();
+    TempDir dir;
+    const auto file = dir.write("stream.dts", c.bytes);
+    const FrameIndex index = FrameIndex::Measure(file);
+    ASSERT_EQ(index.basis(), FrameIndex::Basis::Headers);
+    EXPECT_EQ(index.packing(), c.packing);
+    EXPECT_EQ(index.firstFrameOffset(), c.first);
+    EXPECT_EQ(index.frameCount(), c.frames);
+    EXPECT_EQ(index.minFrameSize(), c.minSize);
+    EXPECT_EQ(index.maxFrameSize(), c.maxSize);
+    EXPECT_EQ(Problems(index), c.problems);
+
+    // Every frame the index names has a header that says it is that long.
+    for (std::int32_t n = 0; n < index.frameCount(); ++n) {
+        const auto at = AsBytes(c.bytes).subspan(static_cast<std::size_t>(index.frameOffset(n)));
+        const HeaderRead read = ReadFrameHeader(at, *SyncPackingAt(at), true);
+        ASSERT_EQ(read.status, HeaderStatus::Valid) << "frame " << n;
+        EXPECT_EQ(read.header.fileSize, index.frameLength(n)) << "frame " << n;
+    }
+}
+
+const std::string kJunk = "xyz";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Measure,
+    testing::Values(
+        MeasureCase{"Constant", Join(Stereo48(), 0, 10), Packing::Be16, 0, 10, 1024, 1024, {}},
+        MeasureCase{"Le16", PackedFrames(Stereo48(), 10, Packing::Le16), Packing::Le16, 0, 10, 1024, 1024, {}},
+        MeasureCase{"Be14", PackedFrames(Stereo44(), 10, Packing::Be14), Packing::Be14, 0, 10, 2342, 2342, {}},
+        MeasureCase{"Le14", PackedFrames(Stereo44(), 10, Packing::Le14), Packing::Le14, 0, 10, 2342, 2342, {}},
+        MeasureCase{"SizesVary", WithExtensions({400, 1200, 96, 3000, 800}), Packing::Be16, 0, 5, 2108, 5012, {}},
+        MeasureCase{"JunkBeforeTheFirstFrame", kJunk + Join(Stereo48(), 0, 6), Packing::Be16, 3, 6, 1024, 1024,
+                    {{ProblemKind::BytesBeforeFirstFrame, 0}}},
+        MeasureCase{"StartsInsideAFrame", Stereo48()[0].substr(700) + Join(Stereo48(), 1, 6), Packing::Be16, 324, 5,
+                    1024, 1024, {{ProblemKind::BytesBeforeFirstFrame, 0}}},
+        MeasureCase{"FrameCutShort", Join(Stereo48(), 0, 4) + Stereo48()[4].substr(0, 500) + Join(Stereo48(), 5, 9),
+                    Packing::Be16, 0, 8, 1024, 1024, {{ProblemKind::DamagedFrame, 4096}}},
+        MeasureCase{"BrokenSync", Join(Stereo48(), 0, 4) + std::string(4, '\0') + Stereo48()[4].substr(4) + Join(Stereo48(), 5, 9),
+                    Packing::Be16, 0, 8, 1024, 1024, {{ProblemKind::DamagedFrame, 4096}}},
+        MeasureCase{"JunkBetweenFrames", Join(Stereo48(), 0, 3) + std::string(77, '\x55') + Join(Stereo48(), 3, 6),
+                    Packing::Be16, 0, 6, 1024, 1024, {{ProblemKind::DamagedFrame, 3072}}},
+        MeasureCase{"DamagedExtensionBlock",
+                    [] {
+                        std::string bytes = WithExtensions({400, 1200, 96, 3000});
+                        bytes[2412 + 2012 + 7] ^= 1; // the second block's size field
+                        return bytes;
+                    }(),
+                    Packing::Be16, 0, 4, 2012, 5012, {{ProblemKind::DamagedFrame, 2412 + 2012}}},
+        MeasureCase{"TrailingPartialFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), Packing::Be16, 0, 5,
+                    1024, 1024, {{ProblemKind::PartialFrame, 5120}}},
+        MeasureCase{"TrailingBytesTooFewForAHeader", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 6), Packing::Be16,
+                    0, 5, 1024, 1024, {{ProblemKind::PartialFrame, 5120}}},
+        MeasureCase{"SampleRateChanges", Join(Stereo48(), 0, 3) + Join(Stereo44(), 0, 3), Packing::Be16, 0, 6, 1024, 2048,
+                    {{ProblemKind::SampleRateChange, 3072}}},
+        MeasureCase{"ChannelsChange", Join(Stereo48(), 0, 3) + Join(Surround(), 0, 3), Packing::Be16, 0, 6, 1024, 2012,
+                    {{ProblemKind::ChannelChange, 3072}}},
+        MeasureCase{"PackingChanges", Join(Stereo48(), 0, 3) + PackedFrames(Stereo48(), 3, Packing::Le16), Packing::Be16,
+                    0, 6, 1024, 1024, {{ProblemKind::PackingChange, 3072}}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(MeasureTest, SamplesMatchTheirKnownFigures)
+{
+    const struct
+    {
+        const char *name;
+        std::int32_t frames;
+        double seconds; // to the microsecond
+        std::string summary, frameSize;
+    } samples[] = {
+        {"tone-stereo-768k.dts", 188, 2.005333, "DTS 2.0 · 48000 Hz · 768 kbit/s · 188 frames", "1024"},
+        {"tone-5.1-1509k.dts", 94, 1.002667, "DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames", "2012"},
+        {"tone-stereo-44k-1411k.dts", 173, 2.008526, "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames", "2048"},
+        {"hd-variable-5.1.dts", 188, 2.005333,
+         "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary", "4264 (2424–5192)"},
+        {"tone-stereo-768k-le16.dts", 188, 2.005333,
+         "DTS 2.0 · 48000 Hz · 768 kbit/s · 188 frames · 16-bit little-endian", "1024"},
+        {"tone-stereo-44k-1411k-be14.dts", 173, 2.008526,
+         "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames · 14-bit big-endian", "2342"},
+    };
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.name);
+        for (const bool full : {false, true}) {
+            MeasureOptions options;
+            options.full = full;
+            options.walkWholeUpTo = 0; // sample where the stream allows it
+            const FrameIndex index = FrameIndex::Measure(SamplePath(s.name), options);
+            EXPECT_EQ(index.frameCount(), s.frames);
+            EXPECT_NEAR(index.duration(), s.seconds, 0.5e-6);
+            EXPECT_EQ(index.end(), index.fileSize());
+            EXPECT_TRUE(index.problems().empty());
+            EXPECT_EQ(index.summary().line(), s.summary);
+            EXPECT_EQ(index.frameSizeText(), s.frameSize);
+        }
+    }
+}
+
+TEST(MeasureTest, TimesAreSamplesOverTheRate)
+{
+    const FrameIndex index = FrameIndex::Measure(SamplePath("tone-stereo-44k-1411k.dts"));
+    for (const std::int32_t n : {0, 1, 86, 87, 172, 173})
+        EXPECT_EQ(index.startTime(n), static_cast<double>(static_cast<long double>(n * 512) / 44100)) << n;
+    EXPECT_EQ(index.duration(), index.startTime(173));
+    EXPECT_EQ(index.frameAtOrAfter(0.0), 0);
+    EXPECT_EQ(index.frameAtOrAfter(1.0), 87); // frame 86 starts at 0.9985 s
+    EXPECT_EQ(index.frameAtOrAfter(index.startTime(86)), 86);
+    EXPECT_EQ(index.frameAtOrAfter(index.duration()), 173);
+    EXPECT_EQ(index.frameAtOrAfter(60.0), 173);
+
+    // Across a change of rate each frame plays at its own rate.
+    TempDir dir;
+    const FrameIndex mixed = FrameIndex::Measure(dir.write("mixed.dts", Join(Stereo48(), 0, 3) + Join(Stereo44(), 0, 2)));
+    EXPECT_DOUBLE_EQ(mixed.duration(), 3 * 512 / 48000.0 + 2 * 512 / 44100.0);
+    EXPECT_DOUBLE_EQ(mixed.startTime(3), 3 * 512 / 48000.0);
+    EXPECT_EQ(mixed.bitRate(), std::nullopt); // no one rate
+}
+
+TEST(MeasureTest, VaryingSizesAreSummedOverRanges)
+{
+    const std::vector<std::size_t> blocks{400, 1200, 96, 3000, 800};
+    const std::string bytes = "abcde" + WithExtensions(blocks);
+    const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes));
+    ASSERT_EQ(index.frameCount(), 5);
+    EXPECT_EQ(Offsets(index), (std::vector<std::int64_t>{5, 5 + 2412, 5 + 2412 + 3212, 5 + 2412 + 3212 + 2108,
+                                                         5 + 2412 + 3212 + 2108 + 5012}));
+    EXPECT_EQ(index.rangeBytes(1, 3), 3212 + 2108 + 5012);
+    EXPECT_EQ(index.rangeRuns(1, 3), (std::vector<ByteRun>{{5 + 2412, 3212 + 2108 + 5012, 1, 3}}));
+    EXPECT_TRUE(index.hasExtension());
+    EXPECT_EQ(index.bitRate(), 1509.0); // the core's
+}
+
+TEST(MeasureTest, DamagedBytesSplitARangeIntoRuns)
+{
+    // Frames 0-2, 300 bytes of damage, frames 3-5, a frame cut short, 6-7.
+    const std::string bytes = Join(Stereo48(), 0, 3) + std::string(300, '\0') + Join(Stereo48(), 3, 6)
+                              + Stereo48()[6].substr(0, 200) + Join(Stereo48(), 7, 9);
+    const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes));
+    ASSERT_EQ(index.frameCount(), 8);
+    EXPECT_EQ(index.rangeRuns(1, 6), (std::vector<ByteRun>{{1024, 2048, 1, 2}, {3372, 3072, 3, 5}, {6644, 1024, 6, 6}}));
+    EXPECT_EQ(index.rangeBytes(1, 6), 6 * 1024);
+    EXPECT_EQ(index.frameLength(2), 1024);
+    EXPECT_EQ(index.rangeRuns(3, 100).back(), (ByteRun{6644, 2048, 6, 7}));
+    EXPECT_EQ(index.summary().line(), "DTS 2.0 · 48000 Hz · 768 kbit/s · 8 frames · damaged frame at byte 3072, "
+                                      "damaged frame at byte 6444");
+}
+
+TEST(MeasureTest, LargeConstantStreamIsSampledNotWalked)
+{
+    // Damage away from the sampled frames goes unseen unless every frame is walked.
+    std::string bytes = Join(Stereo48(), 0, 150);
+    bytes[77 * 1024 + 2] = 0;
+    std::vector<std::int64_t> progress;
+    MeasureOptions options;
+    options.walkWholeUpTo = 0;
+    options.progress = [&](std::int64_t done, std::int64_t) { progress.push_back(done); };
+
+    const FrameIndex sampled = FrameIndex::MeasureBytes(AsBytes(bytes), options);
+    EXPECT_EQ(sampled.frameCount(), 150);
+    EXPECT_TRUE(sampled.problems().empty());
+
+    options.full = true;
+    const FrameIndex walked = FrameIndex::MeasureBytes(AsBytes(bytes), options);
+    EXPECT_EQ(walked.frameCount(), 149);
+    EXPECT_EQ(Problems(walked), (std::vector<std::pair<ProblemKind, std::int64_t>>{{ProblemKind::DamagedFrame, 77 * 1024}}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), static_cast<std::int64_t>(bytes.size()));
+
+    // A trailing partial frame is found either way.
+    options.full = false;
+    EXPECT_EQ(Problems(FrameIndex::MeasureBytes(AsBytes(Join(Stereo48(), 0, 40) + "\x7F\xFE"), options)),
+              (std::vector<std::pair<ProblemKind, std::int64_t>>{{ProblemKind::PartialFrame, 40 * 1024}}));
+}
+
+TEST(MeasureTest, ProgressCallbackCancels)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += Surround()[static_cast<std::size_t>(i) % Surround().size()] + ExtensionBlock(100 + static_cast<std::size_t>(i) * 7 % 3000);
+    const auto file = dir.write("long.dts", bytes);
+    MeasureOptions options;
+    options.full = true;
+    int calls = 0;
+    options.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, static_cast<std::int64_t>(bytes.size()));
+        if (++calls == 2 && done < total)
+            throw IoError("stopped");
+    };
+    EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(file, options); }), "stopped");
+}
+
+TEST(MeasureTest, MoreFramesThanA32BitCountHoldsAreRefused)
+{
+    // 2^31 + 10 frames of 96 bytes in a sparse file, real frames only where
+    // the measurement looks: the first two, the sampled ones and the last.
+    std::string frame = Stereo48()[0].substr(0, 96);
+    frame[5] = static_cast<char>(frame[5] & ~3);
+    frame[6] = 0x05;
+    frame[7] = static_cast<char>(0xF0 | (frame[7] & 0x0F)); // FSIZE 95
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 31) + 10;
+    TempDir dir;
+    const auto file = dir / "huge.dts";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    bool ok = ::ftruncate(fd, kFrames * 96) == 0;
+    std::vector<std::int64_t> frames{0, 1, kFrames - 1};
+    for (std::int64_t k = 1; k <= 32; ++k)
+        frames.push_back(k * (kFrames - 1) / 32);
+    for (const std::int64_t n : frames)
+        ok = ok && ::pwrite(fd, frame.data(), frame.size(), n * 96) == 96;
+    ::close(fd);
+    ASSERT_TRUE(ok);
+
+    EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(file); }),
+              "Too many frames: 2147483658 (at most 2147483647 are supported)");
+}
+
+// --- Streams without valid headers ---------------------------------------
+
+TEST(LegacyMeasureTest, SyncWordsAloneAreMeasuredAsBefore)
+{
+    TempDir dir;
+    const std::string sync = "\x7F\xFE\x80\x01";
+    std::string syncOnly(950, '\x55');
+    syncOnly.replace(0, 4, sync).replace(100, 4, sync);
+    std::string notFirst(400, '\0');
+    notFirst.replace(50, 4, sync);
+    std::string single(200, '\x55');
+    single.replace(0, 4, sync);
+
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+    } files[] = {{"syncOnly", syncOnly}, {"notFirst", notFirst}, {"single", single}, {"oneByte", "\x7F"},
+                 {"empty", ""},         {"madeStream", MakeStream(300, 466, 12)}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const auto file = dir.write(f.name, f.bytes);
+
+        StreamInfo expected;
+        int result = -1;
+        const std::string readError = ErrorOf([&] { result = ReadDtsInfo(file, expected); });
+        MeasureOptions options;
+        options.legacy = LegacyProbe::ReadDtsInfo;
+        FrameIndex index;
+        EXPECT_EQ(ErrorOf([&] { index = FrameIndex::Measure(file, options); }), readError);
+        EXPECT_EQ(index.probeResult(), result == -1 ? DtsInfoNoFrameSize : result);
+        if (result == DtsInfoOk) {
+            EXPECT_EQ(index.basis(), FrameIndex::Basis::SyncDistance);
+            EXPECT_EQ(index.streamInfo().FrameSize, expected.FrameSize);
+            EXPECT_EQ(index.frameCount(), expected.Frames);
+            EXPECT_EQ(index.duration(), expected.Duration);
+            EXPECT_EQ(index.sampleRate(), std::nullopt);
+            EXPECT_EQ(index.summary().line(), "DTS · " + std::to_string(expected.Frames) + " frames");
+        } else {
+            EXPECT_EQ(index.basis(), FrameIndex::Basis::None);
+        }
+
+        std::string scanError = "no error";
+        StreamInfo scanned;
+        try {
+            const StreamInfo s = ScanFrameSize(file);
+            scanned = MeasureStream(s.Size, s.FrameSize, file);
+        } catch (const IoError &error) {
+            scanError = error.what();
+        }
+        EXPECT_EQ(ErrorOf([&] {
+                      const FrameIndex trim = FrameIndex::Measure(file);
+                      EXPECT_EQ(trim.streamInfo().FrameSize, scanned.FrameSize);
+                      EXPECT_EQ(trim.duration(), scanned.Duration);
+                  }),
+                  scanError);
+    }
+    MeasureOptions joinPage;
+    joinPage.legacy = LegacyProbe::ReadDtsInfo;
+    EXPECT_EQ(FrameIndex::Measure(dir / "missing.dts", joinPage).probeResult(), DtsInfoNoFile);
+    EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(dir / "missing.dts"); }), "File not found");
+}
+
+TEST(LegacyMeasureTest, CleanStreamGivesTheSameFigures)
+{
+    StreamInfo before;
+    ASSERT_EQ(ReadDtsInfo(SamplePath("tone-stereo-768k.dts"), before), DtsInfoOk);
+    const StreamInfo now = FrameIndex::Measure(SamplePath("tone-stereo-768k.dts")).streamInfo();
+    EXPECT_EQ(now.Size, before.Size);
+    EXPECT_EQ(now.FrameSize, before.FrameSize);
+    EXPECT_EQ(now.Frames, before.Frames);
+    EXPECT_EQ(now.Duration, before.Duration); // bit for bit
+}
+
+// --- Joining ------------------------------------------------------------
+
+TEST(JoinCheckTest, SaysHowStreamsDiffer)
+{
+    const auto measure = [](const char *name) { return FrameIndex::Measure(SamplePath(name)); };
+    const FrameIndex stereo48 = measure("tone-stereo-768k.dts");
+    const FrameIndex le16 = measure("tone-stereo-768k-le16.dts");
+    const FrameIndex stereo44 = measure("tone-stereo-44k-1411k.dts");
+    const FrameIndex surround = measure("tone-5.1-1509k.dts");
+    const FrameIndex hd = measure("hd-variable-5.1.dts");
+    const FrameIndex legacy = FrameIndex::FromStreamInfo(MeasureStream(950, 100));
+
+    const struct
+    {
+        const FrameIndex &a, &b;
+        bool refused, needsConsent;
+        std::string text;
+    } cases[] = {
+        {surround, hd, false, false, ""}, // bit rates and sizes may differ
+        {stereo48, stereo44, false, true, "sample rates differ (48000 Hz and 44100 Hz)"},
+        {stereo44, surround, false, true, "sample rates differ (44100 Hz and 48000 Hz), channels differ (2.0 and 5.1)"},
+        {stereo48, le16, true, false, "packings differ (16-bit big-endian and 16-bit little-endian)"},
+        {legacy, stereo44, false, false, ""},
+    };
+    for (const auto &c : cases) {
+        const JoinDifference difference = CompareForJoin(c.a, c.b);
+        EXPECT_EQ(difference.refused(), c.refused) << c.text;
+        EXPECT_EQ(difference.needsConsent(), c.needsConsent) << c.text;
+        EXPECT_EQ(difference.text, c.text);
+    }
+}
+
+} // namespace
