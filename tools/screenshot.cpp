@@ -1,7 +1,9 @@
 // Draws the window's about page, its trim page with a stream measured, and
 // its join page holding streams, into PNG files.
-// Usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
+// Usage: quarnel-screenshot [--lang en|zh] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
 // The join list holds STREAM, the JOINED-STREAMs and STREAM again, twice.
+// The window speaks the language given, or its source texts without one;
+// the English pictures' names end in "-en" (trim-page-en.png).
 //
 // It drives the window as a user would: the file dialogs are answered from
 // a timer, the range and the repeat count are typed into the spin edits, the
@@ -9,6 +11,7 @@
 // window itself.
 
 #include "ui/application.h"
+#include "ui/language.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
@@ -28,7 +31,8 @@ namespace {
 
 // Clicks the button; the file dialog it opens is given the file name, typed
 // into its name field with nothing selected in its list (a file still
-// selected there from the last time would win over the name).
+// selected there from the last time would win over the name). Returns once
+// the job the choice starts, if any, has ended.
 void ClickAndChoose(TForm1 &form, const char *button, const char *dialog, const QString &fileName)
 {
     QTimer::singleShot(0, &form, [&form, dialog, fileName] {
@@ -38,6 +42,10 @@ void ClickAndChoose(TForm1 &form, const char *button, const char *dialog, const 
         static_cast<QDialog *>(fileDialog)->accept(); // accept() is protected in QFileDialog
     });
     form.findChild<QPushButton *>(QLatin1String(button))->click();
+    // A measurement runs on as a job after the dialog.
+    while (form.IsBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents();
 }
 
 void Click(TForm1 &form, const char *button)
@@ -58,9 +66,9 @@ void ClickRow(TForm1 &form, int row)
     }
 }
 
-bool Save(TForm1 &form, const QDir &directory, const char *name)
+bool Save(TForm1 &form, const QDir &directory, const QString &name)
 {
-    const QString fileName = directory.filePath(QLatin1String(name));
+    const QString fileName = directory.filePath(name);
     if (!form.grab().save(fileName)) {
         std::fprintf(stderr, "quarnel-screenshot: cannot write %s\n", qPrintable(fileName));
         return false;
@@ -74,17 +82,32 @@ bool Save(TForm1 &form, const QDir &directory, const char *name)
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: quarnel-screenshot STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]\n");
+    QStringList arguments = application.arguments().mid(1);
+    QString suffix;
+    if (arguments.value(0) == u"--lang") {
+        const TWindowArguments chosen = ParseWindowArguments(QStringList{argv[0]} + arguments.mid(0, 2));
+        if (!chosen.language) {
+            std::fprintf(stderr, "quarnel-screenshot: %s\n", qPrintable(chosen.error));
+            return 2;
+        }
+        UseLanguage(*chosen.language);
+        if (*chosen.language == TLanguage::English)
+            suffix = QStringLiteral("-en");
+        arguments = arguments.mid(2);
+    }
+    if (arguments.size() < 3) {
+        std::fprintf(stderr,
+                     "usage: quarnel-screenshot [--lang en|zh] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]\n");
         return 2;
     }
-    const QString stream = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const QString target = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    const QDir output(QString::fromLocal8Bit(argv[3]));
+    const QString stream = QFileInfo(arguments[0]).absoluteFilePath();
+    const QString target = QFileInfo(arguments[1]).absoluteFilePath();
+    const QDir output(arguments[2]);
+    const auto picture = [&suffix](const char *name) { return QLatin1String(name) + suffix + QStringLiteral(".png"); };
 
     TForm1 form;
     form.show();
-    if (!Save(form, output, "about-page.png"))
+    if (!Save(form, output, picture("about-page")))
         return 1;
 
     form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
@@ -97,13 +120,13 @@ int main(int argc, char *argv[])
     to->SetValue(frames * 3 / 4);
     from->SetValue(frames / 4);
     application.processEvents();
-    if (!Save(form, output, "trim-page.png"))
+    if (!Save(form, output, picture("trim-page")))
         return 1;
 
     form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
     QStringList joined{stream};
-    for (int i = 4; i < argc; ++i)
-        joined.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
+    for (const QString &name : arguments.mid(3))
+        joined.append(QFileInfo(name).absoluteFilePath());
     joined.append(stream);
     for (const QString &fileName : std::as_const(joined))
         ClickAndChoose(form, "c_Add", "opd2", fileName);
@@ -113,5 +136,5 @@ int main(int argc, char *argv[])
     form.findChild<TSpinEdit *>(QStringLiteral("repeatfield"))->SetValue(2);
     Click(form, "EnterRepeatBut");
     application.processEvents();
-    return Save(form, output, "join-page.png") ? 0 : 1;
+    return Save(form, output, picture("join-page")) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "ui/aboutpictures.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,7 +51,7 @@ QPixmap DrawStreamPicture(const QFont &font)
     painter.setFont(Sized(font, 12, false));
     painter.setPen(QColor(170, 190, 230));
     painter.drawText(QRect(12, 34, 180, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("按整帧切割 · 合并"));
+                     QCoreApplication::translate("TForm1", "按整帧切割 · 合并"));
 
     // Twelve frames of one size, each with a bar of "sound" of its own height.
     const int frameWidth = 14;
@@ -101,6 +102,6 @@ QPixmap DrawEmblem(const QFont &font)
     painter.setFont(Sized(font, 12, false));
     painter.setPen(QColor(90, 90, 90));
     painter.drawText(QRect(70, 44, 128, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("DTS 音频流工具"));
+                     QCoreApplication::translate("TForm1", "DTS 音频流工具"));
     return emblem;
 }

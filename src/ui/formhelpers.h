@@ -5,6 +5,7 @@
 #include "stream/handybits.h"
 #include "writing/joinentry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QTableWidgetItem>
@@ -17,7 +18,11 @@
 
 namespace formhelpers {
 
-inline const QString kReady = QStringLiteral("Ready...");
+// The status text between jobs, in the language in use.
+inline QString ReadyText()
+{
+    return QCoreApplication::translate("TForm1", "Ready...");
+}
 
 // Runs a function when the scope ends, whether normally or by an exception.
 template <class Function>

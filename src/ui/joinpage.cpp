@@ -220,7 +220,7 @@ void TForm1::checkitbutClick()
 
 void TForm1::c_SaveClick()
 {
-    const QString wait = QStringLiteral("Please wait...");
+    const QString wait = tr("Please wait...");
 
     const QString target = ChooseTarget();
     if (target.isEmpty())

@@ -126,7 +126,8 @@ QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QString &ti
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(acceptMode);
     dialog->setFileMode(fileMode);
-    dialog->setNameFilters({QStringLiteral("DTS Files (*.dts)"), QStringLiteral("All Files (*)")});
+    dialog->setNameFilters({QCoreApplication::translate("TForm1", "DTS Files (*.dts)"),
+                            QCoreApplication::translate("TForm1", "All Files (*)")});
     dialog->setSizeGripEnabled(true);
     return dialog;
 }
@@ -136,8 +137,11 @@ QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QString &ti
 void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNames,
                     const std::array<QLineEdit **, 4> &fields, const std::array<const char *, 4> &fieldNames)
 {
-    static const QString captions[] = {QStringLiteral("大小(bytes)："), QStringLiteral("样本大小(bytes)："),
-                                       QStringLiteral("样本："), QStringLiteral("时间：")};
+    // Not static: the texts follow the language in use.
+    const QString captions[] = {QCoreApplication::translate("TForm1", "大小(bytes)："),
+                                QCoreApplication::translate("TForm1", "样本大小(bytes)："),
+                                QCoreApplication::translate("TForm1", "样本："),
+                                QCoreApplication::translate("TForm1", "时间：")};
     for (int i = 0; i < 4; ++i) {
         const int top = 24 + 24 * i;
         MakeLabel(group, labelNames[i], QRect(8, top, 105, 21), captions[i], Qt::AlignRight | Qt::AlignVCenter);
@@ -152,7 +156,7 @@ TForm1::TForm1(QWidget *parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
+    setWindowTitle(tr("Quarnel v1.0 Ostrival汉化版"));
     setFont(WindowFont());
     setGeometry(282, 265, 736, 480);
     setFixedSize(736, 480);
@@ -169,18 +173,18 @@ TForm1::TForm1(QWidget *parent)
     saveprogress->setFixedSize(160, 15);
     sb1->addPermanentWidget(saveprogress);
     saveprogress->hide();
-    cancelbutton = new QPushButton(QStringLiteral("取消"), sb1);
+    cancelbutton = new QPushButton(tr("取消"), sb1);
     cancelbutton->setObjectName(QStringLiteral("cancelbutton"));
     cancelbutton->setFixedSize(60, 17);
     sb1->addPermanentWidget(cancelbutton);
     cancelbutton->hide();
     connect(cancelbutton, &QPushButton::clicked, this, &TForm1::cancelbuttonClick);
-    sb1->showMessage(QStringLiteral("准备就绪..."));
+    sb1->showMessage(tr("准备就绪..."));
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
-    const std::pair<const char *, QString> pages[] = {{"TabSheet1", QStringLiteral("切割")},
-                                                      {"TabSheet2", QStringLiteral("合并")},
-                                                      {"TabSheet3", QStringLiteral("关于软件")}};
+    const std::pair<const char *, QString> pages[] = {{"TabSheet1", tr("切割")},
+                                                      {"TabSheet2", tr("合并")},
+                                                      {"TabSheet3", tr("关于软件")}};
     for (const auto &[name, caption] : pages) {
         auto *page = new QWidget;
         page->setObjectName(QLatin1String(name));
@@ -196,7 +200,7 @@ TForm1::TForm1(QWidget *parent)
     m_readyTimer = new QTimer(this);
     m_readyTimer->setSingleShot(true);
     m_readyTimer->setInterval(1500);
-    connect(m_readyTimer, &QTimer::timeout, this, [this] { SetStatus(kReady); });
+    connect(m_readyTimer, &QTimer::timeout, this, [this] { SetStatus(ReadyText()); });
 
     FormCreate();
 }
@@ -217,33 +221,33 @@ TForm1::~TForm1()
 void TForm1::CreateTrimPage(QWidget *page)
 {
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    MakeLabel(page, "Label1", QRect(8, 8, 105, 21), QStringLiteral("DTS 源文件："), right);
+    MakeLabel(page, "Label1", QRect(8, 8, 105, 21), tr("DTS 源文件："), right);
     sourcefile = MakeField(page, "sourcefile", QRect(120, 8, 457, 21));
     Sclick = MakeButton(page, "Sclick", QRect(584, 8, 25, 21), QStringLiteral("..."));
-    MakeLabel(page, "Label2", QRect(8, 32, 105, 21), QStringLiteral("DTS 目标文件："), right);
+    MakeLabel(page, "Label2", QRect(8, 32, 105, 21), tr("DTS 目标文件："), right);
     destfile = MakeField(page, "destfile", QRect(120, 32, 457, 21));
     Dclick = MakeButton(page, "Dclick", QRect(584, 32, 25, 21), QStringLiteral("..."), false);
 
-    auto *GroupBox1 = MakeGroup(page, "GroupBox1", QRect(8, 64, 297, 129), QStringLiteral("源文件信息:"));
+    auto *GroupBox1 = MakeGroup(page, "GroupBox1", QRect(8, 64, 297, 129), tr("源文件信息:"));
     MakeInfoFields(GroupBox1, {"Label3", "Label4", "Label5", "Label6"},
                    {&s_sizefield, &s_samplesizefield, &s_samplesfield, &s_durationfield},
                    {"s_sizefield", "s_samplesizefield", "s_samplesfield", "s_durationfield"});
-    auto *GroupBox2 = MakeGroup(page, "GroupBox2", QRect(312, 64, 297, 129), QStringLiteral("目标文件信息："));
+    auto *GroupBox2 = MakeGroup(page, "GroupBox2", QRect(312, 64, 297, 129), tr("目标文件信息："));
     MakeInfoFields(GroupBox2, {"Label7", "Label8", "Label11", "Label12"},
                    {&d_sizefield, &d_samplesizefield, &d_samplesfield, &d_durationfield},
                    {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"});
 
-    GroupBox3 = MakeGroup(page, "GroupBox3", QRect(16, 208, 697, 169), QStringLiteral("切割："));
+    GroupBox3 = MakeGroup(page, "GroupBox3", QRect(16, 208, 697, 169), tr("切割："));
     GroupBox3->setEnabled(false);
-    MakeCaption(GroupBox3, "Label9", QRect(8, 16, 297, 17), QStringLiteral("起始位置"));
-    MakeCaption(GroupBox3, "Label10", QRect(392, 16, 297, 17), QStringLiteral("结束位置"));
+    MakeCaption(GroupBox3, "Label9", QRect(8, 16, 297, 17), tr("起始位置"));
+    MakeCaption(GroupBox3, "Label10", QRect(392, 16, 297, 17), tr("结束位置"));
     auto *FromPanel = MakePanel(GroupBox3, "FromPanel", QRect(8, 32, 297, 73));
     fromlabel = MakeLabel(FromPanel, "fromlabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
     fromspinner = MakeSpinEdit(FromPanel, "fromspinner", QRect(88, 32, 121, 22), 0, 0, 0);
     auto *ToPanel = MakePanel(GroupBox3, "ToPanel", QRect(392, 32, 297, 73));
     tolabel = MakeLabel(ToPanel, "tolabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
     tospinner = MakeSpinEdit(ToPanel, "tospinner", QRect(88, 32, 121, 22), 0, 0, 0);
-    MakeCaption(GroupBox3, "Label13", QRect(312, 40, 73, 17), QStringLiteral("移动"));
+    MakeCaption(GroupBox3, "Label13", QRect(312, 40, 73, 17), tr("移动"));
     mleft = MakeButton(GroupBox3, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
     mright = MakeButton(GroupBox3, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
     updateled = MakeButton(GroupBox3, "updateled", QRect(336, 88, 25, 25), QString());
@@ -256,7 +260,7 @@ void TForm1::CreateTrimPage(QWidget *page)
     ss1->SetSel_Min(0);
     ss1->SetSel_Max(10);
 
-    savebutton = MakeButton(page, "savebutton", QRect(16, 384, 697, 41), QStringLiteral("保存剪辑文件"), false);
+    savebutton = MakeButton(page, "savebutton", QRect(16, 384, 697, 41), tr("保存剪辑文件"), false);
 
     connect(Sclick, &QPushButton::clicked, this, &TForm1::SclickClick);
     connect(Dclick, &QPushButton::clicked, this, &TForm1::DclickClick);
@@ -275,8 +279,8 @@ void TForm1::CreateJoinPage(QWidget *page)
 {
     lv1 = new QTableWidget(0, 7);
     lv1->setObjectName(QStringLiteral("lv1"));
-    lv1->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("文件名称"), QStringLiteral("文件大小"),
-                                    QStringLiteral("样本大小"), QStringLiteral("样本"), QStringLiteral("时间"),
+    lv1->setHorizontalHeaderLabels({tr("序号"), tr("文件名称"), tr("文件大小"),
+                                    tr("样本大小"), tr("样本"), tr("时间"),
                                     QStringLiteral("#")});
     lv1->horizontalHeaderItem(6)->setTextAlignment(Qt::AlignCenter);
     const int widths[] = {40, 300, 90, 60, 60, 120, 40};
@@ -310,19 +314,19 @@ void TForm1::CreateJoinPage(QWidget *page)
     fullnamelabel->setPalette(silver);
     fullnamelabel->setAutoFillBackground(true);
 
-    GroupBox4 = new QGroupBox(QStringLiteral("连接："));
+    GroupBox4 = new QGroupBox(tr("连接："));
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     GroupBox4->setFixedHeight(73);
-    c_Clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), QStringLiteral("清除"), false);
-    c_Add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), QStringLiteral("添加文件"));
-    c_Delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), QStringLiteral("删除文件"), false);
-    MoveUpBut = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), QStringLiteral("往上"), false);
-    MoveDownBut = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), QStringLiteral("往下"), false);
-    RepeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), QStringLiteral("重复次数"));
+    c_Clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), tr("清除"), false);
+    c_Add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), tr("添加文件"));
+    c_Delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), tr("删除文件"), false);
+    MoveUpBut = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), tr("往上"), false);
+    MoveDownBut = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), tr("往下"), false);
+    RepeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), tr("重复次数"));
     RepeatBox->hide();
     repeatfield = MakeSpinEdit(RepeatBox, "repeatfield", QRect(8, 24, 73, 22), 1, 99999, 1);
-    EnterRepeatBut = MakeButton(RepeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), QStringLiteral("确定"));
-    c_Save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), QStringLiteral("保存"), false);
+    EnterRepeatBut = MakeButton(RepeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), tr("确定"));
+    c_Save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), tr("保存"), false);
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -369,7 +373,7 @@ void TForm1::CreateAboutPage(QWidget *page)
     QPalette readable = Memo1->palette();
     readable.setColor(QPalette::Disabled, QPalette::Text, QColor(48, 48, 48));
     Memo1->setPalette(readable);
-    Memo1->setPlainText(QStringLiteral(
+    Memo1->setPlainText(tr(
         "Quarnel v1.0\n"
         "\n"
         "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。\n"
@@ -396,14 +400,14 @@ void TForm1::CreateAboutPage(QWidget *page)
 
 void TForm1::CreateDialogs()
 {
-    const QString openTitle = QStringLiteral("打开DTS文件");
+    const QString openTitle = tr("打开DTS文件");
     opd1 = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
     opd2 = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
-    savd1 = MakeFileDialog(this, "savd1", QStringLiteral("目标文件名称"), QFileDialog::AcceptSave,
+    savd1 = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave,
                            QFileDialog::AnyFile);
     // The pages ask before they overwrite.
     savd1->setOption(QFileDialog::DontConfirmOverwrite);
-    savd1->selectFile(QStringLiteral("目标文件.dts"));
+    savd1->selectFile(tr("目标文件.dts"));
 }
 
 void TForm1::FormCreate()
@@ -434,7 +438,7 @@ QString TForm1::ChooseTarget()
 
 bool TForm1::ConfirmOverwrite()
 {
-    QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("File Exists - Overwrite?"),
+    QMessageBox question(QMessageBox::Warning, tr("Warning"), tr("File Exists - Overwrite?"),
                          QMessageBox::Ok | QMessageBox::Cancel, this);
     return question.exec() == QMessageBox::Ok;
 }
@@ -448,7 +452,7 @@ void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work
 {
     if (m_jobs->IsRunning())
         return;
-    const QString cancelled = QStringLiteral("Cancelled.");
+    const QString cancelled = tr("Cancelled.");
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (button)
@@ -475,7 +479,7 @@ void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work
             SetStatus(cancelled);
             m_readyTimer->start();
         } else if (!status.isEmpty()) {
-            SetStatus(kReady);
+            SetStatus(ReadyText());
         }
         if (outcome == TJobRunner::Outcome::Done && done)
             done();

@@ -33,7 +33,7 @@ void TForm1::SclickClick()
 
 void TForm1::MeasureSource(const QString &fileName)
 {
-    const QString wait = QStringLiteral("Please Wait...");
+    const QString wait = tr("Please Wait...");
 
     struct Measured
     {
@@ -173,7 +173,9 @@ namespace {
 // changed file would not hold the frames the page promises.
 void CheckSource(const std::filesystem::path &source, const TFileStamp &measured)
 {
-    const std::string changed = "The source file has changed since it was measured. Choose it again.";
+    // Translated where it is shown, as the core's messages are.
+    const std::string changed =
+        QT_TRANSLATE_NOOP("TApplication", "The source file has changed since it was measured. Choose it again.");
     if (TFileStamp::Of(source) != measured)
         throw quarnel::IoError(changed, source);
 }
@@ -182,7 +184,7 @@ void CheckSource(const std::filesystem::path &source, const TFileStamp &measured
 
 void TForm1::savebuttonClick()
 {
-    const QString wait = QStringLiteral("Please wait...");
+    const QString wait = tr("Please wait...");
 
     const std::filesystem::path source = ToPath(sourcefile->text());
     const std::filesystem::path target = ToPath(destfile->text());

@@ -1,0 +1,92 @@
+#include "ui/language.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+const QString kTranslatorName = QStringLiteral("quarnel-translator");
+
+std::optional<TLanguage> LanguageCoded(const QString &code)
+{
+    // "en", "en-GB", "en_GB.UTF-8", "zh-Hans-CN", ...
+    const QString primary = code.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+    if (primary == u"en")
+        return TLanguage::English;
+    if (primary == u"zh")
+        return TLanguage::Chinese;
+    return std::nullopt;
+}
+
+void Install(const QString &fileName, const QString &directory)
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    translator->setObjectName(kTranslatorName);
+    if (translator->load(fileName, directory))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+TLanguage LanguageFor(const QStringList &uiLanguages)
+{
+    for (const QString &code : uiLanguages) {
+        if (const auto language = LanguageCoded(code))
+            return *language;
+    }
+    return TLanguage::Source;
+}
+
+TWindowArguments ParseWindowArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("en|zh"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(lang);
+    parser.addOption(help);
+
+    TWindowArguments result;
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("Unexpected argument '%1': the window opens no file from its command line.")
+                           .arg(parser.positionalArguments().first());
+    } else if (parser.isSet(lang)) {
+        const QString value = parser.value(lang);
+        if (value == u"en")
+            result.language = TLanguage::English;
+        else if (value == u"zh")
+            result.language = TLanguage::Chinese;
+        else
+            result.error = QStringLiteral("Unknown language '%1': use en or zh.").arg(value);
+    }
+    result.help = result.error.isEmpty() && parser.isSet(help);
+    return result;
+}
+
+void UseLanguage(TLanguage language)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    const auto installed = application->findChildren<QTranslator *>(kTranslatorName, Qt::FindDirectChildrenOnly);
+    for (QTranslator *translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    switch (language) {
+    case TLanguage::Source:
+        break;
+    case TLanguage::English:
+        Install(QStringLiteral("quarnel_en"), QStringLiteral(":/i18n"));
+        break;
+    case TLanguage::Chinese:
+        // Qt's own texts first (the dialogs' buttons), where the machine
+        // has them; ours are looked up before them.
+        Install(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        Install(QStringLiteral("quarnel_zh"), QStringLiteral(":/i18n"));
+        break;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The languages the window speaks. Source is the texts as they stand in the
+// code (Chinese captions, English status texts and messages), with no
+// translation at all.
+enum class TLanguage { Source, English, Chinese };
+
+// The language for the user's preferred languages, most preferred first (as
+// QLocale::uiLanguages() lists them): English or Chinese, whichever comes
+// first, and the source texts when neither is asked for.
+TLanguage LanguageFor(const QStringList &uiLanguages);
+
+// What the window's command line asks for: "--lang en|zh" and nothing else.
+// error, when not empty, says what is wrong with it.
+struct TWindowArguments
+{
+    std::optional<TLanguage> language;
+    bool help = false;
+    QString error;
+};
+
+// arguments as QCoreApplication::arguments() gives them, the program first.
+TWindowArguments ParseWindowArguments(const QStringList &arguments);
+
+inline const QString kWindowUsage = QStringLiteral("Usage: quarnel [--lang en|zh]");
+
+// Installs the translation of the window's texts (and of Qt's own dialogs)
+// for language, in place of any installed before; the source texts need none.
+void UseLanguage(TLanguage language);

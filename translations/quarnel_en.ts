@@ -1,0 +1,268 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>TApplication</name>
+    <message>
+        <source>File not found.</source>
+        <translation>File not found.</translation>
+    </message>
+    <message>
+        <source>Invalid filename.</source>
+        <translation>Invalid file name.</translation>
+    </message>
+    <message>
+        <source>Too many open files.</source>
+        <translation>Too many open files.</translation>
+    </message>
+    <message>
+        <source>File access denied.</source>
+        <translation>File access denied.</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>Read beyond end of file.</translation>
+    </message>
+    <message>
+        <source>Disk full.</source>
+        <translation>Disk full.</translation>
+    </message>
+    <message>
+        <source>I/O error %1.</source>
+        <translation>I/O error %1.</translation>
+    </message>
+    <message>
+        <source>Invalid frame range.</source>
+        <translation>Invalid frame range.</translation>
+    </message>
+    <message>
+        <source>The joined file would be too large.</source>
+        <translation>The joined file would be too large.</translation>
+    </message>
+    <message>
+        <source>Too many frames: %1 (at most %2 are supported).</source>
+        <translation>Too many frames: %1 (at most %2 are supported).</translation>
+    </message>
+    <message>
+        <source>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</source>
+        <translation>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</translation>
+    </message>
+    <message>
+        <source>The source file has changed since it was measured. Choose it again.</source>
+        <translation>The source file has changed since it was measured. Choose it again.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>按整帧切割 · 合并</source>
+        <translation>Cut and join whole frames</translation>
+    </message>
+    <message>
+        <source>DTS 音频流工具</source>
+        <translation>DTS stream tool</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <source>DTS Files (*.dts)</source>
+        <translation>DTS files (*.dts)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>大小(bytes)：</source>
+        <translation>Size (bytes):</translation>
+    </message>
+    <message>
+        <source>样本大小(bytes)：</source>
+        <translation>Frame size (bytes):</translation>
+    </message>
+    <message>
+        <source>样本：</source>
+        <translation>Frames:</translation>
+    </message>
+    <message>
+        <source>时间：</source>
+        <translation>Duration:</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>准备就绪...</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>切割</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>DTS 源文件：</source>
+        <translation>Source file:</translation>
+    </message>
+    <message>
+        <source>DTS 目标文件：</source>
+        <translation>Target file:</translation>
+    </message>
+    <message>
+        <source>源文件信息:</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>目标文件信息：</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>切割：</source>
+        <translation>Range to cut</translation>
+    </message>
+    <message>
+        <source>起始位置</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束位置</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>保存剪辑文件</source>
+        <translation>Save cut</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>文件大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>样本大小</source>
+        <translation>Frame size</translation>
+    </message>
+    <message>
+        <source>样本</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>连接：</source>
+        <translation>Streams to join</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Add files...</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>往上</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>往下</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>重复次数</source>
+        <translation>Repeat count</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+本工具不解码音频，只按整帧复制字节：每一帧的大小都取前两个同步字之间的距离，播放速度一律按每秒 93.75 帧计算。
+
+Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0
+
+Quarnel is a small tool that measures, cuts and joins raw DTS audio streams (*.dts files).
+
+Cut: as soon as you choose a source file, its size, frame size, frame count and playing time are shown. Set the start and the end with the selector below, the number boxes or the &quot;&lt;&quot; and &quot;&gt;&quot; buttons, then choose a target file and save: the target holds exactly that run of whole frames.
+
+Join: writes several streams end to end into one file, in the order of the list; each file can be repeated as often as you like.
+
+Quarnel never decodes audio; it copies whole frames byte for byte. Every frame is taken to be as long as the distance between the first two sync words, and every stream to play at 93.75 frames per second.</translation>
+    </message>
+    <message>
+        <source>打开DTS文件</source>
+        <translation>Open DTS File</translation>
+    </message>
+    <message>
+        <source>目标文件名称</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>目标文件.dts</source>
+        <translation>untitled.dts</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>File Exists - Overwrite?</source>
+        <translation>The file already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>Please Wait...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <source>Ready...</source>
+        <translation>Ready</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,270 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>TApplication</name>
+    <message>
+        <source>File not found.</source>
+        <translation>找不到文件。</translation>
+    </message>
+    <message>
+        <source>Invalid filename.</source>
+        <translation>文件名无效。</translation>
+    </message>
+    <message>
+        <source>Too many open files.</source>
+        <translation>打开的文件过多。</translation>
+    </message>
+    <message>
+        <source>File access denied.</source>
+        <translation>拒绝访问文件。</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>读取超出文件末尾。</translation>
+    </message>
+    <message>
+        <source>Disk full.</source>
+        <translation>磁盘已满。</translation>
+    </message>
+    <message>
+        <source>I/O error %1.</source>
+        <translation>I/O 错误 %1。</translation>
+    </message>
+    <message>
+        <source>Invalid frame range.</source>
+        <translation>帧范围无效。</translation>
+    </message>
+    <message>
+        <source>The joined file would be too large.</source>
+        <translation>合并后的文件会过大。</translation>
+    </message>
+    <message>
+        <source>Too many frames: %1 (at most %2 are supported).</source>
+        <translation>帧数过多：%1（最多支持 %2 帧）。</translation>
+    </message>
+    <message>
+        <source>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</source>
+        <translation>第 %1 字节处不是一帧的开头：文件在测量后已被修改，或者此处已损坏。</translation>
+    </message>
+    <message>
+        <source>The source file has changed since it was measured. Choose it again.</source>
+        <translation>源文件在测量后已被修改，请重新选择。</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>按整帧切割 · 合并</source>
+        <translation>按整帧切割 · 合并</translation>
+    </message>
+    <message>
+        <source>DTS 音频流工具</source>
+        <translation>DTS 音频流工具</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>请稍候...</translation>
+    </message>
+    <message>
+        <source>DTS Files (*.dts)</source>
+        <translation>DTS 文件 (*.dts)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>大小(bytes)：</source>
+        <translation>大小(bytes)：</translation>
+    </message>
+    <message>
+        <source>样本大小(bytes)：</source>
+        <translation>样本大小(bytes)：</translation>
+    </message>
+    <message>
+        <source>样本：</source>
+        <translation>样本：</translation>
+    </message>
+    <message>
+        <source>时间：</source>
+        <translation>时间：</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0 Ostrival汉化版</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>准备就绪...</source>
+        <translation>准备就绪...</translation>
+    </message>
+    <message>
+        <source>切割</source>
+        <translation>切割</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>合并</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>关于软件</translation>
+    </message>
+    <message>
+        <source>DTS 源文件：</source>
+        <translation>DTS 源文件：</translation>
+    </message>
+    <message>
+        <source>DTS 目标文件：</source>
+        <translation>DTS 目标文件：</translation>
+    </message>
+    <message>
+        <source>源文件信息:</source>
+        <translation>源文件信息:</translation>
+    </message>
+    <message>
+        <source>目标文件信息：</source>
+        <translation>目标文件信息：</translation>
+    </message>
+    <message>
+        <source>切割：</source>
+        <translation>切割：</translation>
+    </message>
+    <message>
+        <source>起始位置</source>
+        <translation>起始位置</translation>
+    </message>
+    <message>
+        <source>结束位置</source>
+        <translation>结束位置</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>移动</translation>
+    </message>
+    <message>
+        <source>保存剪辑文件</source>
+        <translation>保存剪辑文件</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>文件名称</translation>
+    </message>
+    <message>
+        <source>文件大小</source>
+        <translation>文件大小</translation>
+    </message>
+    <message>
+        <source>样本大小</source>
+        <translation>样本大小</translation>
+    </message>
+    <message>
+        <source>样本</source>
+        <translation>样本</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>连接：</source>
+        <translation>连接：</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>添加文件</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>删除文件</translation>
+    </message>
+    <message>
+        <source>往上</source>
+        <translation>往上</translation>
+    </message>
+    <message>
+        <source>往下</source>
+        <translation>往下</translation>
+    </message>
+    <message>
+        <source>重复次数</source>
+        <translation>重复次数</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+本工具不解码音频，只按整帧复制字节：每一帧的大小都取前两个同步字之间的距离，播放速度一律按每秒 93.75 帧计算。
+
+Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+本工具不解码音频，只按整帧复制字节：每一帧的大小都取前两个同步字之间的距离，播放速度一律按每秒 93.75 帧计算。
+
+Quarnel v1.0 Ostrival汉化版</translation>
+    </message>
+    <message>
+        <source>打开DTS文件</source>
+        <translation>打开DTS文件</translation>
+    </message>
+    <message>
+        <source>目标文件名称</source>
+        <translation>目标文件名称</translation>
+    </message>
+    <message>
+        <source>目标文件.dts</source>
+        <translation>目标文件.dts</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>File Exists - Overwrite?</source>
+        <translation>文件已存在，是否覆盖？</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>已取消。</translation>
+    </message>
+    <message>
+        <source>Please Wait...</source>
+        <translation>请稍候...</translation>
+    </message>
+    <message>
+        <source>Ready...</source>
+        <translation>准备就绪...</translation>
+    </message>
+</context>
+</TS>
