@@ -25,6 +25,9 @@ if (QUARNEL_BUILD_GUI)
   # The window needs a platform plugin to start at all, and a Chinese font for
   # its texts.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+  # Qt's own texts of the dialogs (their buttons, the file dialog's fields)
+  # for the Chinese window.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 endif ()
 
 include(CPack)
