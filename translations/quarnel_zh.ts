@@ -256,7 +256,7 @@ Quarnel v1.0 Ostrival汉化版</translation>
     </message>
     <message>
         <source>Cancelled.</source>
-        <translation>已取消。</translation>
+        <translation>已取消</translation>
     </message>
     <message>
         <source>Please Wait...</source>
