@@ -40,6 +40,15 @@ void ClickAndChoose(TForm1 &form, const char *button, const char *dialog, const 
     form.findChild<QPushButton *>(QLatin1String(button))->click();
 }
 
+// Measurements run as jobs off the window's thread; a picture taken before
+// one ends shows the window busy.
+void WaitForJobs(const TForm1 &form)
+{
+    while (form.IsBusy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
 void Click(TForm1 &form, const char *button)
 {
     form.findChild<QPushButton *>(QLatin1String(button))->click();
@@ -89,6 +98,7 @@ int main(int argc, char *argv[])
 
     form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
     ClickAndChoose(form, "Sclick", "opd1", stream);
+    WaitForJobs(form);
     ClickAndChoose(form, "Dclick", "savd1", target);
     // The middle half of the stream.
     auto *from = form.findChild<TSpinEdit *>(QStringLiteral("fromspinner"));
@@ -105,8 +115,10 @@ int main(int argc, char *argv[])
     for (int i = 4; i < argc; ++i)
         joined.append(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
     joined.append(stream);
-    for (const QString &fileName : std::as_const(joined))
+    for (const QString &fileName : std::as_const(joined)) {
         ClickAndChoose(form, "c_Add", "opd2", fileName);
+        WaitForJobs(form);
+    }
     // The last row is written twice, and stays selected.
     const int last = int(joined.size()) - 1;
     ClickRow(form, last);

@@ -1,6 +1,8 @@
 #include "ui/elidedlabel.h"
 
+#include <QFontMetricsF>
 #include <QResizeEvent>
+#include <QtMath>
 
 TElidedLabel::TElidedLabel(QWidget *parent)
     : QLabel(parent)
@@ -21,9 +23,11 @@ void TElidedLabel::SetFullText(const QString &text)
 
 QSize TElidedLabel::sizeHint() const
 {
+    // Rounded up, and a pixel more: the text must not be elided at the
+    // width it asks for.
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
+    const int text = qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) + 1;
+    return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize TElidedLabel::minimumSizeHint() const
