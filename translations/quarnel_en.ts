@@ -264,5 +264,13 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Every frame i
         <source>Ready...</source>
         <translation>Ready</translation>
     </message>
+    <message>
+        <source>These streams can&apos;t be joined: %1. Nothing could read the joined stream.</source>
+        <translation>These streams can&apos;t be joined: %1. Nothing could read the joined stream.</translation>
+    </message>
+    <message>
+        <source>These streams differ: %1. The joined stream may not play well. Join them all the same?</source>
+        <translation>These streams differ: %1. The joined stream may not play well. Join them all the same?</translation>
+    </message>
 </context>
 </TS>

@@ -8,7 +8,7 @@ namespace quarnel {
 
 // The one error the core throws. Its message is the text the user sees
 // ("File not found", "Disk full", ...); path() names the file it concerns,
-// for callers that show it (the command line does, the window does not).
+// which the command line and the window's error box show beside it.
 class IoError : public std::runtime_error
 {
 public:

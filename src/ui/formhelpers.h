@@ -71,6 +71,7 @@ constexpr std::array<std::string quarnel::JoinEntry::*, 7> kJoinColumns{
     &quarnel::JoinEntry::RepeatCount};
 constexpr int kNumberColumn = 0;
 constexpr int kPathColumn = 1;
+constexpr int kFrameSizeColumn = 3;
 constexpr int kRepeatColumn = 6;
 
 // A join list row's number. The rows are ordered by it as a number, so that

@@ -1,7 +1,7 @@
 #include "ui/main.h"
 
 #include "stream/file.h"
-#include "stream/framescan.h"
+#include "stream/frameindex.h"
 #include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
@@ -10,25 +10,32 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace formhelpers;
 
 namespace {
 
-// What probing one file for the list found: a stream and its figures, or
+using IndexPointer = std::shared_ptr<const quarnel::FrameIndex>;
+
+// The row's stream as it was measured, kept with the row's number.
+constexpr int kIndexRole = Qt::UserRole;
+
+// What probing one file for the list found: a stream and its frames, or
 // none; error says why a file could not be read.
 struct Probe
 {
     QString fileName;
     bool isStream = false;
-    quarnel::StreamInfo info;
+    IndexPointer index;
     QString error;
 };
 
@@ -40,19 +47,28 @@ void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use)
     const auto probes = std::make_shared<std::vector<Probe>>();
     form->RunJob(QString(), nullptr,
                  [fileNames, probes](const quarnel::ProgressCallback &progress) {
+                     // Each file takes an equal share of the bar, whatever its size.
+                     constexpr std::int64_t kShare = 1000;
+                     const std::int64_t total = kShare * fileNames.size();
                      for (int i = 0; i < fileNames.size(); ++i) {
-                         progress(i, fileNames.size());
+                         progress(kShare * i, total);
                          Probe probe;
                          probe.fileName = fileNames[i];
+                         quarnel::MeasureOptions options;
+                         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
+                         options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
+                             progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
+                         };
                          try {
-                             probe.isStream = quarnel::ReadDtsInfo(ToPath(probe.fileName), probe.info)
-                                              == quarnel::DtsInfoOk;
+                             probe.index = std::make_shared<const quarnel::FrameIndex>(
+                                 quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
+                             probe.isStream = probe.index->probeResult() == quarnel::DtsInfoOk;
                          } catch (const std::exception &error) {
                              probe.error = TApplication::ErrorText(error);
                          }
                          probes->push_back(std::move(probe));
                      }
-                     progress(fileNames.size(), fileNames.size());
+                     progress(total, total);
                  },
                  [probes, use] { use(*probes); });
 }
@@ -90,6 +106,26 @@ void TForm1::AppendRow(const quarnel::JoinEntry &entry)
     }
 }
 
+void TForm1::SetRowStream(int row, std::shared_ptr<const quarnel::FrameIndex> index)
+{
+    // What the headers say about the stream; a stream measured by its sync
+    // words alone has nothing to add to its row.
+    const QString summary = index->fromHeaders() ? QString::fromStdString(index->summary().line()) : QString();
+    for (int column = 0; column < lv1->columnCount(); ++column)
+        lv1->item(row, column)->setToolTip(summary);
+    // The narrow column cuts a range of frame sizes short.
+    if (index->sizesVary()) {
+        QTableWidgetItem *frameSize = lv1->item(row, kFrameSizeColumn);
+        frameSize->setToolTip(frameSize->text() + u'\n' + summary);
+    }
+    lv1->item(row, kNumberColumn)->setData(kIndexRole, QVariant::fromValue(std::move(index)));
+}
+
+std::shared_ptr<const quarnel::FrameIndex> TForm1::RowStream(int row) const
+{
+    return lv1->item(row, kNumberColumn)->data(kIndexRole).value<IndexPointer>();
+}
+
 quarnel::JoinEntry TForm1::RowEntry(int row) const
 {
     quarnel::JoinEntry entry;
@@ -123,7 +159,8 @@ void TForm1::c_AddClick()
         for (const Probe &probe : probes) {
             if (probe.isStream) {
                 ++FileCount;
-                AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(probe.fileName), probe.info));
+                AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(probe.fileName), *probe.index));
+                SetRowStream(lv1->rowCount() - 1, probe.index);
             }
         }
         checkitbutClick();
@@ -222,6 +259,8 @@ void TForm1::c_SaveClick()
 {
     const QString wait = tr("Please wait...");
 
+    if (!MayJoin())
+        return;
     const QString target = ChooseTarget();
     if (target.isEmpty())
         return;
@@ -259,13 +298,50 @@ void TForm1::RemeasureRows(const QList<int> &rows)
                 RemoveRow(row);
                 continue;
             }
-            quarnel::JoinEntry entry = quarnel::MakeJoinEntry(0, ToPath(probes[i].fileName), probes[i].info);
+            quarnel::JoinEntry entry = quarnel::MakeJoinEntry(0, ToPath(probes[i].fileName), *probes[i].index);
             entry.Number = RowEntry(row).Number;
             entry.RepeatCount = RowEntry(row).RepeatCount;
             for (int column = 0; column < int(kJoinColumns.size()); ++column)
                 lv1->item(row, column)->setText(FromNative(entry.*kJoinColumns[column]));
+            SetRowStream(row, probes[i].index);
         }
         checkitbutClick();
         ReportFailures(probes);
     });
+}
+
+bool TForm1::MayJoin()
+{
+    // Every pair, as what one stream doesn't know counts as the same: the
+    // first row can't stand for the others. A refusal outweighs a question.
+    std::optional<std::pair<std::pair<int, int>, quarnel::JoinDifference>> question;
+    const auto names = [this](int row, int otherRow) {
+        return lv1->item(row, kPathColumn)->text() + u'\n' + lv1->item(otherRow, kPathColumn)->text();
+    };
+    for (int row = 0; row < lv1->rowCount(); ++row) {
+        const IndexPointer index = RowStream(row);
+        for (int otherRow = row + 1; index && otherRow < lv1->rowCount(); ++otherRow) {
+            const IndexPointer other = RowStream(otherRow);
+            if (!other)
+                continue;
+            quarnel::JoinDifference difference = quarnel::CompareForJoin(*index, *other);
+            if (difference.refused()) {
+                TApplication::ShowError(tr("These streams can't be joined: %1. Nothing could read the joined stream.")
+                                            .arg(QString::fromStdString(difference.text)),
+                                        names(row, otherRow));
+                return false;
+            }
+            if (difference.needsConsent() && !question)
+                question.emplace(std::pair{row, otherRow}, std::move(difference));
+        }
+    }
+    if (!question)
+        return true;
+    const auto &[rows, difference] = *question;
+    QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                    tr("These streams differ: %1. The joined stream may not play well. Join them all the same?")
+                        .arg(QString::fromStdString(difference.text)),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setInformativeText(names(rows.first, rows.second));
+    return box.exec() == QMessageBox::Ok;
 }

@@ -2,6 +2,7 @@
 
 #include "controls/sampleselector.h"
 #include "ui/aboutpictures.h"
+#include "ui/elidedlabel.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
 
@@ -167,6 +168,10 @@ TForm1::TForm1(QWidget *parent)
 
     sb1 = Place(new QStatusBar(this), "sb1", QRect(0, 461, 736, 19));
     sb1->setSizeGripEnabled(false);
+    summarylabel = new TElidedLabel(sb1);
+    summarylabel->setObjectName(QStringLiteral("summarylabel"));
+    sb1->addPermanentWidget(summarylabel);
+    summarylabel->hide();
     saveprogress = new QProgressBar(sb1);
     saveprogress->setObjectName(QStringLiteral("saveprogress"));
     saveprogress->setRange(0, 100);
@@ -179,6 +184,7 @@ TForm1::TForm1(QWidget *parent)
     sb1->addPermanentWidget(cancelbutton);
     cancelbutton->hide();
     connect(cancelbutton, &QPushButton::clicked, this, &TForm1::cancelbuttonClick);
+    connect(sb1, &QStatusBar::messageChanged, this, &TForm1::FitSummary);
     sb1->showMessage(tr("准备就绪..."));
 
     PageControl1 = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
@@ -194,6 +200,7 @@ TForm1::TForm1(QWidget *parent)
     CreateJoinPage(PageControl1->widget(1));
     CreateAboutPage(PageControl1->widget(2));
     PageControl1->setCurrentIndex(2);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::ShowSummary);
     CreateDialogs();
 
     connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
@@ -419,6 +426,15 @@ void TForm1::SetStatus(const QString &text)
 {
     sb1->showMessage(text);
     sb1->repaint();
+}
+
+void TForm1::FitSummary()
+{
+    // The status text keeps the room it needs; the summary may have the rest.
+    constexpr int kGaps = 24;
+    const int message = sb1->fontMetrics().horizontalAdvance(sb1->currentMessage());
+    summarylabel->setMaximumWidth(qMax(0, sb1->width() - message - kGaps));
+    sb1->layout()->activate();
 }
 
 void TForm1::ShowProgress(std::int64_t done, std::int64_t total)

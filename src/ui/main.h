@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/frameindex.h"
 #include "stream/handybits.h"
 #include "ui/filestamp.h"
 #include "ui/jobrunner.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QFileDialog;
@@ -24,6 +26,7 @@ class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
+class TElidedLabel;
 class TSampleSelector;
 class TSpinEdit;
 
@@ -121,22 +124,35 @@ private:
 
     // Trim page: measures the source, the fields following when done.
     void MeasureSource(const QString &fileName);
-    void ShowSource(const quarnel::StreamInfo &info);
+    void ShowSource(std::shared_ptr<const quarnel::FrameIndex> index);
+    // Seconds from the source's start to the start of a frame.
+    double FrameTime(std::int32_t frame) const;
+    // The source's summary beside the status text, on the trim page only.
+    void ShowSummary();
+    // Gives the summary the room the status text leaves it.
+    void FitSummary();
 
     // The join list: each row holds a JoinEntry's texts, Number first.
     void AppendRow(const quarnel::JoinEntry &entry);
+    // The row's stream as measured; its tooltip is the stream's summary.
+    void SetRowStream(int row, std::shared_ptr<const quarnel::FrameIndex> index);
+    std::shared_ptr<const quarnel::FrameIndex> RowStream(int row) const;
     quarnel::JoinEntry RowEntry(int row) const;
     int SelectedRow() const;
     void ExchangeNumbers(int row, int otherRow);
     void RemoveRow(int row);
     // Measures the rows' files again and shows what they hold now.
     void RemeasureRows(const QList<int> &rows);
+    // Whether the listed streams may be joined: refuses packings that differ,
+    // asks about sample rates or channels that differ.
+    bool MayJoin();
 
     TJobRunner *m_jobs = nullptr;
     QStatusBar *sb1 = nullptr;
     QProgressBar *saveprogress = nullptr;
     QPushButton *cancelbutton = nullptr;
     QTimer *m_readyTimer = nullptr; // "Ready..." a moment after "Cancelled."
+    TElidedLabel *summarylabel = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QFileDialog *opd1 = nullptr;
     QFileDialog *opd2 = nullptr;
@@ -144,6 +160,7 @@ private:
 
     // Trim page.
     TFileStamp m_sourceStamp; // the source as it was measured
+    std::shared_ptr<const quarnel::FrameIndex> m_sourceIndex;
     QLineEdit *sourcefile = nullptr;
     QPushButton *Sclick = nullptr;
     QLineEdit *destfile = nullptr;

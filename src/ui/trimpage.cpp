@@ -3,8 +3,9 @@
 #include "controls/sampleselector.h"
 #include "stream/extended.h"
 #include "stream/file.h"
-#include "stream/framescan.h"
+#include "stream/frameindex.h"
 #include "stream/ioerror.h"
+#include "ui/elidedlabel.h"
 #include "ui/filestamp.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <filesystem>
 #include <memory>
@@ -39,19 +41,21 @@ void TForm1::MeasureSource(const QString &fileName)
     {
         bool exists = false;
         TFileStamp stamp;
-        quarnel::StreamInfo info;
+        std::shared_ptr<const quarnel::FrameIndex> index;
     };
     const auto measured = std::make_shared<Measured>();
     const std::filesystem::path path = ToPath(fileName);
     RunJob(wait, nullptr,
-           [path, measured](const quarnel::ProgressCallback &) {
+           [path, measured](const quarnel::ProgressCallback &progress) {
                // A name that names no file is shown, and nothing else changes.
                if (!quarnel::FileExists(path))
                    return;
                // Taken first: a file changed while it is measured is stale.
                measured->stamp = TFileStamp::Of(path);
-               const quarnel::StreamInfo scanned = quarnel::ScanFrameSize(path);
-               measured->info = quarnel::MeasureStream(scanned.Size, scanned.FrameSize, path);
+               quarnel::MeasureOptions options;
+               options.legacy = quarnel::LegacyProbe::ScanFrameSize;
+               options.progress = progress;
+               measured->index = std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(path, options));
                measured->exists = true;
            },
            // After a failure the page goes on showing the stream it measured
@@ -61,13 +65,15 @@ void TForm1::MeasureSource(const QString &fileName)
                sourcefile->setText(fileName);
                if (measured->exists) {
                    m_sourceStamp = measured->stamp;
-                   ShowSource(measured->info);
+                   ShowSource(measured->index);
                }
            });
 }
 
-void TForm1::ShowSource(const quarnel::StreamInfo &info)
+void TForm1::ShowSource(std::shared_ptr<const quarnel::FrameIndex> index)
 {
+    m_sourceIndex = std::move(index);
+    const quarnel::StreamInfo info = m_sourceIndex->streamInfo();
     SourceSize = info.Size;
     SourceFrameSize = info.FrameSize;
     SourceFrames = info.Frames;
@@ -92,16 +98,35 @@ void TForm1::ShowSource(const quarnel::StreamInfo &info)
     tospinner->SetValue(SourceFrames);
 
     s_sizefield->setText(Decimal(SourceSize));
-    s_samplesizefield->setText(Decimal(SourceFrameSize));
+    s_samplesizefield->setText(QString::fromStdString(m_sourceIndex->frameSizeText()));
     s_samplesfield->setText(Decimal(SourceFrames));
     s_durationfield->setText(TimeCode(SourceDuration));
 
     // The spin edits' routines recompute the target only when a value
     // changed; a new stream of as many frames needs it all the same.
     updateledClick();
+    ShowSummary();
 
     GroupBox3->setEnabled(true);
     Dclick->setEnabled(true);
+}
+
+double TForm1::FrameTime(std::int32_t frame) const
+{
+    // Frames whose headers were read play as long as they say; the others
+    // all as long as the average.
+    if (m_sourceIndex && m_sourceIndex->fromHeaders())
+        return m_sourceIndex->startTime(frame);
+    return quarnel::ExtendedProduct(frame, SecondsPerFrame);
+}
+
+void TForm1::ShowSummary()
+{
+    // A stream measured by its sync words alone has nothing to tell.
+    const bool known = m_sourceIndex && m_sourceIndex->fromHeaders();
+    summarylabel->SetFullText(known ? QString::fromStdString(m_sourceIndex->summary().line()) : QString());
+    summarylabel->setVisible(known && PageControl1->currentIndex() == 0);
+    FitSummary();
 }
 
 void TForm1::DclickClick()
@@ -115,15 +140,23 @@ void TForm1::DclickClick()
 
 void TForm1::updateledClick()
 {
-    TargetFrames = std::int64_t{tospinner->Value()} - fromspinner->Value();
+    const std::int32_t from = fromspinner->Value();
+    const std::int32_t to = tospinner->Value();
+    TargetFrames = std::int64_t{to} - from;
     TargetFrameSize = SourceFrameSize;
-    TargetSize = TargetFrames * SourceFrameSize;
+    const bool fromHeaders = m_sourceIndex && m_sourceIndex->fromHeaders();
+    TargetSize = fromHeaders ? m_sourceIndex->rangeBytes(from, to - from) : TargetFrames * SourceFrameSize;
     d_samplesfield->setText(Decimal(TargetFrames));
     d_sizefield->setText(Decimal(TargetSize));
-    d_samplesizefield->setText(Decimal(TargetFrameSize));
+    d_samplesizefield->setText(fromHeaders ? QString::fromStdString(m_sourceIndex->frameSizeText())
+                                           : Decimal(TargetFrameSize));
 
-    fromlabel->setText(TimeCode(quarnel::ExtendedProduct(fromspinner->Value(), SecondsPerFrame)));
-    tolabel->setText(TimeCode(quarnel::ExtendedProduct(tospinner->Value(), SecondsPerFrame)));
+    fromlabel->setText(TimeCode(FrameTime(from)));
+    tolabel->setText(TimeCode(FrameTime(to)));
+    if (fromHeaders) {
+        d_durationfield->setText(TimeCode(FrameTime(to) - FrameTime(from)));
+        return;
+    }
     const Extended end = Extended(tospinner->Value()) * SecondsPerFrame;
     const Extended start = Extended(fromspinner->Value()) * SecondsPerFrame;
     d_durationfield->setText(TimeCode(static_cast<double>(end - start)));
@@ -197,10 +230,10 @@ void TForm1::savebuttonClick()
     RunJob(wait, savebutton,
            [source, target, stamp = m_sourceStamp, from = fromspinner->Value(),
             frames = static_cast<std::int32_t>(TargetFrames),
-            frameSize = SourceFrameSize](const quarnel::ProgressCallback &progress) {
+            index = m_sourceIndex](const quarnel::ProgressCallback &progress) {
                // Once more: the question may have stood a while.
                CheckSource(source, stamp);
-               quarnel::ExtractFrameRange(source, target, from, frames, frameSize, progress);
+               quarnel::ExtractFrameRange(*index, source, target, from, frames, progress);
            },
            // The fields then show what the source holds now.
            [this, ontoSource] {

@@ -716,6 +716,95 @@ private slots:
         QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
     }
 
+    // What the headers say: the frame size range in its column, real times,
+    // and the summary as the row's tooltip; a stream known by its sync words
+    // alone has none.
+    void rowsShowWhatTheHeadersSay()
+    {
+        const QStringList files{Name(SamplePath("hd-variable-5.1.dts")), Name(SamplePath("tone-stereo-44k-1411k.dts")),
+                                write("plain.dts", MakeStream(5, 10))};
+        QVERIFY(add(files));
+        verifyNumbered(3);
+        QCOMPARE(column(3), (QStringList{"4264 (2424–5192)", "2048", "10"}));
+        QCOMPARE(column(4), (QStringList{"188", "173", "5"}));
+        QCOMPARE(column(5), (QStringList{"000:00:02:005 (00)", "000:00:02:008 (00)", "000:00:00:053 (01)"}));
+
+        const QString hd = QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary");
+        const QStringList tips{hd, QStringLiteral("DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames"), QString()};
+        for (int row = 0; row < 3; ++row) {
+            for (int column : {0, 1, 2, 4, 5, 6})
+                QCOMPARE(lv1()->item(row, column)->toolTip(), tips[row]);
+        }
+        // The narrow frame size column cuts the range short; its tooltip has it.
+        QCOMPARE(lv1()->item(0, 3)->toolTip(), QStringLiteral("4264 (2424–5192)\n") + hd);
+        QCOMPARE(lv1()->item(1, 3)->toolTip(), tips[1]);
+    }
+
+    // Streams of other sample rates or channels are joined only when the
+    // user says so, asked before the target is chosen.
+    void mixedStreamsAskFirst_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+
+        const auto row = [](const char *name, const char *second, const char *difference, int answer, bool written) {
+            QTest::newRow(name) << second << difference << answer << written;
+        };
+        row("sample rates, OK", "tone-stereo-44k-1411k.dts", "sample rates differ (48000 Hz and 44100 Hz)",
+            QMessageBox::Ok, true);
+        row("sample rates, Cancel", "tone-stereo-44k-1411k.dts", "sample rates differ (48000 Hz and 44100 Hz)",
+            QMessageBox::Cancel, false);
+        row("channels, OK", "tone-5.1-1509k.dts", "channels differ (2.0 and 5.1)", QMessageBox::Ok, true);
+    }
+
+    void mixedStreamsAskFirst()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, difference);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        const QString first = Name(SamplePath("tone-stereo-768k.dts"));
+        const QString other = Name(SamplePath(second.toStdString()));
+        QVERIFY(add({first, other}));
+
+        const auto question = modal::Press(QMessageBox::StandardButton(answer));
+        const QString target = Name(*m_dir / "joined.dts");
+        if (written)
+            QVERIFY(save(target));
+        else
+            click("c_Save");
+        QVERIFY(question->answered());
+        QCOMPARE(question->seen().title, QStringLiteral("Warning"));
+        QVERIFY2(question->seen().text.contains(difference), qPrintable(question->seen().text));
+        QCOMPARE(question->seen().detail, first + u'\n' + other);
+        if (written)
+            QCOMPARE(ReadFile(*m_dir / "joined.dts"), ReadFile(first.toStdString()) + ReadFile(other.toStdString()));
+        else
+            QVERIFY(!std::filesystem::exists(*m_dir / "joined.dts"));
+        QCOMPARE(status(), written ? QStringLiteral("Ready...") : QStringLiteral("准备就绪..."));
+    }
+
+    // Streams of other packings are never joined, whatever else is asked:
+    // nothing could read the result.
+    void mixedPackingsAreRefused()
+    {
+        const QString big = Name(SamplePath("tone-stereo-768k.dts"));
+        const QString little = Name(SamplePath("tone-stereo-768k-le16.dts"));
+        QVERIFY(add({big, Name(SamplePath("tone-stereo-44k-1411k.dts")), little}));
+
+        const auto error = expectError();
+        click("c_Save");
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QVERIFY2(error->seen().text.contains(QStringLiteral("packings differ (16-bit big-endian and 16-bit little-endian)")),
+                 qPrintable(error->seen().text));
+        QCOMPARE(error->seen().detail, big + u'\n' + little);
+        QVERIFY(QDir(Name(m_dir->path())).isEmpty());
+        QVERIFY(get<QPushButton>("c_Save")->isEnabled());
+    }
+
     void targetDialogIsSharedWithTheTrimPage()
     {
         QVERIFY(add(writeStreams(1)));

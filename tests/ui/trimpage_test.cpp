@@ -1,10 +1,12 @@
 #include "controls/sampleselector.h"
 #include "stream/extended.h"
 #include "stream/handybits.h"
+#include "ui/elidedlabel.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
 #include "support/formchild.h"
+#include "support/frames.h"
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 class TrimPageTest : public QObject
 {
@@ -522,6 +525,149 @@ private slots:
         QVERIFY(cancel->answered());
         QCOMPARE(text("destfile"), QString());
         QVERIFY(!get<QPushButton>("savebutton")->isEnabled());
+    }
+
+    // Streams whose headers are read: real times, the frame size range, and
+    // the summary beside the status text, which stays as it was.
+    void headerStreams_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("frameSize");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("frame47");    // when frame 47 starts
+        QTest::addColumn<QString>("from47");     // the cut from frame 47 to the end
+        QTest::addColumn<QString>("summary");
+
+        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << "354304" << "2048" << 173
+                                  << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)"
+                                  << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames";
+        QTest::newRow("44.1 kHz, 14-bit") << "tone-stereo-44k-1411k-be14.dts" << "405166" << "2342" << 173
+                                          << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)"
+                                          << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames · 14-bit big-endian";
+        QTest::newRow("DTS-HD, sizes vary") << "hd-variable-5.1.dts" << "708944" << "4264 (2424–5192)" << 188
+                                            << "000:00:02:005 (00)" << "000:00:00:501 (12)" << "000:00:01:504 (12)"
+                                            << "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary";
+    }
+
+    void headerStreams()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, frames);
+        QFETCH(QString, duration);
+        QFETCH(QString, frameSize);
+        QFETCH(QString, summary);
+        StatusLog log(m_form.get(), "savebutton");
+        QVERIFY(measure(Name(SamplePath(sample.toStdString()))));
+
+        QTEST(text("s_sizefield"), "size");
+        QCOMPARE(text("s_samplesizefield"), frameSize);
+        QCOMPARE(text("s_samplesfield"), QString::number(frames));
+        QCOMPARE(text("s_durationfield"), duration);
+        QCOMPARE(ss1()->Samples(), frames);
+        QCOMPARE(text("tolabel"), duration);
+        QCOMPARE(text("d_durationfield"), duration);
+        QCOMPARE(text("d_samplesizefield"), frameSize);
+        QCOMPARE(text("d_sizefield"), text("s_sizefield"));
+
+        type("fromspinner", "47");
+        QTEST(text("fromlabel"), "frame47");
+        QTEST(text("d_durationfield"), "from47");
+        QCOMPARE(text("d_samplesfield"), QString::number(frames - 47));
+
+        QCOMPARE(log.messages(), (QStringList{"Please Wait...", "Ready..."}));
+        auto *label = get<TElidedLabel>("summarylabel");
+        QCOMPARE(label->FullText(), summary);
+        QCOMPARE(label->toolTip(), summary);
+        QVERIFY(label->isVisible());
+        QCOMPARE(status(), QStringLiteral("Ready..."));
+    }
+
+    // The summary keeps off the status text and fits the bar, cut short
+    // with its whole text in the tooltip when it is too long; it belongs
+    // to the trim page, and a stream known by its sync words alone has none.
+    void summaryFitsTheStatusBar()
+    {
+        std::string bytes = "abc" + WithExtensions({3000, 2500, 4000, 2424, 5192, 3100, 2800, 3300, 4100, 2600});
+        // Three frames cut short in the middle: damage, each reported.
+        for (const std::size_t at : {30000u, 20000u, 10000u})
+            bytes.erase(at, 700);
+        QVERIFY(measure(write("damaged.dts", bytes)));
+
+        auto *label = get<TElidedLabel>("summarylabel");
+        auto *bar = get<QStatusBar>("sb1");
+        const QString full = label->FullText();
+        QVERIFY2(full.contains(QStringLiteral("3 bytes before the first frame")), qPrintable(full));
+        QVERIFY2(full.contains(QStringLiteral("damaged frame at byte")), qPrintable(full));
+        QCOMPARE(label->toolTip(), full);
+        QVERIFY(label->isVisible());
+        QVERIFY(label->geometry().right() < bar->width());
+        QVERIFY(label->x() > bar->fontMetrics().horizontalAdvance(status()));
+        if (label->fontMetrics().horizontalAdvance(full) > label->contentsRect().width())
+            QVERIFY2(label->text().endsWith(QChar(0x2026)) && label->text().size() < full.size(), qPrintable(label->text()));
+        else
+            QCOMPARE(label->text(), full);
+
+        auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QVERIFY(!label->isVisible());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QVERIFY(label->isVisible());
+
+        QVERIFY(measure(write("source.dts", MakeStream(94, 10))));
+        QVERIFY(!label->isVisible());
+    }
+
+    // A cut of a stream whose frames differ in size: exactly the frames
+    // chosen, from one sync word up to the next.
+    void cutsAVaryingStreamOnItsFrames()
+    {
+        const std::string source = ReadFile(SamplePath("hd-variable-5.1.dts"));
+        QVERIFY(measure(Name(SamplePath("hd-variable-5.1.dts"))));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        type("tospinner", "141");
+        type("fromspinner", "47");
+
+        StatusLog log(m_form.get(), "savebutton");
+        click("savebutton");
+        QVERIFY2(log.saveFault().isEmpty(), qPrintable(log.saveFault()));
+        const std::string cut = ReadFile(*m_dir / "cut.dts");
+        QCOMPARE(QString::number(cut.size()), text("d_sizefield"));
+
+        // Where the core frames start (the extension blocks have sync words
+        // of their own): the cut runs from frame 47's to frame 141's.
+        const std::string sync("\x7F\xFE\x80\x01", 4);
+        std::vector<std::size_t> starts;
+        for (std::size_t pos = source.find(sync); pos != std::string::npos; pos = source.find(sync, pos + 1))
+            starts.push_back(pos);
+        QCOMPARE(starts.size(), std::size_t(188));
+        QCOMPARE(cut, source.substr(starts[47], starts[141] - starts[47]));
+    }
+
+    // A source changed where its stamp can't tell: the cut finds no frame
+    // where the page promised one, says so and writes nothing.
+    void cutStopsWhereNoFrameStarts()
+    {
+        std::string bytes = WithExtensions({3000, 2500, 4000, 2424, 5192});
+        const auto path = m_dir->write("source.dts", bytes);
+        QVERIFY(measure(Name(path)));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        type("fromspinner", "2");
+
+        const auto written = std::filesystem::last_write_time(path);
+        bytes[2012 + 3000 + 2012 + 2500] = 0; // the sync word of frame 2
+        m_dir->write("source.dts", bytes);
+        std::filesystem::last_write_time(path, written);
+
+        const auto error = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
+        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 9524")),
+                 qPrintable(error->seen().text));
+        QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
+        QCOMPARE(status(), QStringLiteral("Ready..."));
     }
 
     void targetDialogProposesTheLastName()

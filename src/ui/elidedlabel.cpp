@@ -1,0 +1,48 @@
+#include "ui/elidedlabel.h"
+
+#include <QFontMetricsF>
+#include <QResizeEvent>
+#include <QtMath>
+
+TElidedLabel::TElidedLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void TElidedLabel::SetFullText(const QString &text)
+{
+    if (text == m_fullText)
+        return;
+    m_fullText = text;
+    setToolTip(text);
+    Elide();
+    updateGeometry();
+}
+
+QSize TElidedLabel::sizeHint() const
+{
+    // Rounded up, and a pixel more: the text must not be elided at the
+    // width it asks for.
+    const QMargins margins = contentsMargins();
+    const int text = qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) + 1;
+    return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+}
+
+QSize TElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void TElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void TElidedLabel::Elide()
+{
+    const int room = contentsRect().width() - 2 * margin();
+    setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(room, 0)));
+}
