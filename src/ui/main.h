@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QCloseEvent;
+class QDropEvent;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -18,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QResizeEvent;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -99,12 +102,34 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void CreateTrimPage(QWidget *page);
     void CreateJoinPage(QWidget *page);
     void CreateAboutPage(QWidget *page);
     void CreateDialogs();
+
+    // How a control follows the window when it grows past its default size:
+    // by none, half, the other half or all of the growth, in each direction.
+    enum class Share { None, Half, Rest, All };
+    struct Anchor
+    {
+        QWidget *widget;
+        QRect base; // at the default size
+        Share moveX, growX, moveY, growY;
+    };
+    void AnchorControls();
+    void LayOut();
+
+    // Shows a file dialog; once accepted, its folder is remembered for the
+    // next time it opens, in this run or a later one.
+    bool ExecFileDialog(QFileDialog *dialog);
+
+    // Drags of local files onto the trim page and the join list: a file
+    // dropped is taken as if chosen in the page's open dialog.
+    bool DragEvent(QObject *watched, QEvent *event);
+    QStringList DroppedFiles(const QDropEvent *event) const;
 
     // The status bar's text, painted at once, so that each one shows even
     // when the next follows before the event loop paints.
@@ -122,6 +147,9 @@ private:
     // Trim page: measures the source, the fields following when done.
     void MeasureSource(const QString &fileName);
     void ShowSource(const quarnel::StreamInfo &info);
+
+    // Join page: probes the files in turn, appending a row for each stream.
+    void AddFiles(const QStringList &fileNames);
 
     // The join list: each row holds a JoinEntry's texts, Number first.
     void AppendRow(const quarnel::JoinEntry &entry);
@@ -141,6 +169,8 @@ private:
     QFileDialog *opd1 = nullptr;
     QFileDialog *opd2 = nullptr;
     QFileDialog *savd1 = nullptr;
+    std::vector<Anchor> m_anchors;
+    int m_pathColumnWidth = 0; // at the default size
 
     // Trim page.
     TFileStamp m_sourceStamp; // the source as it was measured
