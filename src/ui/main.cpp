@@ -316,7 +316,7 @@ void TForm1::CreateJoinPage(QWidget *page)
     // The time column is widened where the font needs more room for its
     // widest text; the text keeps a margin on either side and the grid line.
     const int textMargin = lv1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv1) + 1;
-    const int timeWidth = lv1->fontMetrics().horizontalAdvance(kWidestTime) + 2 * textMargin + 1;
+    const int timeWidth = fontMetrics().horizontalAdvance(kWidestTime) + 2 * textMargin + 1;
     const int widths[] = {40, 300, 90, 60, 60, std::max(120, timeWidth), 40};
     m_pathColumnWidth = widths[kPathColumn];
     QHeaderView *header = lv1->horizontalHeader();
