@@ -178,6 +178,17 @@ void TSampleSelector::SetSel_Max(int Value)
     Change();
 }
 
+// A wider control shows the same range over a longer track; the range
+// itself does not change, so nothing is announced.
+void TSampleSelector::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FScale = ScaleFor(width(), FSamples);
+    FMinX = XOfFrame(FSel_Min);
+    FMaxX = XOfFrame(FSel_Max);
+    RecordHitRects();
+}
+
 void TSampleSelector::Change()
 {
     emit OnChange(this);

@@ -46,7 +46,8 @@ public:
     void SetOnMouseEnter(TNotifyEvent Handler) { FOnMouseEnter = std::move(Handler); }
     void SetOnMouseLeave(TNotifyEvent Handler) { FOnMouseLeave = std::move(Handler); }
 
-    // Pixels per frame, fixed by the width at the last change of Samples.
+    // Pixels per frame across the track: fixed by the width at each change of
+    // Samples and of the width.
     double Scale() const { return FScale; }
     int MinX() const { return FMinX; }
     int MaxX() const { return FMaxX; }
@@ -83,6 +84,7 @@ protected:
     void Paint();
 
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

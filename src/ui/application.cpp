@@ -10,6 +10,10 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quarnel"));
+    // The window's settings (the folders its dialogs were last used in) are
+    // kept under these names.
+    setOrganizationName(QStringLiteral("Quarnel"));
+    setOrganizationDomain(QStringLiteral("quarnel.org"));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -153,9 +153,14 @@ void TForm1::ExchangeNumbers(int row, int otherRow)
 
 void TForm1::c_AddClick()
 {
-    if (opd2->exec() != QDialog::Accepted)
+    if (!ExecFileDialog(opd2))
         return;
-    ProbeFiles(this, opd2->selectedFiles(), [this](const std::vector<Probe> &probes) {
+    AddFiles(opd2->selectedFiles());
+}
+
+void TForm1::AddFiles(const QStringList &fileNames)
+{
+    ProbeFiles(this, fileNames, [this](const std::vector<Probe> &probes) {
         for (const Probe &probe : probes) {
             if (probe.isStream) {
                 ++FileCount;

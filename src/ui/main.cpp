@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -15,22 +16,47 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 using namespace formhelpers;
 
 namespace {
+
+// The window's size as laid out below; it grows from there, never shrinks.
+constexpr QSize kDefaultSize(736, 480);
+
+// The widest text of the join list's time column.
+const QString kWidestTime = QStringLiteral("000:00:02:005 (00)");
+
+// Where each file dialog was last used, under its object name.
+QString FolderKey(const QString &dialogName)
+{
+    return QStringLiteral("Folders/") + dialogName;
+}
+
+// The folder the dialog was last used in, the home folder at first or once
+// that folder is gone.
+QString RememberedFolder(const QString &dialogName)
+{
+    const QString folder = QSettings().value(FolderKey(dialogName)).toString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
 
 // SimSun at 12 pixels where the machine has it, otherwise the first of a
 // fixed list of fonts with the Chinese texts' glyphs, so that the window
@@ -122,7 +148,7 @@ TSpinEdit *MakeSpinEdit(QWidget *parent, const char *name, const QRect &geometry
 QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QString &title,
                             QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode)
 {
-    auto *dialog = new QFileDialog(parent, title, QDir::homePath());
+    auto *dialog = new QFileDialog(parent, title, RememberedFolder(QLatin1String(name)));
     dialog->setObjectName(QLatin1String(name));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(acceptMode);
@@ -154,13 +180,13 @@ void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNa
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Quarnel v1.0 Ostrival汉化版"));
     setFont(WindowFont());
-    setGeometry(282, 265, 736, 480);
-    setFixedSize(736, 480);
+    setGeometry(QRect(QPoint(282, 265), kDefaultSize));
+    setMinimumSize(kDefaultSize);
 
     // First: the event filter asks it whether a job runs.
     m_jobs = new TJobRunner(this);
@@ -202,6 +228,7 @@ TForm1::TForm1(QWidget *parent)
     PageControl1->setCurrentIndex(2);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::ShowSummary);
     CreateDialogs();
+    AnchorControls();
 
     connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
     m_readyTimer = new QTimer(this);
@@ -269,6 +296,13 @@ void TForm1::CreateTrimPage(QWidget *page)
 
     savebutton = MakeButton(page, "savebutton", QRect(16, 384, 697, 41), tr("保存剪辑文件"), false);
 
+    // A file dropped anywhere on the page is the source; its fields take no
+    // drops of their own.
+    for (QWidget *child : page->findChildren<QWidget *>())
+        child->setAcceptDrops(false);
+    page->setAcceptDrops(true);
+    page->installEventFilter(this);
+
     connect(Sclick, &QPushButton::clicked, this, &TForm1::SclickClick);
     connect(Dclick, &QPushButton::clicked, this, &TForm1::DclickClick);
     connect(updateled, &QPushButton::clicked, this, &TForm1::updateledClick);
@@ -290,13 +324,20 @@ void TForm1::CreateJoinPage(QWidget *page)
                                     tr("样本大小"), tr("样本"), tr("时间"),
                                     QStringLiteral("#")});
     lv1->horizontalHeaderItem(6)->setTextAlignment(Qt::AlignCenter);
-    const int widths[] = {40, 300, 90, 60, 60, 120, 40};
+    // The time column is widened where the font needs more room for its
+    // widest text; the text keeps a margin on either side and the grid line.
+    const int textMargin = lv1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv1) + 1;
+    const int timeWidth = fontMetrics().horizontalAdvance(kWidestTime) + 2 * textMargin + 1;
+    const int widths[] = {40, 300, 90, 60, 60, std::max(120, timeWidth), 40};
+    m_pathColumnWidth = widths[kPathColumn];
     QHeaderView *header = lv1->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);
+    // A title longer than its column in the language in use (the English
+    // "Frame size") widens the column rather than being cut short.
     for (int column = 0; column < 7; ++column)
-        lv1->setColumnWidth(column, widths[column]);
+        lv1->setColumnWidth(column, std::max(widths[column], header->sectionSizeHint(column)));
     lv1->verticalHeader()->hide();
     // Rows as close as a list's lines, not the table's roomy default.
     lv1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -363,6 +404,7 @@ void TForm1::CreateJoinPage(QWidget *page)
                     }
                 }
             });
+    lv1->viewport()->setAcceptDrops(true);
     lv1->viewport()->installEventFilter(this);
 }
 
@@ -443,9 +485,19 @@ void TForm1::ShowProgress(std::int64_t done, std::int64_t total)
     sb1->repaint();
 }
 
+bool TForm1::ExecFileDialog(QFileDialog *dialog)
+{
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    const QString chosen = dialog->selectedFiles().value(0);
+    if (!chosen.isEmpty())
+        QSettings().setValue(FolderKey(dialog->objectName()), QFileInfo(chosen).absolutePath());
+    return true;
+}
+
 QString TForm1::ChooseTarget()
 {
-    if (savd1->exec() != QDialog::Accepted)
+    if (!ExecFileDialog(savd1))
         return {};
     const QString fileName = savd1->selectedFiles().value(0);
     savd1->selectFile(fileName);
@@ -541,9 +593,132 @@ void TForm1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+void TForm1::AnchorControls()
+{
+    const auto anchor = [this](const char *name, Share moveX, Share growX, Share moveY = Share::None,
+                               Share growY = Share::None) {
+        auto *widget = findChild<QWidget *>(QLatin1String(name));
+        Q_ASSERT(widget);
+        m_anchors.push_back({widget, widget->geometry(), moveX, growX, moveY, growY});
+    };
+    using enum Share;
+    anchor("sb1", None, All, All, None);
+    anchor("PageControl1", None, All, None, All);
+
+    // Trim page: the name fields widen, their buttons keep to the right. The
+    // source and target boxes share the width; in the cut box the end keeps
+    // to the right and the move buttons to the middle, and the selector
+    // spans it. The save button stays at the bottom.
+    for (const char *name : {"sourcefile", "destfile"})
+        anchor(name, None, All);
+    for (const char *name : {"Sclick", "Dclick"})
+        anchor(name, All, None);
+    anchor("GroupBox1", None, Half);
+    for (const char *name : {"s_sizefield", "s_samplesizefield", "s_samplesfield", "s_durationfield"})
+        anchor(name, None, Half);
+    anchor("GroupBox2", Half, Rest);
+    for (const char *name : {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"})
+        anchor(name, None, Rest);
+    anchor("GroupBox3", None, All);
+    for (const char *name : {"Label10", "ToPanel"})
+        anchor(name, All, None);
+    for (const char *name : {"Label13", "mleft", "mright", "updateled"})
+        anchor(name, Half, None);
+    anchor("ss1", None, All);
+    anchor("savebutton", None, All, All, None);
+
+    // Join page: the list, the name panel and the command box follow the
+    // page's own layout; their contents follow here.
+    anchor("fullnamelabel", None, All);
+    anchor("c_Save", All, None);
+
+    // About page.
+    anchor("Memo1", None, All, None, All);
+    anchor("Panel2", None, All, All, None);
+    anchor("Image2", Half, None);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void TForm1::LayOut()
+{
+    const int dx = std::max(width() - kDefaultSize.width(), 0);
+    const int dy = std::max(height() - kDefaultSize.height(), 0);
+    const auto part = [](Share share, int growth) {
+        switch (share) {
+        case Share::None:
+            return 0;
+        case Share::Half:
+            return growth / 2;
+        case Share::Rest:
+            return growth - growth / 2;
+        case Share::All:
+            return growth;
+        }
+        return 0;
+    };
+    for (const Anchor &anchor : m_anchors) {
+        const QRect &base = anchor.base;
+        anchor.widget->setGeometry(base.x() + part(anchor.moveX, dx), base.y() + part(anchor.moveY, dy),
+                                   base.width() + part(anchor.growX, dx), base.height() + part(anchor.growY, dy));
+    }
+    // The full names get the list's new width.
+    lv1->setColumnWidth(kPathColumn, m_pathColumnWidth + dx);
+}
+
+QStringList TForm1::DroppedFiles(const QDropEvent *event) const
+{
+    QStringList fileNames;
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return fileNames;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            fileNames.append(url.toLocalFile());
+    }
+    return fileNames;
+}
+
+bool TForm1::DragEvent(QObject *watched, QEvent *event)
+{
+    const bool trimPage = watched == PageControl1->widget(0);
+    if (!trimPage && watched != lv1->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    // The trim page measures one source; the list takes any number of files.
+    const QStringList fileNames = DroppedFiles(drop);
+    if (trimPage ? fileNames.size() != 1 : fileNames.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    // A copy, never a move: the files stay where they are.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        if (trimPage)
+            MeasureSource(fileNames.first());
+        else
+            AddFiles(fileNames);
+    }
+    return true;
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_jobs->IsRunning() && IsBlockedInput(watched, event))
+        return true;
+    if (DragEvent(watched, event))
         return true;
     // The list has changed its selection by the time the button comes up.
     if (watched == lv1->viewport() && event->type() == QEvent::MouseButtonRelease

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCloseEvent;
+class QDropEvent;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -20,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QResizeEvent;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -102,12 +105,34 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void CreateTrimPage(QWidget *page);
     void CreateJoinPage(QWidget *page);
     void CreateAboutPage(QWidget *page);
     void CreateDialogs();
+
+    // How a control follows the window when it grows past its default size:
+    // by none, half, the other half or all of the growth, in each direction.
+    enum class Share { None, Half, Rest, All };
+    struct Anchor
+    {
+        QWidget *widget;
+        QRect base; // at the default size
+        Share moveX, growX, moveY, growY;
+    };
+    void AnchorControls();
+    void LayOut();
+
+    // Shows a file dialog; once accepted, its folder is remembered for the
+    // next time it opens, in this run or a later one.
+    bool ExecFileDialog(QFileDialog *dialog);
+
+    // Drags of local files onto the trim page and the join list: a file
+    // dropped is taken as if chosen in the page's open dialog.
+    bool DragEvent(QObject *watched, QEvent *event);
+    QStringList DroppedFiles(const QDropEvent *event) const;
 
     // The status bar's text, painted at once, so that each one shows even
     // when the next follows before the event loop paints.
@@ -131,6 +156,9 @@ private:
     void ShowSummary();
     // Gives the summary the room the status text leaves it.
     void FitSummary();
+
+    // Join page: probes the files in turn, appending a row for each stream.
+    void AddFiles(const QStringList &fileNames);
 
     // The join list: each row holds a JoinEntry's texts, Number first.
     void AppendRow(const quarnel::JoinEntry &entry);
@@ -157,6 +185,8 @@ private:
     QFileDialog *opd1 = nullptr;
     QFileDialog *opd2 = nullptr;
     QFileDialog *savd1 = nullptr;
+    std::vector<Anchor> m_anchors;
+    int m_pathColumnWidth = 0; // at the default size
 
     // Trim page.
     TFileStamp m_sourceStamp; // the source as it was measured

@@ -28,7 +28,7 @@ using quarnel::Extended;
 
 void TForm1::SclickClick()
 {
-    if (opd1->exec() != QDialog::Accepted)
+    if (!ExecFileDialog(opd1))
         return;
     MeasureSource(opd1->selectedFiles().value(0));
 }

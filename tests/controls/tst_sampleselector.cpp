@@ -96,6 +96,7 @@ private slots:
     void emptyRangeIsOnePixelBar();
     void sizeIsEnforcedAtPaint_data();
     void sizeIsEnforcedAtPaint();
+    void widerSelectorSpreadsTheRange();
     void picture();
 };
 
@@ -548,6 +549,27 @@ void TestSampleSelector::sizeIsEnforcedAtPaint()
     QCOMPARE(image.pixel(trackEnd + 1, 20), colours.color(QPalette::Button).rgb());
     QCOMPARE(image.pixel(painted.width() - 1, painted.height() - 1),
              colours.color(QPalette::Dark).rgb());
+}
+
+void TestSampleSelector::widerSelectorSpreadsTheRange()
+{
+    // Frames 2..8 of 10 on the trim page's selector, shown, then 300 pixels
+    // wider: the same frames over the longer track, and nothing announced.
+    auto selector = ShownTrimSelector(10, 2, 8);
+    QSignalSpy changes(selector.get(), &TSampleSelector::OnChange);
+    selector->resize(981, 45);
+    QCOMPARE(selector->Scale(), 95.1);
+    QCOMPARE(selector->Sel_Min(), 2);
+    QCOMPARE(selector->Sel_Max(), 8);
+    QCOMPARE(selector->MinX(), 15 + 190);
+    QCOMPARE(selector->MaxX(), 15 + 760);
+    QCOMPARE(selector->RangeRect(), Bounds(205, 15, 776, 25));
+    QCOMPARE(changes.count(), 0);
+
+    // Narrower again, the frames are where they were at first.
+    selector->resize(681, 45);
+    QCOMPARE(selector->MinX(), 145);
+    QCOMPARE(selector->MaxX(), 535);
 }
 
 void TestSampleSelector::picture()

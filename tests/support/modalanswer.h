@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -182,13 +184,25 @@ inline std::unique_ptr<Answer> Press(QMessageBox::StandardButton button)
 
 } // namespace modal
 
+// Settings of the test's own, in a folder removed at its end, so that no
+// test reads or writes the user's.
+inline void UseTemporarySettings(const QTemporaryDir &folder)
+{
+    if (!folder.isValid())
+        qFatal("no folder for the settings");
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, folder.path());
+}
+
 // The main() of a window test: the program's own application object, so that
-// its error handler runs, and the dialog watch.
+// its error handler runs, settings of its own, and the dialog watch.
 #define QUARNEL_UI_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         TApplication application(argc, argv);                                                      \
         application.setAttribute(Qt::AA_Use96Dpi, true);                                           \
+        const QTemporaryDir settings;                                                              \
+        UseTemporarySettings(settings);                                                            \
         modal::Watch();                                                                            \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

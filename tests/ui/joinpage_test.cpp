@@ -1,6 +1,7 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
@@ -246,6 +247,42 @@ private slots:
         QCOMPARE(lv1()->item(0, 6)->textAlignment(), int(Qt::AlignCenter));
         QVERIFY(!selectedRow());
         QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    void droppedFilesAreAddedInTheirOrder()
+    {
+        const QStringList files = writeStreams(2);
+        const QString other = write("other.dts", "not a stream");
+        QVERIFY(add({files[0]}));
+        const DragOutcome outcome = DragFiles(lv1()->viewport(), {files[1], other, files[0]});
+        QVERIFY(outcome.accepted && outcome.dropped);
+        QVERIFY(WaitForJobs(m_form.get()));
+
+        // As the add button does: appended, numbered on, others left out.
+        verifyNumbered(3);
+        QCOMPARE(column(1), (QStringList{files[0], files[1], files[0]}));
+        QCOMPARE(column(4), (QStringList{"5", "6", "5"}));
+        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    void noDropWhileAJobRuns()
+    {
+        const QStringList files = writeStreams(1);
+        std::atomic<bool> release{false};
+        m_form->RunJob(QString(), nullptr, [&release](const quarnel::ProgressCallback &) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const DragOutcome outcome = DragFiles(lv1()->viewport(), files, true, true);
+        release = true;
+        QVERIFY(WaitForJobs(m_form.get()));
+        QVERIFY(!outcome.accepted && !outcome.dropped);
+        verifyNumbered(0);
+
+        // Afterwards the list takes drops again.
+        QVERIFY(DragFiles(lv1()->viewport(), files).dropped);
+        QVERIFY(WaitForJobs(m_form.get()));
+        verifyNumbered(1);
     }
 
     void sameFileTwiceAndNumbersGoOn()

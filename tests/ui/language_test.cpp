@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -192,6 +193,26 @@ private slots:
         UseLanguage(language);
         const TForm1 form;
         QCOMPARE(WindowText(form, key), expected);
+    }
+
+    // The join list's titles are whole in every language, however long.
+    void columnTitlesFit_data()
+    {
+        QTest::addColumn<TLanguage>("language");
+        QTest::newRow("source") << TLanguage::Source;
+        QTest::newRow("English") << TLanguage::English;
+        QTest::newRow("Chinese") << TLanguage::Chinese;
+    }
+
+    void columnTitlesFit()
+    {
+        QFETCH(TLanguage, language);
+        UseLanguage(language);
+        const TForm1 form;
+        const auto *list = FormChild<QTableWidget>(&form, "lv1");
+        for (int column = 0; column < list->columnCount(); ++column)
+            QVERIFY2(list->horizontalHeader()->sectionSizeHint(column) <= list->columnWidth(column),
+                     qPrintable(list->horizontalHeaderItem(column)->text()));
     }
 
     // A text left out of the translation shows Chinese in the English window.

@@ -5,6 +5,7 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/frames.h"
 #include "support/jobwait.h"
@@ -20,9 +21,12 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TrimPageTest : public QObject
@@ -173,6 +177,60 @@ private slots:
         QVERIFY(log.painted.first().waitCursor);
         QVERIFY(!log.painted.last().waitCursor);
         QCOMPARE(status(), QStringLiteral("Ready..."));
+    }
+
+    void droppedFileIsMeasuredAsTheSource()
+    {
+        const QString fileName = write("source.dts", MakeStream(94, 10));
+        StatusLog log(m_form.get(), "savebutton");
+        // Onto a field: the field itself takes no drop, its page does.
+        const DragOutcome outcome = DragFiles(get("sourcefile"), {fileName});
+        QVERIFY(outcome.accepted && outcome.dropped);
+        QVERIFY(WaitForJobs(m_form.get()));
+
+        QCOMPARE(text("sourcefile"), fileName);
+        QCOMPARE(text("s_sizefield"), QStringLiteral("940"));
+        QCOMPARE(text("s_durationfield"), QStringLiteral("000:00:01:002 (00)"));
+        verifyRange(0, 94, 10);
+        QVERIFY(get<QGroupBox>("GroupBox3")->isEnabled());
+        QVERIFY(get<QPushButton>("Dclick")->isEnabled());
+        QCOMPARE(log.messages(), (QStringList{"Please Wait...", "Ready..."}));
+    }
+
+    void dropsThatAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("files"); // names in the test's folder, or URLs
+        QTest::addColumn<bool>("busy");
+
+        QTest::newRow("two files") << QStringList{"a.dts", "b.dts"} << false;
+        QTest::newRow("not a local file") << QStringList{"https://example.org/a.dts"} << false;
+        QTest::newRow("while a job runs") << QStringList{"a.dts"} << true;
+    }
+
+    void dropsThatAreRefused()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, busy);
+        for (QString &file : files) {
+            if (!file.contains(QLatin1String("://")))
+                file = write(qPrintable(file), MakeStream(94, 10));
+        }
+        std::atomic<bool> release{false};
+        if (busy) {
+            m_form->RunJob(QString(), nullptr, [&release](const quarnel::ProgressCallback &) {
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            QVERIFY(m_form->IsBusy());
+        }
+        const DragOutcome outcome = DragFiles(get("ss1"), files, true, true);
+        release = true;
+        QVERIFY(WaitForJobs(m_form.get()));
+
+        QVERIFY(!outcome.accepted && !outcome.dropped);
+        QCOMPARE(text("sourcefile"), QString());
+        QCOMPARE(m_form->SourceFrames, 0);
+        QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
     }
 
     void startTimeAtFrame234()

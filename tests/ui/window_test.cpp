@@ -3,8 +3,12 @@
 #include "ui/main.h"
 #include "ui/spinedit.h"
 
+#include "support/dragdrop.h"
 #include "support/formchild.h"
+#include "support/frames.h"
+#include "support/jobwait.h"
 #include "support/modalanswer.h"
+#include "support/tempdir.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -16,12 +20,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -87,17 +94,52 @@ private slots:
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
     }
 
-    void startsAsTheFixedWindow()
+private:
+    // The window at the default size when shown, at every page in turn.
+    void showAtDefaultSize()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        resize(QSize(736, 480));
+    }
+
+    void resize(QSize size)
+    {
+        m_form->resize(size);
+        auto *tabs = get<QTabWidget>("PageControl1");
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QCoreApplication::sendPostedEvents();
+            if (QLayout *layout = tabs->currentWidget()->layout())
+                layout->activate();
+        }
+        QCOMPARE(m_form->size(), size);
+    }
+
+    // Each control's place within its parent and its parent's size.
+    using Places = std::map<QString, std::pair<QRect, QSize>>;
+    Places places(const QStringList &names) const
+    {
+        Places found;
+        for (const QString &name : names) {
+            QWidget *widget = get(qPrintable(name));
+            found[name] = {widget->geometry(), widget->parentWidget()->size()};
+        }
+        return found;
+    }
+
+private slots:
+    void startsAtTheDefaultSize()
     {
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quarnel"));
         QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
         QCOMPARE(m_form->geometry(), QRect(282, 265, 736, 480));
+        // It may grow, never shrink.
         QCOMPARE(m_form->minimumSize(), QSize(736, 480));
-        QCOMPARE(m_form->maximumSize(), QSize(736, 480));
+        QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = m_form->windowFlags();
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!get<QStatusBar>("sb1")->isSizeGripEnabled());
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("准备就绪..."));
@@ -215,6 +257,146 @@ private slots:
         // The control's own setting; those inside GroupBox3 are disabled with it.
         QTEST(!widget->testAttribute(Qt::WA_ForceDisabled), "enabled");
         QTEST(!widget->isHidden(), "visible");
+
+        // Back at the default size after the window has grown, the control is
+        // where it was.
+        showAtDefaultSize();
+        resize(QSize(1000, 700));
+        resize(QSize(736, 480));
+        QTEST(widget->geometry(), "geometry");
+    }
+
+    void growsWithTheWindow()
+    {
+        const QStringList names{"sb1", "PageControl1", "sourcefile", "Sclick", "destfile", "Dclick",
+                                "GroupBox1", "GroupBox2", "s_sizefield", "d_sizefield", "GroupBox3",
+                                "FromPanel", "ToPanel", "mleft", "mright", "ss1", "savebutton", "lv1",
+                                "fullnamelabel", "c_Clear", "c_Save", "Memo1", "Panel2"};
+        showAtDefaultSize();
+        auto *ss1 = get<TSampleSelector>("ss1");
+        auto *list = get<QTableWidget>("lv1");
+        const Places before = places(names);
+        const int maxX = ss1->MaxX();
+        const int pathWidth = list->columnWidth(1);
+
+        const int dx = 301;
+        const int dy = 120;
+        resize(QSize(736 + dx, 480 + dy));
+        const Places after = places(names);
+        const auto width = [&](const char *name) { return after.at(name).first.width() - before.at(name).first.width(); };
+        const auto height = [&](const char *name) { return after.at(name).first.height() - before.at(name).first.height(); };
+        // The distances to the parent's edges: left, right, top, bottom.
+        const auto margins = [](const std::pair<QRect, QSize> &place) {
+            const auto &[rect, parent] = place;
+            return QList<int>{rect.left(), parent.width() - rect.right(), rect.top(), parent.height() - rect.bottom()};
+        };
+        const auto moved = [&](const char *name) {
+            const QList<int> was = margins(before.at(name));
+            const QList<int> is = margins(after.at(name));
+            return QList<int>{is[0] - was[0], is[1] - was[1], is[2] - was[2], is[3] - was[3]};
+        };
+        // What each keeps to: the left edge (l), the right (r), the top (t), the bottom (b).
+        const auto keepsTo = [&](const char *name, const char *edges) {
+            const QList<int> delta = moved(name);
+            QString kept;
+            for (int edge = 0; edge < 4; ++edge) {
+                if (delta[edge] == 0)
+                    kept += QLatin1Char("lrtb"[edge]);
+            }
+            return kept == QLatin1String(edges);
+        };
+
+        // Wider, and taller where it has use for the room.
+        for (const char *name : {"sb1", "PageControl1", "sourcefile", "destfile", "GroupBox3", "ss1",
+                                 "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
+            QCOMPARE(width(name), dx);
+        QCOMPARE(width("GroupBox1") + width("GroupBox2"), dx);
+        QVERIFY(width("GroupBox1") > 0 && width("GroupBox2") > 0);
+        QCOMPARE(width("s_sizefield"), width("GroupBox1"));
+        QCOMPARE(width("d_sizefield"), width("GroupBox2"));
+        for (const char *name : {"PageControl1", "lv1", "Memo1"})
+            QCOMPARE(height(name), dy);
+        QCOMPARE(list->columnWidth(1), pathWidth + dx);
+
+        // The edges each keeps to, within its parent (of which GroupBox3,
+        // Panel1 and GroupBox4 grow only in width).
+        const std::pair<const char *, const char *> edges[] = {
+            {"sourcefile", "lrt"}, {"Sclick", "rt"},   {"destfile", "lrt"},     {"Dclick", "rt"},
+            {"GroupBox3", "lrt"},  {"ss1", "lrtb"},    {"FromPanel", "ltb"},    {"ToPanel", "rtb"},
+            {"savebutton", "lrb"}, {"lv1", "lrtb"},    {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
+            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"}};
+        for (const auto &[name, kept] : edges)
+            QVERIFY2(keepsTo(name, kept), name);
+        // The move buttons stay in the middle.
+        QCOMPARE(moved("mleft")[0], dx / 2);
+        QCOMPARE(moved("mright")[0], dx / 2);
+
+        // The whole stream still spans the longer track.
+        QCOMPARE(ss1->Sel_Max(), ss1->Samples());
+        QVERIFY2(qAbs(ss1->MaxX() - (maxX + dx)) <= 1, qPrintable(QString::number(ss1->MaxX())));
+    }
+
+    void joinListColumnsShowTheirTexts()
+    {
+        showAtDefaultSize();
+        get<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        // A stream of 188 frames: its time is as wide as a time gets.
+        auto *list = get<QTableWidget>("lv1");
+        QVERIFY(DragFiles(list->viewport(), {Name(SamplePath("tone-stereo-768k.dts"))}).dropped);
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(list->item(0, 5)->text(), QStringLiteral("000:00:02:005 (00)"));
+        // The list's own measure of its texts and titles, but for the full
+        // names, which may be of any length.
+        for (int column = 0; column < list->columnCount(); ++column) {
+            if (column == 1)
+                continue;
+            const int width = list->columnWidth(column);
+            list->resizeColumnToContents(column);
+            const int needed = list->columnWidth(column);
+            list->setColumnWidth(column, width);
+            QVERIFY2(needed <= width, qPrintable(QStringLiteral("column %1: %2 > %3").arg(column).arg(needed).arg(width)));
+        }
+        // The time column is as wide as that takes in the font, and no less
+        // than its usual width.
+        const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        const int needed = QFontMetrics(list->font()).horizontalAdvance(list->item(0, 5)->text()) + 2 * textMargin + 1;
+        QCOMPARE(list->columnWidth(5), std::max(needed, 120));
+    }
+
+    void dialogsRememberTheirFolders()
+    {
+        auto dir = std::make_unique<TempDir>();
+        for (const char *folder : {"source", "list", "target"})
+            std::filesystem::create_directory(*dir / folder);
+        const QString source = Name(dir->write("source/a.dts", MakeStream(10, 10)));
+        const QString listed = Name(dir->write("list/b.dts", MakeStream(10, 10)));
+        const QString target = Name(*dir / "target" / "cut.dts");
+        {
+            auto answer = modal::ChooseFile(source);
+            m_form->SclickClick();
+            QVERIFY(answer->answered() && WaitForJobs(m_form.get()));
+            answer = modal::ChooseFiles({listed});
+            m_form->c_AddClick();
+            QVERIFY(answer->answered() && WaitForJobs(m_form.get()));
+            answer = modal::ChooseFile(target);
+            m_form->DclickClick();
+            QVERIFY(answer->answered());
+            QCOMPARE(m_form->FileCount, 1);
+        }
+
+        // A window of a later run opens each dialog where it was last used.
+        m_form = std::make_unique<TForm1>();
+        QCOMPARE(get<QFileDialog>("opd1")->directory().absolutePath(), Name(*dir / "source"));
+        QCOMPARE(get<QFileDialog>("opd2")->directory().absolutePath(), Name(*dir / "list"));
+        const auto answer = modal::Cancel();
+        m_form->DclickClick();
+        QVERIFY(answer->answered());
+        QCOMPARE(answer->seen().proposed, Name(*dir / "target" / "目标文件.dts"));
+
+        // A folder that has gone since is left for the home folder.
+        dir.reset();
+        m_form = std::make_unique<TForm1>();
+        QCOMPARE(get<QFileDialog>("opd1")->directory().absolutePath(), QDir::homePath());
     }
 
     void joinPageFillsThePage()
@@ -242,11 +424,15 @@ private slots:
 
         auto *list = get<QTableWidget>("lv1");
         const QStringList captions{"序号", "文件名称", "文件大小", "样本大小", "样本", "时间", "#"};
+        // The time column may be wider where the font needs the room.
         const int widths[] = {40, 300, 90, 60, 60, 120, 40};
         QCOMPARE(list->columnCount(), 7);
         for (int column = 0; column < 7; ++column) {
             QCOMPARE(list->horizontalHeaderItem(column)->text(), captions[column]);
-            QCOMPARE(list->columnWidth(column), widths[column]);
+            if (column == 5)
+                QVERIFY(list->columnWidth(column) >= widths[column]);
+            else
+                QCOMPARE(list->columnWidth(column), widths[column]);
             QCOMPARE(list->horizontalHeader()->sectionResizeMode(column), QHeaderView::Fixed);
         }
         QCOMPARE(list->horizontalHeaderItem(6)->textAlignment(), int(Qt::AlignCenter));
