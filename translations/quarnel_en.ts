@@ -219,7 +219,7 @@ Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小�
 
 合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
 
-本工具不解码音频，只按整帧复制字节：每一帧的大小都取前两个同步字之间的距离，播放速度一律按每秒 93.75 帧计算。
+本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。
 
 Quarnel v1.0 Ostrival汉化版</source>
         <translation>Quarnel v1.0
@@ -230,7 +230,7 @@ Cut: as soon as you choose a source file, its size, frame size, frame count and 
 
 Join: writes several streams end to end into one file, in the order of the list; each file can be repeated as often as you like.
 
-Quarnel never decodes audio; it copies whole frames byte for byte. Every frame is taken to be as long as the distance between the first two sync words, and every stream to play at 93.75 frames per second.</translation>
+Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&apos;s size, sample rate and playing time are read from its own header; where no valid header is found, a frame is taken to be as long as the distance between the first two sync words, and to play for 1/93.75 s.</translation>
     </message>
     <message>
         <source>打开DTS文件</source>
