@@ -9,7 +9,6 @@
 #include "writing/concatenate.h"
 #include "writing/extract.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
