@@ -338,20 +338,19 @@ TEST(CliCutTest, CutsByTime)
         const char *from, *to;
         std::size_t first, end;
     } cases[] = {
-        {"0.5", "1.0", 44, 87},    // 43.07 and 86.13 frames in
-        {"0:00.0", "10", 0, 10},   // a time and a frame number mixed
-        {"1:00.5", "0:0:01", 0, 0}, // past the end: refused below
-        {"0.0348", "1:00", 3, 173}, // at frame 3's start (0.034830 s) or after; to the end
+        {"0.5", "1.0", 44, 87},     // 43.07 and 86.13 frames in
+        {"0:00.0", "10", 0, 10},    // a time and a frame number mixed
+        {"0.0348", "1:00", 3, 173}, // frame 3 starts at 0.034830 s; a time past the end is the end
     };
     for (const auto &c : cases) {
         const Result r = Cli({"cut", "--force", source, target, c.from, c.to});
-        if (c.end == 0) {
-            EXPECT_EQ(r.status, 1) << c.from;
-            continue;
-        }
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadFile(target), Join(Stereo44(), c.first, c.end)) << c.from << " " << c.to;
     }
+    const Result r = Cli({"cut", "--force", source, target, "1:00.5", "1:01"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + source + ": cannot cut 1:00.5 to 1:01 (frames 173 to 173): "
+                         "the stream has 173 frames (0 <= FROM < TO <= 173)\n");
 }
 
 // For every sample, in every packing and with frame sizes that vary: the
