@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -157,17 +159,106 @@ void MakeFile(const fs::path &path, std::int64_t size, bool frames)
     }
 }
 
+std::uint16_t Crc16(const unsigned char *bytes, std::size_t count)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<std::uint16_t>(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+// A DTS-HD extension block of size bytes (a multiple of 4, at most 64 KiB):
+// its sync word, a 16-byte header with narrow size fields and its CRC, and
+// a payload that decoders skip.
+std::vector<unsigned char> ExtensionBlock(std::size_t size, unsigned seed)
+{
+    constexpr std::size_t kHeader = 16;
+    std::vector<unsigned char> block(size);
+    const unsigned char sync[] = {0x64, 0x58, 0x20, 0x25};
+    std::memcpy(block.data(), sync, sizeof sync);
+    const std::uint64_t bits = std::uint64_t{kHeader - 1} << 29 | std::uint64_t{size - 1} << 13;
+    for (int i = 0; i < 5; ++i)
+        block[5 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(bits >> (32 - 8 * i));
+    const std::uint16_t crc = Crc16(&block[5], kHeader - 2 - 5);
+    block[kHeader - 2] = static_cast<unsigned char>(crc >> 8);
+    block[kHeader - 1] = static_cast<unsigned char>(crc);
+    for (std::size_t i = kHeader; i < size; ++i)
+        block[i] = static_cast<unsigned char>((i * 13 + seed) % 241);
+    return block;
+}
+
+// Where each frame of a varying stream starts, and where the last one ends.
+struct VaryingStream
+{
+    std::vector<std::int64_t> offsets;
+    std::int64_t frames = 0;
+    std::int64_t end = 0;
+};
+
+// At least size bytes of real frames whose sizes change from each frame to
+// the next, as in lossless DTS-HD streams: the 2012-byte core frames of the
+// 5.1 sample, each followed by an extension block of one of 1009 sizes from
+// 400 to 4432 bytes. Keeps the offsets only when asked (for the 1 GiB stream).
+VaryingStream MakeVaryingFile(const fs::path &path, const fs::path &sample, std::int64_t size, bool keepOffsets)
+{
+    std::ifstream in(sample, std::ios::binary);
+    const std::vector<unsigned char> cores{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr std::size_t kCore = 2012;
+    const std::size_t coreCount = cores.size() / kCore;
+    if (coreCount == 0 || cores[0] != 0x7F) {
+        std::fprintf(stderr, "cannot read the frames of %s\n", sample.c_str());
+        std::exit(1);
+    }
+    constexpr std::size_t kBlocks = 1009; // prime: never in step with the 94 cores
+    std::vector<std::vector<unsigned char>> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+        blocks.push_back(ExtensionBlock(400 + 4 * ((i * 389) % kBlocks), static_cast<unsigned>(i)));
+
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    VaryingStream stream;
+    std::vector<unsigned char> buffer;
+    buffer.reserve(static_cast<std::size_t>(kMiB) + 8192);
+    for (std::size_t n = 0; stream.end < size; ++n) {
+        if (keepOffsets)
+            stream.offsets.push_back(stream.end);
+        const unsigned char *core = &cores[(n % coreCount) * kCore];
+        const std::vector<unsigned char> &block = blocks[n % kBlocks];
+        buffer.insert(buffer.end(), core, core + kCore);
+        buffer.insert(buffer.end(), block.begin(), block.end());
+        stream.end += static_cast<std::int64_t>(kCore + block.size());
+        ++stream.frames;
+        if (buffer.size() >= static_cast<std::size_t>(kMiB)) {
+            std::fwrite(buffer.data(), 1, buffer.size(), file);
+            buffer.clear();
+        }
+    }
+    std::fwrite(buffer.data(), 1, buffer.size(), file);
+    if (std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return stream;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR [RUNS]\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const fs::path dir = argv[2];
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const fs::path sample = argv[3];
+    const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
 
     const fs::path large = dir / "large.dts";       // 1 GiB of frames
     const fs::path medium = dir / "medium.dts";     // 256 MiB of frames
@@ -207,6 +298,38 @@ int main(int argc, char **argv)
     // info fails on this file, as it should: it is not a stream.
     const Outcome scan = Compare({"cat", noSync.string()}, {cli, "info", noSync.string()}, runs, {}, 1);
 
+    // The streams above are done with: the disk holds one large file at a time.
+    for (const fs::path &done : {large, medium, noSync})
+        fs::remove(done);
+
+    const fs::path varying = dir / "varying.dts"; // 1 GiB of frames of changing sizes
+    std::printf("making %s\n", varying.c_str());
+    const VaryingStream stream = MakeVaryingFile(varying, sample, 1024 * kMiB, true);
+    const std::int64_t count = stream.frames;
+    std::printf("info --full on %s (%lld frames)\n", varying.c_str(), static_cast<long long>(count));
+    const Outcome full = Compare({"cat", varying.string()}, {cli, "info", "--full", varying.string()}, runs, {});
+
+    const std::int64_t half = count / 2;
+    const std::int64_t halfOffset = stream.offsets[static_cast<std::size_t>(half)];
+    std::printf("cut frames %lld to %lld of %s\n", static_cast<long long>(half), static_cast<long long>(count),
+                varying.c_str());
+    const Outcome halfCut = Compare(
+        {"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=skip_bytes,count_bytes",
+         "skip=" + std::to_string(halfOffset), "count=" + std::to_string(stream.end - halfOffset), "conv=fsync",
+         "status=none"},
+        {cli, "cut", varying.string(), cutOut.string(), std::to_string(half), std::to_string(count)}, runs,
+        {cutOut, ddOut});
+    fs::remove(varying);
+
+    const fs::path huge = dir / "huge.dts"; // 4 GiB of frames of changing sizes
+    std::printf("making %s\n", huge.c_str());
+    const std::int64_t hugeFrames = MakeVaryingFile(huge, sample, 4096 * kMiB, false).frames;
+    std::printf("peak memory of info --full and of a cut of the second half of %s\n", huge.c_str());
+    const Sample hugeInfo = Run({cli, "info", "--full", huge.string()}, 0);
+    const Sample hugeCut = Run({cli, "cut", huge.string(), cutOut.string(), std::to_string(hugeFrames / 2), std::to_string(hugeFrames)}, 0);
+    fs::remove(cutOut);
+    fs::remove(huge);
+
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
     Report("join 4 x 256 MiB / cat + sync", join.ratio, 1.2, "");
@@ -214,5 +337,9 @@ int main(int argc, char **argv)
     Report("info on 1 GiB without sync word / cat", scan.ratio, 1.5, "");
     Report("peak memory of cut (MiB)", cut.candidateRssKiB / 1024.0, 16, "");
     Report("peak memory of join (MiB)", join.candidateRssKiB / 1024.0, 16, "");
+    Report("info --full on 1 GiB varying stream / cat", full.ratio, 1.3, "");
+    Report("cut 2nd half of 1 GiB varying stream / dd", halfCut.ratio, 1.3, "");
+    Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
+    Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");
     return failed ? 1 : 0;
 }

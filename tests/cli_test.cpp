@@ -1,6 +1,8 @@
+#include "support/frames.h"
 #include "support/tempdir.h"
 
 #include "jsonline.h"
+#include "position.h"
 #include "progressline.h"
 
 #include <chrono>
@@ -89,11 +91,13 @@ TEST(CliInfoTest, MeasuresTheSampleStreams)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kStereo + "\n"
+                         "  DTS 2.0 · 48000 Hz · 768 kbit/s · 188 frames\n"
                          "  size:        192512 bytes\n"
                          "  frame size:  1024 bytes\n"
                          "  frames:      188\n"
                          "  duration:    2.005333 s  000:00:02:005 (00)\n"
                      + kSurround + "\n"
+                         "  DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames\n"
                          "  size:        189128 bytes\n"
                          "  frame size:  2012 bytes\n"
                          "  frames:      94\n"
@@ -126,9 +130,123 @@ TEST(CliInfoTest, Json)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "[\n  {\"file\": " + nlohmann::json(kStereo).dump()
                          + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
-                           "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\"},\n"
+                           "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\", "
+                           "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
+                           "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
+                           "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
+                           "\"problems\": []},\n"
                            "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
+}
+
+// info --json of one file, parsed.
+nlohmann::json InfoJson(const std::string &file, std::vector<std::string> options = {})
+{
+    std::vector<std::string> args = {"info", "--json"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(file);
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out).at(0);
+}
+
+TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
+{
+    const nlohmann::json null;
+    const struct
+    {
+        const char *file;
+        int frames;
+        double duration;
+        const char *packing;
+        int rate;
+        const char *channels;
+        nlohmann::json bitRate;
+        int frameSize, minSize, maxSize;
+        bool extension;
+    } cases[] = {
+        {"tone-stereo-768k.dts", 188, 2.005333, "16-bit big-endian", 48000, "2.0", 768, 1024, 1024, 1024, false},
+        {"tone-5.1-1509k.dts", 94, 1.002667, "16-bit big-endian", 48000, "5.1", 1509, 2012, 2012, 2012, false},
+        {"tone-stereo-44k-1411k.dts", 173, 2.008526, "16-bit big-endian", 44100, "2.0", 1411.2, 2048, 2048, 2048, false},
+        {"hd-variable-5.1.dts", 188, 2.005333, "16-bit big-endian", 48000, "5.1", 1509, 4264, 2424, 5192, true},
+        {"tone-stereo-768k-le16.dts", 188, 2.005333, "16-bit little-endian", 48000, "2.0", 768, 1024, 1024, 1024, false},
+        {"tone-stereo-44k-1411k-be14.dts", 173, 2.008526, "14-bit big-endian", 44100, "2.0", 1411.2, 2342, 2342, 2342, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const nlohmann::json json = InfoJson(SamplePath(c.file).string());
+        EXPECT_EQ(json["size"], std::filesystem::file_size(SamplePath(c.file)));
+        EXPECT_EQ(json["frames"], c.frames);
+        EXPECT_NEAR(json["duration"].get<double>(), c.duration, 5e-7);
+        EXPECT_EQ(json["packing"], c.packing);
+        EXPECT_EQ(json["first_frame"], 0);
+        EXPECT_EQ(json["sample_rate"], c.rate);
+        EXPECT_EQ(json["channels"], c.channels);
+        EXPECT_EQ(json["samples_per_frame"], 512);
+        EXPECT_EQ(json["bit_rate"], c.bitRate);
+        EXPECT_EQ(json["frame_size"], c.frameSize);
+        EXPECT_EQ(json["frame_size_min"], c.minSize);
+        EXPECT_EQ(json["frame_size_max"], c.maxSize);
+        EXPECT_EQ(json["extension"], c.extension);
+        EXPECT_EQ(json["problems"], nlohmann::json::array());
+    }
+
+    // No valid header: measured by the sync distance, and only that is known.
+    TempDir dir;
+    const nlohmann::json synced = InfoJson(dir.write("synced.dts", MakeStream(30, 100, 7)).string());
+    EXPECT_EQ(synced, nlohmann::json::parse(R"({"file": ")" + (dir / "synced.dts").string() + R"j(",
+        "size": 3007, "frame_size": 100, "frames": 30, "duration": 0.32, "timecode": "000:00:00:320 (08)",
+        "packing": "16-bit big-endian", "first_frame": 0, "sample_rate": null, "channels": null,
+        "samples_per_frame": null, "bit_rate": null, "frame_size_min": 100, "frame_size_max": 100,
+        "extension": null, "problems": []})j"));
+}
+
+TEST(CliInfoTest, ListsProblemsWithTheirOffsets)
+{
+    TempDir dir;
+    const std::string frames = Join(Stereo48(), 0, 10);
+    const auto file = dir.write("junk.dts", "abc" + frames + Stereo48()[10].substr(0, 300));
+
+    const nlohmann::json json = InfoJson(file.string());
+    EXPECT_EQ(json["first_frame"], 3);
+    EXPECT_EQ(json["frames"], 10);
+    EXPECT_EQ(json["problems"], nlohmann::json::parse(R"([
+        {"offset": 0, "problem": "3 bytes before the first frame"},
+        {"offset": 10243, "problem": "partial frame at byte 10243"}])"));
+
+    const Result r = Cli({"info", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  DTS 2.0 · 48000 Hz · 768 kbit/s · 10 frames · 3 bytes before the first frame, "
+                         "partial frame at byte 10243\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  problems:    3 bytes before the first frame\n"
+                         "               partial frame at byte 10243\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// Past 16 MiB a stream whose sampled frames agree is not read whole: only
+// --full finds a broken frame between the samples.
+TEST(CliInfoTest, FullFindsWhatSamplingMisses)
+{
+    TempDir dir;
+    constexpr int kFrames = 17 * 1024;
+    std::string stream;
+    stream.reserve(std::size_t{kFrames} * 1024);
+    for (int i = 0; i < kFrames; ++i)
+        stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+    constexpr std::size_t kBroken = 1000;
+    stream[kBroken * 1024 + 1] = 0; // its sync word
+    const auto file = dir.write("long.dts", stream);
+
+    const nlohmann::json sampled = InfoJson(file.string());
+    EXPECT_EQ(sampled["frames"], kFrames);
+    EXPECT_EQ(sampled["problems"], nlohmann::json::array());
+
+    const nlohmann::json full = InfoJson(file.string(), {"--full"});
+    EXPECT_EQ(full["frames"], kFrames - 1);
+    EXPECT_EQ(full["problems"], nlohmann::json::parse(R"([{"offset": 1024000, "problem": "damaged frame at byte 1024000"}])"));
 }
 
 TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
@@ -161,8 +279,13 @@ TEST(CliCutTest, RefusesBadRangesAndArguments)
         {{"cut", kStereo, target, "20", "20"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 20 to 20: " + range},
         {{"cut", kStereo, target, "0", "189"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 0 to 189: " + range},
         {{"cut", kStereo, target, "-1", "5"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames -1 to 5: " + range},
-        {{"cut", kStereo, target, "1.5", "5"}, 2, "quarnel-cli: FROM '1.5' is not a whole number"},
-        {{"cut", kStereo, target, "1", "x"}, 2, "quarnel-cli: TO 'x' is not a whole number"},
+        {{"cut", kStereo, target, "1.5.2", "5"}, 2,
+         "quarnel-cli: FROM '1.5.2' is not a frame number or a time [[H:]M:]S[.fff]"},
+        {{"cut", kStereo, target, "1", "x"}, 2, "quarnel-cli: TO 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
+        {{"cut", kStereo, target, "1.5", "5"}, 1,
+         "quarnel-cli: " + kStereo + ": cannot cut 1.5 to 5 (frames 141 to 5): " + range},
+        {{"cut", kStereo, target, "3.0", "0:04"}, 1,
+         "quarnel-cli: " + kStereo + ": cannot cut 3.0 to 0:04 (frames 188 to 188): " + range},
         {{"cut", kStereo, target, "1"}, 2, "quarnel-cli: cut needs SOURCE, TARGET, FROM and TO"},
         {{"cut", "--fast", kStereo, target, "1", "2"}, 2, "quarnel-cli: unknown option '--fast'"},
         {{"cut", (dir / "none.dts").string(), target, "0", "1"}, 1,
@@ -175,6 +298,87 @@ TEST(CliCutTest, RefusesBadRangesAndArguments)
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
     }
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
+{
+    const struct
+    {
+        const char *text;
+        bool isTime;
+        std::int64_t frame;
+        double seconds;
+    } good[] = {
+        {"0", false, 0, 0},         {"120", false, 120, 0},       {"-1", false, -1, 0},
+        {"+7", false, 7, 0},        {"1.0", true, 0, 1.0},        {"0.25", true, 0, 0.25},
+        {"0:02", true, 0, 2},       {"1:02.5", true, 0, 62.5},    {"90:00", true, 0, 5400},
+        {"1:00:00", true, 0, 3600}, {"01:02:03.5", true, 0, 3723.5}, {"100:59:59.999", true, 0, 363599.999},
+    };
+    for (const auto &c : good) {
+        const auto position = ParsePosition(c.text);
+        ASSERT_TRUE(position) << c.text;
+        EXPECT_EQ(position->isTime, c.isTime) << c.text;
+        EXPECT_EQ(position->frame, c.frame) << c.text;
+        EXPECT_DOUBLE_EQ(position->seconds, c.seconds) << c.text;
+    }
+    for (const char *bad : {"", "x", "1.", ".5", "1:", ":5", "1::2", "1:2:3:4", "1:60", "1:60:00", "1.5:00",
+                            "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1", "1 ", "1.2.3", "inf", "nan"})
+        EXPECT_FALSE(ParsePosition(bad)) << '"' << bad << '"';
+}
+
+// A time picks the first frame that starts at or after it, by the stream's
+// own rate: at 44.1 kHz frame n starts at n * 512 / 44100 s.
+TEST(CliCutTest, CutsByTime)
+{
+    TempDir dir;
+    const std::string target = (dir / "cut.dts").string();
+    const std::string source = SamplePath("tone-stereo-44k-1411k.dts").string();
+    const struct
+    {
+        const char *from, *to;
+        std::size_t first, end;
+    } cases[] = {
+        {"0.5", "1.0", 44, 87},     // 43.07 and 86.13 frames in
+        {"0:00.0", "10", 0, 10},    // a time and a frame number mixed
+        {"0.0348", "1:00", 3, 173}, // frame 3 starts at 0.034830 s; a time past the end is the end
+    };
+    for (const auto &c : cases) {
+        const Result r = Cli({"cut", "--force", source, target, c.from, c.to});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(target), Join(Stereo44(), c.first, c.end)) << c.from << " " << c.to;
+    }
+    const Result r = Cli({"cut", "--force", source, target, "1:00.5", "1:01"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + source + ": cannot cut 1:00.5 to 1:01 (frames 173 to 173): "
+                         "the stream has 173 frames (0 <= FROM < TO <= 173)\n");
+}
+
+// For every sample, in every packing and with frame sizes that vary: the
+// cut holds exactly TO - FROM whole frames, byte for byte as they stand in
+// the source.
+TEST(CliCutTest, CutsTheMiddleOfEachSampleOnFrameBoundaries)
+{
+    TempDir dir;
+    const std::string target = (dir / "middle.dts").string();
+    for (const char *name : {"tone-stereo-768k.dts", "tone-5.1-1509k.dts", "tone-stereo-44k-1411k.dts",
+                             "hd-variable-5.1.dts", "tone-stereo-768k-le16.dts",
+                             "tone-stereo-44k-1411k-be14.dts"}) {
+        SCOPED_TRACE(name);
+        const auto source = SamplePath(name);
+        const auto index = quarnel::FrameIndex::Measure(source);
+        const std::int32_t from = index.frameCount() / 4, to = index.frameCount() * 3 / 4;
+        const Result r = Cli({"cut", "--force", source, target, std::to_string(from), std::to_string(to)});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const std::string expected = ReadFile(source).substr(
+            static_cast<std::size_t>(index.frameOffset(from)),
+            static_cast<std::size_t>(index.frameOffset(to) - index.frameOffset(from)));
+        EXPECT_EQ(ReadFile(target), expected);
+        const nlohmann::json json = InfoJson(target, {"--full"});
+        EXPECT_EQ(json["frames"], to - from);
+        EXPECT_EQ(json["first_frame"], 0);
+        EXPECT_EQ(json["problems"], nlohmann::json::array());
+    }
 }
 
 TEST(CliCutTest, ReplacesAnExistingTargetOnlyWithForce)
@@ -248,6 +452,56 @@ TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+TEST(CliJoinTest, StreamsThatDontBelongTogether)
+{
+    TempDir dir;
+    const std::string target = (dir / "joined.dts").string();
+    const std::string stereo = SamplePath("tone-stereo-768k.dts").string();
+    const std::string stereo44 = SamplePath("tone-stereo-44k-1411k.dts").string();
+    const std::string stereoLe = SamplePath("tone-stereo-768k-le16.dts").string();
+    const std::string surround = SamplePath("tone-5.1-1509k.dts").string();
+    const std::string variable = SamplePath("hd-variable-5.1.dts").string();
+    const std::string mixed = " (--allow-mixed joins them all the same)";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string err; // empty when joined
+    } cases[] = {
+        {{stereo, stereo44}, stereo44 + ": cannot be joined to " + stereo
+                                 + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
+        {{stereo, "-r", "2", surround, stereo44},
+         surround + ": cannot be joined to " + stereo + ": channels differ (2.0 and 5.1)" + mixed + "\n"
+             "quarnel-cli: " + stereo44 + ": cannot be joined to " + stereo
+             + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
+        {{"--allow-mixed", stereo, surround}, ""},
+        {{"--allow-mixed", stereo, stereoLe}, stereoLe + ": cannot be joined to " + stereo
+                                                  + ": packings differ (16-bit big-endian and 16-bit little-endian)"},
+        {{"-r", "0", stereo, surround, variable}, ""}, // bit rates and frame sizes may differ
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(target);
+        std::vector<std::string> args = {"join", target};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Cli(args);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "quarnel-cli: " + c.err + "\n");
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+
+    // The last join, measured afresh: every frame of both, timed right.
+    const nlohmann::json json = InfoJson(target, {"--full"});
+    EXPECT_EQ(json["frames"], 94 + 188);
+    EXPECT_NEAR(json["duration"].get<double>(), (94 + 188) * 512 / 48000.0, 1e-9);
+    EXPECT_EQ(json["frame_size"], 2012);
+    EXPECT_EQ(json["frame_size_min"], 2012);
+    EXPECT_EQ(json["frame_size_max"], 5192);
+    EXPECT_EQ(json["problems"], nlohmann::json::array());
+}
+
 TEST(CliJoinTest, UsageErrors)
 {
     const struct
@@ -281,7 +535,7 @@ TEST(CliTest, HelpAndVersion)
     for (const auto &args : {std::vector<std::string>{"--help"}, {"cut", "--help"}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] FILE...\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] [--full] FILE...\n", 0), 0u);
     }
     const Result r = Cli({"--version"});
     EXPECT_EQ(r.status, 0);

@@ -15,6 +15,9 @@ constexpr std::int64_t kMaxRepeatCount = 99999;
 
 constexpr char kDescription[] =
     "Measure, cut and join raw DTS audio streams (files of DTS frames back to back).";
+constexpr char kPositions[] =
+    "FROM and TO are frame numbers, counted from 0, or times [[H:]M:]S[.fff] such as 1:02.5, 0:02 or 1.0;\n"
+    "a time picks the first frame that starts at or after it.";
 constexpr char kExitStatus[] = "Exit status: 0 on success, 1 when a job fails, 2 on a usage error.";
 
 // Each command's line in the usage, which CLI11 can't derive: join's -r
@@ -63,6 +66,7 @@ std::string HelpText(const CLI::App &app, const std::vector<Synopsis> &synopses)
     text += "\nOptions:\n";
     for (const auto &[name, description] : options)
         text += "  " + name + std::string(optionWidth - name.size() + 3, ' ') + description + "\n";
+    text += "\n" + std::string(kPositions) + "\n";
     text += "\n" + std::string(kExitStatus) + "\n";
     return text;
 }
@@ -98,9 +102,11 @@ void RefuseUnknownOptions(const CLI::App &command)
 
 CLI::App *AddInfoCommand(CLI::App &app, InfoArgs &args)
 {
-    CLI::App *info = app.add_subcommand("info", "show each FILE's size, frame size, frame count and duration");
+    CLI::App *info = app.add_subcommand(
+        "info", "show what each FILE holds: frames, frame size, rate, channels, duration, problems");
     info->allow_extras();
     info->add_flag("--json", args.json, "print the measurements as a JSON array");
+    info->add_flag("--full", args.full, "read every frame's header, so that every problem is found");
     info->add_option("FILE", args.files);
     return info;
 }
@@ -144,6 +150,8 @@ public:
         m_command = app.add_subcommand("join", "write the INPUTs one after another to TARGET");
         m_command->allow_extras();
         m_command->add_flag("--force", args.force, "replace TARGET if it exists");
+        m_command->add_flag("--allow-mixed", args.allowMixed,
+                            "join streams whose sample rates or channels differ");
         m_repeat = m_command->add_option("-r", m_repeats,
                                          "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
                        ->type_name("COUNT")
@@ -218,9 +226,9 @@ Request ParseCommandLine(int argc, const char *const *argv)
     CLI::App *cutCommand = AddCutCommand(app, cut);
     JoinCommand joinCommand(app, join);
     const std::vector<Synopsis> synopses = {
-        {infoCommand, "info [--json] FILE..."},
+        {infoCommand, "info [--json] [--full] FILE..."},
         {cutCommand, "cut [--force] SOURCE TARGET FROM TO"},
-        {joinCommand.command(), "join [--force] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+        {joinCommand.command(), "join [--force] [--allow-mixed] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
     };
     try {
         app.parse(argc, argv);

@@ -20,6 +20,7 @@ struct InfoArgs
 {
     std::vector<std::string> files;
     bool json = false;
+    bool full = false; // walk every frame, even of a stream that looks constant
 };
 
 struct CutArgs
@@ -42,6 +43,7 @@ struct JoinArgs
     std::string target;
     std::vector<JoinInput> inputs;
     bool force = false;
+    bool allowMixed = false; // join streams of different sample rates or channels
 };
 
 // Text for standard output and nothing else to do: --help, --version.

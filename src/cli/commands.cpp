@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "jsonline.h"
+#include "position.h"
 #include "progressline.h"
 
 #include "stream/file.h"
@@ -8,9 +9,8 @@
 #include "writing/concatenate.h"
 #include "writing/extract.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -19,28 +19,10 @@
 
 namespace {
 
-using quarnel::StreamInfo;
+using quarnel::FrameIndex;
 using std::filesystem::path;
 
-// An optionally signed run of decimal digits; values past the 64-bit range
-// saturate, so that they read as out of range rather than as no number.
-std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
-{
-    const bool negative = !text.empty() && text.front() == '-';
-    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
-        text.remove_prefix(1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (error == std::errc::result_out_of_range || magnitude > kMax)
-        magnitude = kMax;
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return negative ? -value : value;
-}
-
-// Why ReadDtsInfo found no stream, for each of its failure codes.
+// Why a file is no stream, for each of the sync-distance probe's failure codes.
 std::string ProbeFailure(int result)
 {
     switch (result) {
@@ -55,74 +37,14 @@ std::string ProbeFailure(int result)
     }
 }
 
-// A stream's measurements, or the reason it has none.
-std::variant<StreamInfo, std::string> Probe(const path &file)
-{
-    StreamInfo info;
-    try {
-        const int result = quarnel::ReadDtsInfo(file, info);
-        if (result != quarnel::DtsInfoOk)
-            return ProbeFailure(result);
-    } catch (const quarnel::IoError &error) {
-        return std::string(error.what());
-    }
-    return info;
-}
-
-std::string DurationSeconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", seconds);
-    return text;
-}
-
-void PrintInfoText(const path &file, const StreamInfo &info)
-{
-    std::printf("%s\n"
-                "  size:        %lld bytes\n"
-                "  frame size:  %lld bytes\n"
-                "  frames:      %d\n"
-                "  duration:    %s s  %s\n",
-                file.c_str(), static_cast<long long>(info.Size), static_cast<long long>(info.FrameSize),
-                info.Frames, DurationSeconds(info.Duration).c_str(),
-                quarnel::FormatTimeCode(info.Duration).c_str());
-}
-
-// Measures each of files, reporting every one that is not a stream.
-std::optional<std::vector<StreamInfo>> MeasureAll(const std::vector<std::string> &files)
-{
-    std::vector<StreamInfo> infos;
-    bool ok = true;
-    for (const std::string &file : files) {
-        auto probe = Probe(file);
-        if (const auto *error = std::get_if<std::string>(&probe)) {
-            PrintError(file, *error);
-            ok = false;
-        } else {
-            infos.push_back(std::get<StreamInfo>(probe));
-        }
-    }
-    if (!ok)
-        return std::nullopt;
-    return infos;
-}
-
-bool TargetMayBeWritten(const path &target, bool force)
-{
-    if (force || !quarnel::FileExists(target))
-        return true;
-    PrintError(target, "File exists (use --force to replace it)");
-    return false;
-}
-
-// Reports progress on a terminal only; a pipe or a log gets no \r lines.
+// Shows a job's progress on a terminal only; a pipe or a log gets no \r lines.
 class Progress
 {
 public:
-    explicit Progress(const path &target)
+    explicit Progress(const std::string &label)
     {
         if (::isatty(STDERR_FILENO))
-            m_line.emplace(stderr, std::string(kProgram) + ": writing " + target.string());
+            m_line.emplace(stderr, std::string(kProgram) + ": " + label);
     }
 
     quarnel::ProgressCallback callback()
@@ -137,6 +59,110 @@ private:
     std::optional<ProgressLine> m_line;
 };
 
+// A stream's index, or the reason it has none. Files without a valid frame
+// header are measured by the sync distance, with its failures.
+std::variant<FrameIndex, std::string> Measure(const path &file, bool full = false)
+{
+    try {
+        Progress progress("measuring " + file.string());
+        quarnel::MeasureOptions options;
+        options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
+        options.full = full;
+        options.progress = progress.callback();
+        FrameIndex index = FrameIndex::Measure(file, options);
+        if (index.basis() == FrameIndex::Basis::None)
+            return ProbeFailure(index.probeResult());
+        return index;
+    } catch (const quarnel::IoError &error) {
+        return std::string(error.what());
+    }
+}
+
+std::string DurationSeconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+void PrintInfoText(const path &file, const FrameIndex &index)
+{
+    const double duration = index.duration();
+    std::printf("%s\n"
+                "  %s\n"
+                "  size:        %lld bytes\n"
+                "  frame size:  %s bytes\n"
+                "  frames:      %d\n"
+                "  duration:    %s s  %s\n",
+                file.c_str(), index.summary().line().c_str(), static_cast<long long>(index.fileSize()),
+                index.frameSizeText().c_str(), index.frameCount(), DurationSeconds(duration).c_str(),
+                quarnel::FormatTimeCode(duration).c_str());
+    const auto &problems = index.problems();
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
+    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
+    if (untold > 0)
+        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+}
+
+// Measures each of files, reporting every one that is not a stream.
+std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files)
+{
+    std::vector<FrameIndex> indexes;
+    bool ok = true;
+    for (const std::string &file : files) {
+        auto measured = Measure(file);
+        if (const auto *error = std::get_if<std::string>(&measured)) {
+            PrintError(file, *error);
+            ok = false;
+        } else {
+            indexes.push_back(std::move(std::get<FrameIndex>(measured)));
+        }
+    }
+    if (!ok)
+        return std::nullopt;
+    return indexes;
+}
+
+bool TargetMayBeWritten(const path &target, bool force)
+{
+    if (force || !quarnel::FileExists(target))
+        return true;
+    PrintError(target, "File exists (use --force to replace it)");
+    return false;
+}
+
+std::int64_t FrameOf(const StreamPosition &position, const FrameIndex &index)
+{
+    return position.isTime ? index.frameAtOrAfter(position.seconds) : position.frame;
+}
+
+// Every input that is written is compared with the first one written:
+// different packings are never joined, different sample rates or channels
+// only when allowed.
+bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &indexes)
+{
+    std::optional<std::size_t> first;
+    bool ok = true;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (args.inputs[i].repeats == 0)
+            continue;
+        if (!first) {
+            first = i;
+            continue;
+        }
+        const quarnel::JoinDifference difference = quarnel::CompareForJoin(indexes[*first], indexes[i]);
+        if (!difference.refused() && (!difference.needsConsent() || args.allowMixed))
+            continue;
+        std::string message = "cannot be joined to " + args.inputs[*first].path + ": " + difference.text;
+        if (!difference.refused())
+            message += " (--allow-mixed joins them all the same)";
+        PrintError(args.inputs[i].path, message);
+        ok = false;
+    }
+    return ok;
+}
+
 } // namespace
 
 void PrintError(const path &file, std::string_view message)
@@ -148,16 +174,45 @@ void PrintError(const path &file, std::string_view message)
                      message.data());
 }
 
-nlohmann::ordered_json InfoJson(const path &file, const StreamInfo &info)
+nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
 {
-    return {
+    const double duration = index.duration();
+    nlohmann::ordered_json json = {
         {"file", file.string()},
-        {"size", info.Size},
-        {"frame_size", info.FrameSize},
-        {"frames", info.Frames},
-        {"duration", info.Duration},
-        {"timecode", quarnel::FormatTimeCode(info.Duration)},
+        {"size", index.fileSize()},
+        {"frame_size", index.frameSize()},
+        {"frames", index.frameCount()},
+        {"duration", duration},
+        {"timecode", quarnel::FormatTimeCode(duration)},
+        {"packing", quarnel::PackingName(index.packing())},
+        {"first_frame", index.firstFrameOffset()},
+        {"sample_rate", nullptr},
+        {"channels", nullptr},
+        {"samples_per_frame", nullptr},
+        {"bit_rate", nullptr},
+        {"frame_size_min", index.minFrameSize()},
+        {"frame_size_max", index.maxFrameSize()},
+        {"extension", nullptr},
+        {"problems", nlohmann::ordered_json::array()},
     };
+    if (const auto rate = index.sampleRate())
+        json["sample_rate"] = *rate;
+    if (const auto channels = index.channels())
+        json["channels"] = *channels;
+    if (const auto samples = index.samplesPerFrame())
+        json["samples_per_frame"] = *samples;
+    if (const auto kbit = index.bitRate()) {
+        // 768 rather than 768.0; 1411.2 as it is.
+        if (*kbit == std::floor(*kbit))
+            json["bit_rate"] = static_cast<std::int64_t>(*kbit);
+        else
+            json["bit_rate"] = *kbit;
+    }
+    if (index.fromHeaders())
+        json["extension"] = index.hasExtension();
+    for (const quarnel::StreamProblem &problem : index.problems())
+        json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    return json;
 }
 
 int RunInfo(const InfoArgs &args)
@@ -167,20 +222,22 @@ int RunInfo(const InfoArgs &args)
         std::fputs("[\n", stdout);
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const path file = args.files[i];
-        const auto probe = Probe(file);
-        if (const auto *error = std::get_if<std::string>(&probe)) {
+        const auto measured = Measure(file, args.full);
+        if (const auto *error = std::get_if<std::string>(&measured)) {
             status = 1;
             if (args.json)
                 std::printf("  %s", JsonLine({{"file", file.string()}, {"error", *error}}).c_str());
             else
                 PrintError(file, *error);
         } else if (args.json) {
-            std::printf("  %s", JsonLine(InfoJson(file, std::get<StreamInfo>(probe))).c_str());
+            std::printf("  %s", JsonLine(InfoJson(file, std::get<FrameIndex>(measured))).c_str());
         } else {
-            PrintInfoText(file, std::get<StreamInfo>(probe));
+            PrintInfoText(file, std::get<FrameIndex>(measured));
         }
         if (args.json)
             std::fputs(i + 1 < args.files.size() ? ",\n" : "\n", stdout);
+        else
+            std::fflush(stdout); // each file's lines as soon as it is measured
     }
     if (args.json)
         std::fputs("]\n", stdout);
@@ -189,29 +246,36 @@ int RunInfo(const InfoArgs &args)
 
 int RunCut(const CutArgs &args)
 {
-    const auto from = ParseWholeNumber(args.from);
-    const auto to = ParseWholeNumber(args.to);
+    const auto from = ParsePosition(args.from);
+    const auto to = ParsePosition(args.to);
+    constexpr char kForms[] = "is not a frame number or a time [[H:]M:]S[.fff]";
     if (!from)
-        throw UsageError("FROM '" + args.from + "' is not a whole number");
+        throw UsageError("FROM '" + args.from + "' " + kForms);
     if (!to)
-        throw UsageError("TO '" + args.to + "' is not a whole number");
+        throw UsageError("TO '" + args.to + "' " + kForms);
 
-    const auto infos = MeasureAll({args.source});
-    if (!infos)
+    const auto indexes = MeasureAll({args.source});
+    if (!indexes)
         return 1;
-    const StreamInfo &info = infos->front();
-    if (!(0 <= *from && *from < *to && *to <= info.Frames)) {
-        PrintError(args.source, "cannot cut frames " + std::to_string(*from) + " to " + std::to_string(*to)
-                                    + ": the stream has " + std::to_string(info.Frames)
-                                    + " frames (0 <= FROM < TO <= " + std::to_string(info.Frames) + ")");
+    const FrameIndex &index = indexes->front();
+    const std::int64_t first = FrameOf(*from, index);
+    const std::int64_t end = FrameOf(*to, index);
+    const std::int64_t frames = index.frameCount();
+    if (!(0 <= first && first < end && end <= frames)) {
+        std::string what = "frames " + std::to_string(from->isTime ? first : from->frame) + " to "
+                           + std::to_string(to->isTime ? end : to->frame);
+        if (from->isTime || to->isTime)
+            what = args.from + " to " + args.to + " (" + what + ")";
+        PrintError(args.source, "cannot cut " + what + ": the stream has " + std::to_string(frames)
+                                    + " frames (0 <= FROM < TO <= " + std::to_string(frames) + ")");
         return 1;
     }
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
-    Progress progress(args.target);
-    quarnel::ExtractFrameRange(args.source, args.target, static_cast<std::int32_t>(*from),
-                               static_cast<std::int32_t>(*to - *from), info.FrameSize, progress.callback());
+    Progress progress("writing " + args.target);
+    quarnel::ExtractFrameRange(index, args.source, args.target, static_cast<std::int32_t>(first),
+                               static_cast<std::int32_t>(end - first), progress.callback());
     return 0;
 }
 
@@ -220,18 +284,20 @@ int RunJoin(const JoinArgs &args)
     std::vector<std::string> paths;
     for (const JoinInput &input : args.inputs)
         paths.push_back(input.path);
-    const auto infos = MeasureAll(paths);
-    if (!infos)
+    const auto indexes = MeasureAll(paths);
+    if (!indexes)
+        return 1;
+    if (!InputsMayBeJoined(args, *indexes))
         return 1;
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
     std::vector<quarnel::JoinEntry> entries;
     for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1), paths[i], (*infos)[i]));
+        entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1), paths[i], (*indexes)[i]));
         entries.back().RepeatCount = std::to_string(args.inputs[i].repeats);
     }
-    Progress progress(args.target);
+    Progress progress("writing " + args.target);
     quarnel::ConcatenateEntries(args.target, entries, progress.callback());
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "commandline.h"
 
-#include "stream/handybits.h"
+#include "stream/frameindex.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -19,5 +19,6 @@ int RunJoin(const JoinArgs &args);
 // "quarnel-cli: MESSAGE".
 void PrintError(const std::filesystem::path &file, std::string_view message);
 
-// One stream's measurements as info --json gives them, keys in order.
-nlohmann::ordered_json InfoJson(const std::filesystem::path &file, const quarnel::StreamInfo &info);
+// One stream's measurements as info --json gives them, keys in order; null
+// where the stream's headers were not read.
+nlohmann::ordered_json InfoJson(const std::filesystem::path &file, const quarnel::FrameIndex &index);

@@ -25,6 +25,15 @@ Copier::Copier(const ProgressCallback &progress, std::int64_t total)
 
 std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t limit)
 {
+    // The kernel copies page-cache pages whole only when both files stand at
+    // the same place within a page; otherwise (a cut from a frame inside a
+    // page, as in streams whose frame sizes vary) it is slower than a copy
+    // through this process.
+    static const off_t kPage = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+    const off_t from = ::lseek(source.fd(), 0, SEEK_CUR);
+    const off_t to = ::lseek(output.fd(), 0, SEEK_CUR);
+    m_pagesAligned = from >= 0 && to >= 0 && from % kPage == to % kPage;
+
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want = static_cast<std::size_t>(
@@ -51,7 +60,7 @@ std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t 
     // read and write, which report the error with the right file.
     // Some file systems report no data where there is some, so the end of
     // a file is confirmed by a read.
-    if (m_kernelCopy && source.isRegular() && output.isRegular()) {
+    if (m_kernelCopy && m_pagesAligned && source.isRegular() && output.isRegular()) {
         const ssize_t moved = ::copy_file_range(source.fd(), nullptr, output.fd(), nullptr, count, 0);
         if (moved > 0) {
             output.wrote(static_cast<std::size_t>(moved));

@@ -40,6 +40,7 @@ private:
     std::int64_t m_done = 0;
     std::unique_ptr<char[]> m_buffer;
     bool m_kernelCopy = true;
+    bool m_pagesAligned = true; // the source and output at the same offset within a page
 };
 
 } // namespace quarnel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// A place in a stream as typed for cut: a frame number, or a time that
+// stands for the first frame starting at or after it.
+struct StreamPosition
+{
+    bool isTime = false;
+    std::int64_t frame = 0; // when !isTime; may lie outside the stream
+    double seconds = 0.0;   // when isTime
+};
+
+// "120" or "-1" is a frame number (values past the 64-bit range saturate,
+// so that they read as out of range); a value with a colon or a decimal
+// point is a time [[H:]M:]S[.fff], such as "1:02.5", "0:02" or "1.0", whose
+// minutes and seconds stay below 60 after a larger unit. Anything else is
+// none.
+std::optional<StreamPosition> ParsePosition(std::string_view text);
