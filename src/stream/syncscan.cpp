@@ -18,33 +18,22 @@ namespace {
 constexpr std::size_t kScanChunk = 128 * 1024;
 constexpr std::size_t kWindow = DtsSyncWord.size();
 
-// Sixteen bytes that the compiler handles in vector instructions where the
-// target has them (and in plain ones where it does not).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-Bytes16 Load16(const unsigned char *bytes)
-{
-    Bytes16 vector;
-    std::memcpy(&vector, bytes, sizeof vector);
-    return vector;
-}
-
-bool AnySet(Bytes16 vector)
-{
-    std::uint64_t halves[2];
-    std::memcpy(halves, &vector, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
+// Thirty-two bytes that the compiler handles in vector instructions: in one
+// register where the processor has AVX2, in two or in plain ones elsewhere.
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
 
 // The first of the windows that start at data[0 .. windows) holding the sync
 // word, or windows when none does. Files hold 0x7F about every 256 bytes,
 // but the sync word's first two bytes together only about every 64 KiB, so
-// stretches without that pair are passed over sixteen bytes at a time.
+// stretches without that pair are passed over 32 bytes at a time. The
+// AVX2 version is chosen at load time where the processor has it: scanning a
+// whole file for a sync word then costs little more than reading it.
+__attribute__((target_clones("avx2", "default")))
 std::size_t FirstSyncWord(const unsigned char *data, std::size_t windows)
 {
     constexpr std::size_t kStretch = 64;
-    const Bytes16 first = Bytes16{} + DtsSyncWord[0];
-    const Bytes16 second = Bytes16{} + DtsSyncWord[1];
+    const Bytes32 first = Bytes32{} + DtsSyncWord[0];
+    const Bytes32 second = Bytes32{} + DtsSyncWord[1];
     const auto matches = [data](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             if (std::memcmp(data + k, DtsSyncWord.data(), kWindow) == 0)
@@ -55,10 +44,18 @@ std::size_t FirstSyncWord(const unsigned char *data, std::size_t windows)
 
     std::size_t p = 0;
     for (; p + kStretch <= windows; p += kStretch) {
-        Bytes16 pairs{};
-        for (std::size_t i = p; i < p + kStretch; i += sizeof(Bytes16))
-            pairs |= Bytes16((Load16(data + i) == first) & (Load16(data + i + 1) == second));
-        if (AnySet(pairs)) {
+        // Loaded and tested in place: a function taking or returning these
+        // vectors would have an ABI that differs between the clones.
+        Bytes32 pairs{};
+        for (std::size_t i = p; i < p + kStretch; i += sizeof(Bytes32)) {
+            Bytes32 here, next;
+            std::memcpy(&here, data + i, sizeof here);
+            std::memcpy(&next, data + i + 1, sizeof next);
+            pairs |= Bytes32((here == first) & (next == second));
+        }
+        std::uint64_t quarters[4];
+        std::memcpy(quarters, &pairs, sizeof quarters);
+        if ((quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0) {
             if (const std::size_t k = matches(p, p + kStretch); k < p + kStretch)
                 return k;
         }
