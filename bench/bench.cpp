@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -87,10 +88,15 @@ Outcome Compare(const Command &reference, const Command &candidate, int runs, co
 {
     // Each timed run starts with no output on disk and nothing waiting to be
     // written back, so that neither pays for the other's writes.
+    // Where the file system discards a removed file's blocks (mounted with
+    // discard), it goes on doing so after sync returns: a pause lets that
+    // work end too.
     const auto clean = [&] {
         for (const fs::path &output : outputs)
             fs::remove(output);
         ::sync();
+        if (!outputs.empty())
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     };
     std::vector<double> referenceTimes, candidateTimes;
     long rss = 0;

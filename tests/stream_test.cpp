@@ -91,6 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"FrameOfOne", Bytes(40, '\x7F', {1}), 0, 1, 40, 1}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// The scan passes over the bytes in vector-wide stretches: the sync word is
+// found wherever it lies in or across them, past a first-two-bytes pair
+// that is no sync word.
+TEST(ProbeTest, SyncWordFoundAtEveryOffsetOfAStretch)
+{
+    TempDir dir;
+    for (std::size_t at = 1; at < 300; ++at) {
+        std::string bytes = Bytes(400, '\x7F', {0, at});
+        if (at >= 10)
+            bytes.replace(at - 5, 2, "\x7F\xFE");
+        const auto file = dir.write("stream.dts", bytes);
+        EXPECT_EQ(ScanFrameSize(file).FrameSize, static_cast<std::int64_t>(at)) << "sync word at " << at;
+    }
+}
+
 TEST(ProbeTest, SampleStreams)
 {
     struct Sample
