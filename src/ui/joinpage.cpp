@@ -113,11 +113,6 @@ void TForm1::SetRowStream(int row, std::shared_ptr<const quarnel::FrameIndex> in
     const QString summary = index->fromHeaders() ? QString::fromStdString(index->summary().line()) : QString();
     for (int column = 0; column < lv1->columnCount(); ++column)
         lv1->item(row, column)->setToolTip(summary);
-    // The narrow column cuts a range of frame sizes short.
-    if (index->sizesVary()) {
-        QTableWidgetItem *frameSize = lv1->item(row, kFrameSizeColumn);
-        frameSize->setToolTip(frameSize->text() + u'\n' + summary);
-    }
     lv1->item(row, kNumberColumn)->setData(kIndexRole, QVariant::fromValue(std::move(index)));
 }
 

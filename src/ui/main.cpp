@@ -336,8 +336,12 @@ void TForm1::CreateJoinPage(QWidget *page)
     header->setStretchLastSection(false);
     // A title longer than its column in the language in use (the English
     // "Frame size") widens the column rather than being cut short.
-    for (int column = 0; column < 7; ++column)
-        lv1->setColumnWidth(column, std::max(widths[column], header->sectionSizeHint(column)));
+    for (int column = 0; column < 7; ++column) {
+        m_columnWidths[column] = std::max(widths[column], header->sectionSizeHint(column));
+        lv1->setColumnWidth(column, m_columnWidths[column]);
+    }
+    connect(lv1->model(), &QAbstractItemModel::dataChanged, this, &TForm1::FitJoinColumns);
+    connect(lv1->model(), &QAbstractItemModel::rowsRemoved, this, &TForm1::FitJoinColumns);
     lv1->verticalHeader()->hide();
     // Rows as close as a list's lines, not the table's roomy default.
     lv1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -667,7 +671,29 @@ void TForm1::LayOut()
                                    base.width() + part(anchor.growX, dx), base.height() + part(anchor.growY, dy));
     }
     // The full names get the list's new width.
-    lv1->setColumnWidth(kPathColumn, m_pathColumnWidth + dx);
+    m_listGrowth = dx;
+    FitJoinColumns();
+}
+
+void TForm1::FitJoinColumns()
+{
+    // A cell wider than its column (a range of frame sizes, "4264 (2424–5192)")
+    // widens the column; the full names' column gives up that room.
+    const int textMargin = lv1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv1) + 1;
+    const QFontMetrics metrics(lv1->font());
+    int taken = 0;
+    for (int column = 0; column < lv1->columnCount(); ++column) {
+        if (column == kPathColumn)
+            continue;
+        int width = m_columnWidths[column];
+        for (int row = 0; row < lv1->rowCount(); ++row) {
+            if (const QTableWidgetItem *item = lv1->item(row, column))
+                width = std::max(width, metrics.horizontalAdvance(item->text()) + 2 * textMargin + 1);
+        }
+        lv1->setColumnWidth(column, width);
+        taken += width - m_columnWidths[column];
+    }
+    lv1->setColumnWidth(kPathColumn, std::max(m_pathColumnWidth + m_listGrowth - taken, m_pathColumnWidth / 2));
 }
 
 QStringList TForm1::DroppedFiles(const QDropEvent *event) const

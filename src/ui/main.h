@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,6 +158,9 @@ private:
     // Gives the summary the room the status text leaves it.
     void FitSummary();
 
+    // Sizes the join list's columns to their texts and the list's width.
+    void FitJoinColumns();
+
     // Join page: probes the files in turn, appending a row for each stream.
     void AddFiles(const QStringList &fileNames);
 
@@ -187,6 +191,8 @@ private:
     QFileDialog *savd1 = nullptr;
     std::vector<Anchor> m_anchors;
     int m_pathColumnWidth = 0; // at the default size
+    std::array<int, 7> m_columnWidths{}; // the join list's, at the least
+    int m_listGrowth = 0;                // the join list's width beyond its default
 
     // Trim page.
     TFileStamp m_sourceStamp; // the source as it was measured

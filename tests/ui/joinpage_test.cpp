@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -769,12 +770,28 @@ private slots:
         const QString hd = QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary");
         const QStringList tips{hd, QStringLiteral("DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames"), QString()};
         for (int row = 0; row < 3; ++row) {
-            for (int column : {0, 1, 2, 4, 5, 6})
+            for (int column = 0; column < lv1()->columnCount(); ++column)
                 QCOMPARE(lv1()->item(row, column)->toolTip(), tips[row]);
         }
-        // The narrow frame size column cuts the range short; its tooltip has it.
-        QCOMPARE(lv1()->item(0, 3)->toolTip(), QStringLiteral("4264 (2424–5192)\n") + hd);
-        QCOMPARE(lv1()->item(1, 3)->toolTip(), tips[1]);
+
+        // The frame size column widens to show the range whole, taking the
+        // room from the full names; the list keeps its width, and clearing
+        // it gives the room back.
+        const auto widths = [this] {
+            QList<int> list;
+            for (int column = 0; column < lv1()->columnCount(); ++column)
+                list.append(lv1()->columnWidth(column));
+            return list;
+        };
+        const auto total = [](const QList<int> &list) { return std::accumulate(list.begin(), list.end(), 0); };
+        const QList<int> wide = widths();
+        lv1()->resizeColumnToContents(3);
+        QCOMPARE(lv1()->columnWidth(3), wide[3]);
+        lv1()->setColumnWidth(3, wide[3]);
+        click("c_Clear");
+        const QList<int> narrow = widths();
+        QVERIFY(wide[3] > narrow[3]);
+        QCOMPARE(total(wide), total(narrow));
     }
 
     // Streams of other sample rates or channels are joined only when the
