@@ -9,6 +9,7 @@
 #include "stream/ioerror.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -302,6 +303,38 @@ TEST(MeasureTest, LargeConstantStreamIsSampledNotWalked)
     options.full = false;
     EXPECT_EQ(Problems(FrameIndex::MeasureBytes(AsBytes(Join(Stereo48(), 0, 40) + "\x7F\xFE"), options)),
               (std::vector<std::pair<ProblemKind, std::int64_t>>{{ProblemKind::PartialFrame, 40 * 1024}}));
+}
+
+// Bytes this process has read so far, as the kernel counts them.
+std::int64_t BytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+TEST(MeasureTest, SamplingReadsLittleOfALargeStream)
+{
+    if (BytesReadByThisProcess() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes += Join(Stereo48(), 0, 188); // 1.5 MiB of 1024-byte frames
+    const auto file = dir.write("long.dts", bytes);
+    MeasureOptions options;
+    options.walkWholeUpTo = 0;
+    const std::int64_t before = BytesReadByThisProcess();
+    const FrameIndex index = FrameIndex::Measure(file, options);
+    const std::int64_t read = BytesReadByThisProcess() - before;
+    EXPECT_EQ(index.frameCount(), 8 * 188);
+    // The first frame's search and a frame at each sampled offset.
+    EXPECT_LT(read, 512 * 1024) << "of " << bytes.size();
 }
 
 TEST(MeasureTest, ProgressCallbackCancels)

@@ -95,11 +95,11 @@ private:
 class Window
 {
 public:
-    Window(ByteSource &source, const ProgressCallback &progress)
+    Window(ByteSource &source, const ProgressCallback &progress, std::size_t capacity = kWindowSize)
         : m_source(source)
         , m_progress(progress)
         , m_size(source.size())
-        , m_capacity(static_cast<std::size_t>(std::clamp<std::int64_t>(m_size, 1, kWindowSize)))
+        , m_capacity(static_cast<std::size_t>(std::clamp<std::int64_t>(m_size, 1, static_cast<std::int64_t>(capacity))))
         , m_data(std::make_unique_for_overwrite<unsigned char[]>(m_capacity))
     {
     }
@@ -456,7 +456,16 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
         builder.problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, first->offset));
 
     const std::int64_t count = (window.size() - first->offset) / first->header.fileSize;
-    if (!options.full && window.size() > options.walkWholeUpTo && SamplesAgree(window, *first, count)) {
+    // Each sample reads one frame and the first bytes after it (enough to see
+    // that no extension block follows a core, in any packing), so that
+    // measuring a large constant stream costs little more than its first
+    // 64 KiB.
+    constexpr std::size_t kPastTheFrame = 64;
+    const auto sampled = [&] {
+        Window samples(source, {}, static_cast<std::size_t>(first->header.fileSize) + kPastTheFrame);
+        return SamplesAgree(samples, *first, count);
+    };
+    if (!options.full && window.size() > options.walkWholeUpTo && sampled()) {
         builder.addConstant(*first, count);
         const std::int64_t end = first->offset + count * first->header.fileSize;
         if (end < window.size())
