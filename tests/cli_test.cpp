@@ -114,7 +114,7 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const Result r = Cli({"info", (dir / "missing.dts").string(), text, single, empty, kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "missing.dts").string() + ": No such file\n"
-                         "quarnel-cli: " + text.string() + ": Not a DTS stream: the first byte is not 0x7F\n"
+                         "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
                          "quarnel-cli: " + single.string()
                          + ": Not a DTS stream: there is no second sync word, so no frame size\n"
                          "quarnel-cli: " + empty.string() + ": Read beyond end of file\n");
@@ -136,7 +136,7 @@ TEST(CliInfoTest, Json)
                            "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
                            "\"problems\": []},\n"
                            "  {\"file\": " + nlohmann::json(text.string()).dump()
-                         + ", \"error\": \"Not a DTS stream: the first byte is not 0x7F\"}\n]\n");
+                         + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\"}\n]\n");
 }
 
 // info --json of one file, parsed.
@@ -447,7 +447,7 @@ TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
 
     const Result r = Cli({"join", target, a, text, (dir / "gone.dts").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + text.string() + ": Not a DTS stream: the first byte is not 0x7F\n"
+    EXPECT_EQ(r.err, "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
                          "quarnel-cli: " + (dir / "gone.dts").string() + ": No such file\n");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
@@ -461,7 +461,7 @@ TEST(CliJoinTest, StreamsThatDontBelongTogether)
     const std::string stereoLe = SamplePath("tone-stereo-768k-le16.dts").string();
     const std::string surround = SamplePath("tone-5.1-1509k.dts").string();
     const std::string variable = SamplePath("hd-variable-5.1.dts").string();
-    const std::string mixed = " (--allow-mixed joins them all the same)";
+    const std::string mixed = " (use --allow-mixed to join them anyway)";
     const struct
     {
         std::vector<std::string> args;

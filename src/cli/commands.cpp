@@ -29,7 +29,7 @@ std::string ProbeFailure(int result)
     case quarnel::DtsInfoNoFile:
         return "No such file";
     case quarnel::DtsInfoBadFirstByte:
-        return "Not a DTS stream: the first byte is not 0x7F";
+        return "Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F";
     case quarnel::DtsInfoNoFrameSize:
         return "Not a DTS stream: there is no second sync word, so no frame size";
     default:
@@ -156,7 +156,7 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
             continue;
         std::string message = "cannot be joined to " + args.inputs[*first].path + ": " + difference.text;
         if (!difference.refused())
-            message += " (--allow-mixed joins them all the same)";
+            message += " (use --allow-mixed to join them anyway)";
         PrintError(args.inputs[i].path, message);
         ok = false;
     }
