@@ -273,4 +273,92 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>These streams differ: %1. The joined stream may not play well. Join them all the same?</translation>
     </message>
 </context>
+<context>
+    <name>TStreamTexts</name>
+    <message>
+        <source>%1 frame</source>
+        <translation>%1 frame</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 frames</translation>
+    </message>
+    <message>
+        <source>frame sizes vary</source>
+        <translation>frame sizes vary</translation>
+    </message>
+    <message>
+        <source>%1 more problem</source>
+        <translation>%1 more problem</translation>
+    </message>
+    <message>
+        <source>%1 more problems</source>
+        <translation>%1 more problems</translation>
+    </message>
+    <message>
+        <source>%1 byte before the first frame</source>
+        <translation>%1 byte before the first frame</translation>
+    </message>
+    <message>
+        <source>%1 bytes before the first frame</source>
+        <translation>%1 bytes before the first frame</translation>
+    </message>
+    <message>
+        <source>damaged frame at byte %1</source>
+        <translation>damaged frame at byte %1</translation>
+    </message>
+    <message>
+        <source>partial frame at byte %1</source>
+        <translation>partial frame at byte %1</translation>
+    </message>
+    <message>
+        <source>sample rate changes from %1 to %2 at byte %3</source>
+        <translation>sample rate changes from %1 to %2 at byte %3</translation>
+    </message>
+    <message>
+        <source>channels change from %1 to %2 at byte %3</source>
+        <translation>channels change from %1 to %2 at byte %3</translation>
+    </message>
+    <message>
+        <source>packing changes from %1 to %2 at byte %3</source>
+        <translation>packing changes from %1 to %2 at byte %3</translation>
+    </message>
+    <message>
+        <source>packings differ (%1 and %2)</source>
+        <translation>packings differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>sample rates differ (%1 and %2)</source>
+        <translation>sample rates differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>channels differ (%1 and %2)</source>
+        <translation>channels differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>16-bit big-endian</source>
+        <translation>16-bit big-endian</translation>
+    </message>
+    <message>
+        <source>16-bit little-endian</source>
+        <translation>16-bit little-endian</translation>
+    </message>
+    <message>
+        <source>14-bit big-endian</source>
+        <translation>14-bit big-endian</translation>
+    </message>
+    <message>
+        <source>14-bit little-endian</source>
+        <translation>14-bit little-endian</translation>
+    </message>
+    <message>
+        <source>user-defined</source>
+        <translation>user-defined</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the items of a list</comment>
+        <translation>, </translation>
+    </message>
+</context>
 </TS>

@@ -275,4 +275,92 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>这些流不一致：%1。合并后的流可能无法正常播放。仍要合并吗？</translation>
     </message>
 </context>
+<context>
+    <name>TStreamTexts</name>
+    <message>
+        <source>%1 frame</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>frame sizes vary</source>
+        <translation>帧大小不一</translation>
+    </message>
+    <message>
+        <source>%1 more problem</source>
+        <translation>另有 %1 个问题</translation>
+    </message>
+    <message>
+        <source>%1 more problems</source>
+        <translation>另有 %1 个问题</translation>
+    </message>
+    <message>
+        <source>%1 byte before the first frame</source>
+        <translation>第一帧前有 %1 个字节</translation>
+    </message>
+    <message>
+        <source>%1 bytes before the first frame</source>
+        <translation>第一帧前有 %1 个字节</translation>
+    </message>
+    <message>
+        <source>damaged frame at byte %1</source>
+        <translation>第 %1 字节处有损坏的帧</translation>
+    </message>
+    <message>
+        <source>partial frame at byte %1</source>
+        <translation>第 %1 字节处有不完整的帧</translation>
+    </message>
+    <message>
+        <source>sample rate changes from %1 to %2 at byte %3</source>
+        <translation>采样率在第 %3 字节处由 %1 变为 %2</translation>
+    </message>
+    <message>
+        <source>channels change from %1 to %2 at byte %3</source>
+        <translation>声道在第 %3 字节处由 %1 变为 %2</translation>
+    </message>
+    <message>
+        <source>packing changes from %1 to %2 at byte %3</source>
+        <translation>封装格式在第 %3 字节处由 %1 变为 %2</translation>
+    </message>
+    <message>
+        <source>packings differ (%1 and %2)</source>
+        <translation>封装格式不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>sample rates differ (%1 and %2)</source>
+        <translation>采样率不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>channels differ (%1 and %2)</source>
+        <translation>声道不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>16-bit big-endian</source>
+        <translation>16 位大端序</translation>
+    </message>
+    <message>
+        <source>16-bit little-endian</source>
+        <translation>16 位小端序</translation>
+    </message>
+    <message>
+        <source>14-bit big-endian</source>
+        <translation>14 位大端序</translation>
+    </message>
+    <message>
+        <source>14-bit little-endian</source>
+        <translation>14 位小端序</translation>
+    </message>
+    <message>
+        <source>user-defined</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the items of a list</comment>
+        <translation>，</translation>
+    </message>
+</context>
 </TS>

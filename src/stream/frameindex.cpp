@@ -24,7 +24,6 @@ constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
 constexpr std::size_t kWindowSize = std::size_t{256} << 10;
 constexpr int kSampledFrames = 32;
 constexpr std::size_t kMaxProblems = 1000;
-constexpr std::size_t kSummaryProblems = 3;
 constexpr std::int32_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
 
 // Where the bytes come from: a file read at offsets, or memory.
@@ -725,9 +724,9 @@ StreamSummary FrameIndex::summary() const
         summary.notes.emplace_back("frame sizes vary");
     if (m_packing != Packing::Be16)
         summary.notes.emplace_back(PackingName(m_packing));
-    for (std::size_t i = 0; i < std::min(m_problems.size(), kSummaryProblems); ++i)
+    for (std::size_t i = 0; i < std::min(m_problems.size(), StreamSummary::kNamedProblems); ++i)
         summary.notes.push_back(m_problems[i].text());
-    const std::int64_t more = m_problemCount - static_cast<std::int64_t>(std::min(m_problems.size(), kSummaryProblems));
+    const std::int64_t more = m_problemCount - static_cast<std::int64_t>(std::min(m_problems.size(), StreamSummary::kNamedProblems));
     if (more > 0)
         summary.notes.push_back(Plural(more, "more problem", "more problems"));
     return summary;
@@ -756,19 +755,22 @@ JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
 {
     JoinDifference difference;
     std::vector<std::string> parts;
-    const auto differ = [&](bool &flag, const char *what, std::string a, std::string b) {
+    const auto differ = [&](bool &flag, std::pair<std::string, std::string> &values, const char *what,
+                            std::string a, std::string b) {
         if (a == b)
             return;
         flag = true;
         parts.push_back(std::string(what) + " differ (" + a + " and " + b + ")");
+        values = {std::move(a), std::move(b)};
     };
-    differ(difference.packing, "packings", std::string(PackingName(first.packing())),
+    differ(difference.packing, difference.packings, "packings", std::string(PackingName(first.packing())),
            std::string(PackingName(second.packing())));
     if (first.sampleRate() && second.sampleRate())
-        differ(difference.sampleRate, "sample rates", RateText(*first.sampleRate()),
+        differ(difference.sampleRate, difference.sampleRates, "sample rates", RateText(*first.sampleRate()),
                RateText(*second.sampleRate()));
     if (first.channels() && second.channels())
-        differ(difference.channels, "channels", *first.channels(), *second.channels());
+        differ(difference.channels, difference.channelArrangements, "channels", *first.channels(),
+               *second.channels());
     for (std::size_t i = 0; i < parts.size(); ++i)
         difference.text += (i == 0 ? "" : ", ") + parts[i];
     return difference;

@@ -87,6 +87,10 @@ struct StreamSummary
     // "14-bit little-endian", then the problems' texts.
     std::vector<std::string> notes;
 
+    // The problems named among the notes; the rest are counted in one more
+    // note, "2 more problems".
+    static constexpr std::size_t kNamedProblems = 3;
+
     // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", then " · " and the
     // notes separated by ", ".
     std::string line() const;
@@ -247,6 +251,9 @@ struct JoinDifference
     bool packing = false;    // never joined: nothing could read the result
     bool sampleRate = false; // joined only when the user allows it
     bool channels = false;   // likewise
+    // What the first and the second stream have where they differ:
+    // PackingName()s, "48000 Hz", "5.1".
+    std::pair<std::string, std::string> packings, sampleRates, channelArrangements;
     // In English, e.g. "sample rates differ (48000 Hz and 44100 Hz),
     // channels differ (5.1 and 2.0)"; empty when they don't differ.
     std::string text;

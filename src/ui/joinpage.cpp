@@ -5,6 +5,7 @@
 #include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
+#include "ui/streamtexts.h"
 #include "writing/concatenate.h"
 
 #include <QFileDialog>
@@ -110,7 +111,7 @@ void TForm1::SetRowStream(int row, std::shared_ptr<const quarnel::FrameIndex> in
 {
     // What the headers say about the stream; a stream measured by its sync
     // words alone has nothing to add to its row.
-    const QString summary = index->fromHeaders() ? QString::fromStdString(index->summary().line()) : QString();
+    const QString summary = index->fromHeaders() ? TStreamTexts::Summary(*index) : QString();
     for (int column = 0; column < lv1->columnCount(); ++column)
         lv1->item(row, column)->setToolTip(summary);
     lv1->item(row, kNumberColumn)->setData(kIndexRole, QVariant::fromValue(std::move(index)));
@@ -327,7 +328,7 @@ bool TForm1::MayJoin()
             quarnel::JoinDifference difference = quarnel::CompareForJoin(*index, *other);
             if (difference.refused()) {
                 TApplication::ShowError(tr("These streams can't be joined: %1. Nothing could read the joined stream.")
-                                            .arg(QString::fromStdString(difference.text)),
+                                            .arg(TStreamTexts::Difference(difference)),
                                         names(row, otherRow));
                 return false;
             }
@@ -340,7 +341,7 @@ bool TForm1::MayJoin()
     const auto &[rows, difference] = *question;
     QMessageBox box(QMessageBox::Warning, tr("Warning"),
                     tr("These streams differ: %1. The joined stream may not play well. Join them all the same?")
-                        .arg(QString::fromStdString(difference.text)),
+                        .arg(TStreamTexts::Difference(difference)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setInformativeText(names(rows.first, rows.second));
     return box.exec() == QMessageBox::Ok;

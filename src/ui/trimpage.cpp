@@ -9,6 +9,7 @@
 #include "ui/filestamp.h"
 #include "ui/formhelpers.h"
 #include "ui/spinedit.h"
+#include "ui/streamtexts.h"
 #include "writing/extract.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ void TForm1::ShowSummary()
 {
     // A stream measured by its sync words alone has nothing to tell.
     const bool known = m_sourceIndex && m_sourceIndex->fromHeaders();
-    summarylabel->SetFullText(known ? QString::fromStdString(m_sourceIndex->summary().line()) : QString());
+    summarylabel->SetFullText(known ? TStreamTexts::Summary(*m_sourceIndex) : QString());
     summarylabel->setVisible(known && PageControl1->currentIndex() == 0);
     FitSummary();
 }

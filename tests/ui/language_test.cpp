@@ -1,9 +1,15 @@
+#include "stream/frameindex.h"
 #include "stream/ioerror.h"
 #include "ui/application.h"
+#include "ui/elidedlabel.h"
 #include "ui/language.h"
 #include "ui/main.h"
+#include "ui/streamtexts.h"
 
 #include "support/formchild.h"
+#include "support/jobwait.h"
+#include "support/modalanswer.h"
+#include "support/tempdir.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -14,11 +20,14 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,6 +92,11 @@ QStringList AllTexts(const TForm1 &form)
             texts.append(QFileInfo(file).fileName());
     }
     return texts;
+}
+
+quarnel::FrameIndex Sample(const char *name)
+{
+    return quarnel::FrameIndex::Measure(SamplePath(name));
 }
 
 } // namespace
@@ -251,7 +265,115 @@ private slots:
         UseLanguage(TLanguage::Chinese);
         QCOMPARE(TApplication::ErrorText(error), chinese);
     }
+
+    // What the window says about a stream: without a translation the stream
+    // library's own English, word for word.
+    void translatesWhatAStreamHolds_data()
+    {
+        QTest::addColumn<TLanguage>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("library");
+
+        using quarnel::ProblemKind;
+        using quarnel::StreamProblem;
+        const StreamProblem before{ProblemKind::BytesBeforeFirstFrame, 0, 3};
+        const StreamProblem damaged{ProblemKind::DamagedFrame, 102400, 20};
+        const StreamProblem packing{ProblemKind::PackingChange, 8192, 0, "16-bit big-endian", "14-bit little-endian"};
+        const quarnel::JoinDifference mixed =
+            quarnel::CompareForJoin(Sample("tone-stereo-44k-1411k.dts"), Sample("tone-5.1-1509k.dts"));
+        const quarnel::JoinDifference packings =
+            quarnel::CompareForJoin(Sample("tone-stereo-768k.dts"), Sample("tone-stereo-768k-le16.dts"));
+        struct Row
+        {
+            const char *name;
+            std::function<QString()> text;
+            std::string library;
+            const char *english;
+            const char *chinese;
+        };
+        const Row rows[] = {
+            {"DTS-HD", [] { return TStreamTexts::Summary(Sample("hd-variable-5.1.dts")); },
+             Sample("hd-variable-5.1.dts").summary().line(),
+             "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary",
+             "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 帧 · DTS-HD，帧大小不一"},
+            {"14-bit", [] { return TStreamTexts::Summary(Sample("tone-stereo-44k-1411k-be14.dts")); },
+             Sample("tone-stereo-44k-1411k-be14.dts").summary().line(),
+             "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames · 14-bit big-endian",
+             "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 帧 · 14 位大端序"},
+            {"bytes before", [=] { return TStreamTexts::Problem(before); }, before.text(),
+             "3 bytes before the first frame", "第一帧前有 3 个字节"},
+            {"damaged", [=] { return TStreamTexts::Problem(damaged); }, damaged.text(),
+             "damaged frame at byte 102400", "第 102400 字节处有损坏的帧"},
+            {"packing change", [=] { return TStreamTexts::Problem(packing); }, packing.text(),
+             "packing changes from 16-bit big-endian to 14-bit little-endian at byte 8192",
+             "封装格式在第 8192 字节处由 16 位大端序 变为 14 位小端序"},
+            {"rates and channels", [=] { return TStreamTexts::Difference(mixed); }, mixed.text,
+             "sample rates differ (44100 Hz and 48000 Hz), channels differ (2.0 and 5.1)",
+             "采样率不同（44100 Hz 和 48000 Hz），声道不同（2.0 和 5.1）"},
+            {"packings", [=] { return TStreamTexts::Difference(packings); }, packings.text,
+             "packings differ (16-bit big-endian and 16-bit little-endian)",
+             "封装格式不同（16 位大端序 和 16 位小端序）"},
+        };
+        for (const Row &row : rows) {
+            const auto add = [&](const char *language, TLanguage which, const std::string &expected) {
+                UseLanguage(which);
+                QTest::addRow("%s %s", language, row.name)
+                    << which << row.text() << QString::fromStdString(expected) << QString::fromStdString(row.library);
+            };
+            add("source", TLanguage::Source, row.library);
+            add("English", TLanguage::English, row.english);
+            add("Chinese", TLanguage::Chinese, row.chinese);
+        }
+        UseLanguage(TLanguage::Source);
+    }
+
+    void translatesWhatAStreamHolds()
+    {
+        QFETCH(TLanguage, language);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(QString, library);
+        QCOMPARE(text, expected);
+        if (language != TLanguage::Chinese)
+            QCOMPARE(text, library);
+    }
+
+    // The Chinese window says it in Chinese: the trim page's summary, the
+    // join rows' tooltips and the question before a mixed join.
+    void chineseWindowSaysWhatAStreamHolds()
+    {
+        UseLanguage(TLanguage::Chinese);
+        TForm1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString hd = QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 帧 · DTS-HD，帧大小不一");
+        const QString hdName = Name(SamplePath("hd-variable-5.1.dts"));
+
+        const auto source = modal::ChooseFile(hdName);
+        QTest::mouseClick(FormChild<QPushButton>(&form, "Sclick"), Qt::LeftButton);
+        QVERIFY(WaitForJobs(&form));
+        QVERIFY(source->answered());
+        QCOMPARE(FormChild<TElidedLabel>(&form, "summarylabel")->FullText(), hd);
+
+        auto *tabs = FormChild<QTabBar>(&form, "qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        const auto files = modal::ChooseFiles({hdName, Name(SamplePath("tone-stereo-44k-1411k.dts"))});
+        QTest::mouseClick(FormChild<QPushButton>(&form, "c_Add"), Qt::LeftButton);
+        QVERIFY(WaitForJobs(&form));
+        QVERIFY(files->answered());
+        QCOMPARE(FormChild<QTableWidget>(&form, "lv1")->item(0, 2)->toolTip(), hd);
+
+        const auto question = modal::Press(QMessageBox::Cancel);
+        QTest::mouseClick(FormChild<QPushButton>(&form, "c_Save"), Qt::LeftButton);
+        QVERIFY(WaitForJobs(&form));
+        QVERIFY(question->answered());
+        QVERIFY2(question->seen().text.startsWith(
+                     QStringLiteral("这些流不一致：采样率不同（48000 Hz 和 44100 Hz），声道不同（5.1 和 2.0）。")),
+                 qPrintable(question->seen().text));
+    }
 };
 
-QTEST_MAIN(LanguageTest)
+QUARNEL_UI_TEST_MAIN(LanguageTest)
 #include "language_test.moc"
