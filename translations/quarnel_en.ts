@@ -269,8 +269,8 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>These streams can&apos;t be joined: %1. Nothing could read the joined stream.</translation>
     </message>
     <message>
-        <source>These streams differ: %1. The joined stream may not play well. Join them all the same?</source>
-        <translation>These streams differ: %1. The joined stream may not play well. Join them all the same?</translation>
+        <source>These streams differ: %1. The joined stream may not play well. Join them anyway?</source>
+        <translation>These streams differ: %1. The joined stream may not play well. Join them anyway?</translation>
     </message>
 </context>
 <context>

@@ -271,7 +271,7 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>这些流无法合并：%1。合并后的流将无法读取。</translation>
     </message>
     <message>
-        <source>These streams differ: %1. The joined stream may not play well. Join them all the same?</source>
+        <source>These streams differ: %1. The joined stream may not play well. Join them anyway?</source>
         <translation>这些流不一致：%1。合并后的流可能无法正常播放。仍要合并吗？</translation>
     </message>
 </context>

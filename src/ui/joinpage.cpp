@@ -340,7 +340,7 @@ bool TForm1::MayJoin()
         return true;
     const auto &[rows, difference] = *question;
     QMessageBox box(QMessageBox::Warning, tr("Warning"),
-                    tr("These streams differ: %1. The joined stream may not play well. Join them all the same?")
+                    tr("These streams differ: %1. The joined stream may not play well. Join them anyway?")
                         .arg(TStreamTexts::Difference(difference)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setInformativeText(names(rows.first, rows.second));

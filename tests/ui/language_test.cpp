@@ -277,8 +277,8 @@ private slots:
 
         using quarnel::ProblemKind;
         using quarnel::StreamProblem;
-        const StreamProblem before{ProblemKind::BytesBeforeFirstFrame, 0, 3};
-        const StreamProblem damaged{ProblemKind::DamagedFrame, 102400, 20};
+        const StreamProblem before{ProblemKind::BytesBeforeFirstFrame, 0, 3, {}, {}};
+        const StreamProblem damaged{ProblemKind::DamagedFrame, 102400, 20, {}, {}};
         const StreamProblem packing{ProblemKind::PackingChange, 8192, 0, "16-bit big-endian", "14-bit little-endian"};
         const quarnel::JoinDifference mixed =
             quarnel::CompareForJoin(Sample("tone-stereo-44k-1411k.dts"), Sample("tone-5.1-1509k.dts"));
