@@ -502,6 +502,21 @@ TEST(CliJoinTest, StreamsThatDontBelongTogether)
     EXPECT_EQ(json["problems"], nlohmann::json::array());
 }
 
+TEST(CliJoinTest, WholeFramesOnly)
+{
+    TempDir dir;
+    const auto stereo = SamplePath("tone-stereo-768k.dts");
+    const auto junk = dir.write("junk3.dts", "\x7F\xFE\x80" + ReadFile(stereo));
+    const std::string target = (dir / "j.dts").string();
+
+    const Result r = Cli({"join", target, stereo.string(), junk.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), ReadFile(stereo) + ReadFile(stereo));
+    const nlohmann::json json = InfoJson(target, {"--full"});
+    EXPECT_EQ(json["frames"], 2 * 188);
+    EXPECT_EQ(json["problems"], nlohmann::json::array());
+}
+
 TEST(CliJoinTest, UsageErrors)
 {
     const struct

@@ -4,6 +4,7 @@
 
 #include "stream/frameindex.h"
 #include "stream/handybits.h"
+#include "writing/concatenate.h"
 #include "writing/extract.h"
 #include "writing/joinentry.h"
 
@@ -133,6 +134,120 @@ TEST(FrameCutTest, StreamMeasuredBySyncDistanceIsCutAsBefore)
     ASSERT_EQ(index.basis(), FrameIndex::Basis::SyncDistance);
     ExtractFrameRange(index, source, dir / "cut.dts", 18, 5);
     EXPECT_EQ(ReadFile(dir / "cut.dts"), stream.substr(1800));
+}
+
+JoinEntry Entry(const std::filesystem::path &path, std::string repeats)
+{
+    JoinEntry entry;
+    entry.Path = path.string();
+    entry.RepeatCount = std::move(repeats);
+    return entry;
+}
+
+TEST(FrameJoinTest, CopiesWholeFramesOnly)
+{
+    const std::string clean = Join(Stereo48(), 5, 8);
+    const struct
+    {
+        const char *name;
+        std::string stream;
+        std::string frames; // its whole frames
+    } cases[] = {
+        {"BytesBeforeTheFirstFrame", "xyz" + Join(Stereo48(), 0, 5), Join(Stereo48(), 0, 5)},
+        {"TrailingPartialFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), Join(Stereo48(), 0, 5)},
+        {"DamagedFrameInTheMiddle", Join(Stereo48(), 0, 3) + Stereo48()[3].substr(0, 200) + Join(Stereo48(), 4, 7),
+         Join(Stereo48(), 0, 3) + Join(Stereo48(), 4, 7)},
+        {"AllOfThem",
+         std::string(5, '\0') + Join(Stereo48(), 0, 2) + std::string(77, '\x55') + Join(Stereo48(), 2, 4)
+             + Stereo48()[4].substr(0, 1000),
+         Join(Stereo48(), 0, 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto first = dir.write("clean.dts", clean);
+        const auto second = dir.write("faulty.dts", c.stream);
+        const FrameIndex firstIndex = FrameIndex::Measure(first);
+        const FrameIndex secondIndex = FrameIndex::Measure(second);
+        ASSERT_FALSE(secondIndex.problems().empty());
+
+        std::int64_t total = -1;
+        ConcatenateEntries(dir / "joined.dts", std::vector{Entry(first, "1"), Entry(second, "2")},
+                           std::vector{&firstIndex, &secondIndex},
+                           [&](std::int64_t, std::int64_t whole) { total = whole; });
+        const std::string expected = clean + c.frames + c.frames;
+        EXPECT_EQ(ReadFile(dir / "joined.dts"), expected);
+        EXPECT_EQ(total, static_cast<std::int64_t>(expected.size()));
+
+        const FrameIndex joined = FrameIndex::Measure(dir / "joined.dts");
+        EXPECT_EQ(joined.basis(), FrameIndex::Basis::Headers);
+        EXPECT_TRUE(joined.problems().empty());
+        EXPECT_EQ(joined.frameCount(), firstIndex.frameCount() + 2 * secondIndex.frameCount());
+    }
+}
+
+TEST(FrameJoinTest, VaryingSizesAndASampleJoinByteExact)
+{
+    TempDir dir;
+    const std::string varying = WithExtensions(kBlocks);
+    const auto sample = SamplePath("hd-variable-5.1.dts");
+    const auto junk = dir.write("junk.dts", "ab" + varying + varying.substr(0, 2000));
+    const FrameIndex sampleIndex = FrameIndex::Measure(sample);
+    const FrameIndex junkIndex = FrameIndex::Measure(junk);
+
+    ConcatenateEntries(dir / "joined.dts", std::vector{Entry(sample, "1"), Entry(junk, "1")},
+                       std::vector{&sampleIndex, &junkIndex});
+    EXPECT_EQ(ReadFile(dir / "joined.dts"), ReadFile(sample) + varying);
+    const FrameIndex joined = FrameIndex::Measure(dir / "joined.dts");
+    EXPECT_TRUE(joined.problems().empty());
+    EXPECT_EQ(joined.frameCount(), 188 + static_cast<std::int32_t>(kBlocks.size()));
+}
+
+TEST(FrameJoinTest, ChangedInputIsRefusedAndNothingIsWritten)
+{
+    const std::string stream = Join(Stereo48(), 0, 6);
+    const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(stream));
+    const struct
+    {
+        const char *name;
+        std::string changed;
+        std::int64_t at; // where the join finds no frame
+    } cases[] = {
+        {"ByteInsertedBefore", "x" + stream, 0},
+        {"FrameShortened", stream.substr(0, 2048) + stream.substr(2052), 5 * 1024},
+        {"CutShort", stream.substr(0, stream.size() - 1), 5 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto clean = dir.write("clean.dts", stream);
+        const auto changed = dir.write("changed.dts", c.changed);
+        const auto target = dir.write("target.dts", "previous");
+        const auto error = ErrorOf([&] {
+            ConcatenateEntries(target, std::vector{Entry(clean, "1"), Entry(changed, "1")},
+                               std::vector{&index, &index});
+        });
+        EXPECT_EQ(error, "No frame starts at byte " + std::to_string(c.at)
+                             + ": the file has changed since it was measured, or is damaged there");
+        EXPECT_EQ(ReadFile(target), "previous");
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"changed.dts", "clean.dts", "target.dts"}));
+    }
+}
+
+TEST(FrameJoinTest, StreamsMeasuredBySyncDistanceAreJoinedWhole)
+{
+    TempDir dir;
+    const std::string a = MakeStream(3, 100, 7);
+    const std::string b = MakeStream(5, 60, 11);
+    const auto pa = dir.write("a.dts", a);
+    const auto pb = dir.write("b.dts", b);
+    const FrameIndex ia = FrameIndex::Measure(pa);
+    const FrameIndex ib = FrameIndex::Measure(pb);
+    ASSERT_EQ(ia.basis(), FrameIndex::Basis::SyncDistance);
+    ASSERT_EQ(ib.basis(), FrameIndex::Basis::SyncDistance);
+    ConcatenateEntries(dir / "joined.dts", std::vector{Entry(pa, "2"), Entry(pb, "1"), Entry(pa, "1")},
+                       std::vector<const FrameIndex *>{&ia, &ib, nullptr});
+    EXPECT_EQ(ReadFile(dir / "joined.dts"), a + a + b + a);
 }
 
 TEST(JoinEntryTest, RowOfAStreamWhoseFrameSizesVary)

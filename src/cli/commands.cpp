@@ -293,11 +293,13 @@ int RunJoin(const JoinArgs &args)
         return 1;
 
     std::vector<quarnel::JoinEntry> entries;
+    std::vector<const FrameIndex *> streams;
     for (std::size_t i = 0; i < args.inputs.size(); ++i) {
         entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1), paths[i], (*indexes)[i]));
         entries.back().RepeatCount = std::to_string(args.inputs[i].repeats);
+        streams.push_back(&(*indexes)[i]);
     }
     Progress progress("writing " + args.target);
-    quarnel::ConcatenateEntries(args.target, entries, progress.callback());
+    quarnel::ConcatenateEntries(args.target, entries, streams, progress.callback());
     return 0;
 }

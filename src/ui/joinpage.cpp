@@ -269,16 +269,22 @@ void TForm1::c_SaveClick()
         return;
 
     std::vector<quarnel::JoinEntry> entries;
+    std::vector<IndexPointer> streams; // as each row's file was measured
     QList<int> written; // rows whose file the save replaces
     for (int row = 0; row < lv1->rowCount(); ++row) {
         entries.push_back(RowEntry(row));
+        streams.push_back(RowStream(row));
         std::error_code ignored;
         if (std::filesystem::equivalent(entries.back().Path, ToPath(target), ignored))
             written.append(row);
     }
     RunJob(wait, c_Save,
-           [target = ToPath(target), entries = std::move(entries)](const quarnel::ProgressCallback &progress) {
-               quarnel::ConcatenateEntries(target, entries, progress);
+           [target = ToPath(target), entries = std::move(entries),
+            streams = std::move(streams)](const quarnel::ProgressCallback &progress) {
+               std::vector<const quarnel::FrameIndex *> indexes;
+               for (const IndexPointer &stream : streams)
+                   indexes.push_back(stream.get());
+               quarnel::ConcatenateEntries(target, entries, indexes, progress);
            },
            [this, written] {
                if (!written.isEmpty())

@@ -1,9 +1,12 @@
 #include "writing/concatenate.h"
 
 #include "stream/file.h"
+#include "stream/frameindex.h"
 #include "stream/ioerror.h"
+#include "writing/extract.h"
 #include "writing/safeoutput.h"
 
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
@@ -17,6 +20,8 @@ struct Piece
 {
     std::filesystem::path path;
     std::int64_t repeats;
+    bool whole;                // else only the frames in runs
+    std::vector<ByteRun> runs;
 };
 
 std::int64_t ParseRepeatCount(const JoinEntry &entry)
@@ -50,20 +55,38 @@ std::int64_t SizeOf(const std::filesystem::path &path)
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
                         const ProgressCallback &progress)
 {
+    ConcatenateEntries(destPath, entries, {}, progress);
+}
+
+void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
+                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress)
+{
+    assert(streams.empty() || streams.size() == entries.size());
+
     // Every count is read and every input looked at before anything is
     // written, so that a bad entry fails the job at once.
     std::vector<Piece> pieces;
     std::int64_t total = 0;
-    for (const JoinEntry &entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const JoinEntry &entry = entries[i];
         const std::int64_t repeats = ParseRepeatCount(entry);
         if (repeats <= 0)
             continue;
-        Piece piece{entry.Path, repeats};
-        std::int64_t bytes = 0;
-        if (__builtin_mul_overflow(SizeOf(piece.path), repeats, &bytes)
-            || __builtin_add_overflow(total, bytes, &total)) {
-            throw IoError("The joined file would be too large", destPath);
+        Piece piece{entry.Path, repeats, true, {}};
+        std::int64_t size = 0;
+        const FrameIndex *stream = i < streams.size() ? streams[i] : nullptr;
+        if (stream && stream->fromHeaders()) {
+            piece.whole = false;
+            piece.runs = stream->rangeRuns(0, stream->frameCount());
+            InputFile input(piece.path);
+            size = CheckFrameRuns(input, *stream, piece.runs);
+            input.close();
+        } else {
+            size = SizeOf(piece.path);
         }
+        std::int64_t bytes = 0;
+        if (__builtin_mul_overflow(size, repeats, &bytes) || __builtin_add_overflow(total, bytes, &total))
+            throw IoError("The joined file would be too large", destPath);
         pieces.push_back(std::move(piece));
     }
 
@@ -72,7 +95,15 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
     for (const Piece &piece : pieces) {
         for (std::int64_t i = 0; i < piece.repeats; ++i) {
             InputFile input(piece.path); // afresh for every repetition
-            copier.copyAll(input, output);
+            if (piece.whole) {
+                copier.copyAll(input, output);
+            } else {
+                for (const ByteRun &run : piece.runs) {
+                    input.seek(run.offset);
+                    if (copier.copy(input, output, run.length) != run.length)
+                        throw IoError::ReadBeyondEnd(piece.path);
+                }
+            }
             input.close();
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/frameindex.h"
 #include "writing/copy.h"
 #include "writing/joinentry.h"
 
@@ -13,5 +14,15 @@ namespace quarnel {
 // destPath may name one of the entries' files.
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
                         const ProgressCallback &progress = {});
+
+// Likewise, with each entry's stream as it was measured (streams[i] for
+// entries[i]; null for none). Of a stream measured from its frame headers
+// only its whole frames are written, as a cut of all of them would: bytes
+// before the first frame, damaged bytes and a trailing partial frame are
+// left out. Before anything is written, each such file is checked to hold
+// its frames where its index says; if one does not, the join fails and
+// destPath stays as it was. Other entries are written whole.
+void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
+                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress = {});
 
 } // namespace quarnel

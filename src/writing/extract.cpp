@@ -47,19 +47,8 @@ void CheckFrameAt(InputFile &source, std::int64_t offset, std::int64_t length)
 
 } // namespace
 
-void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
-                       const std::filesystem::path &destPath, std::int32_t fromFrame,
-                       std::int32_t frameCount, const ProgressCallback &progress)
+std::int64_t CheckFrameRuns(InputFile &source, const FrameIndex &index, std::span<const ByteRun> runs)
 {
-    if (index.basis() == FrameIndex::Basis::SyncDistance) {
-        ExtractFrameRange(sourcePath, destPath, fromFrame, frameCount, index.frameSize(), progress);
-        return;
-    }
-    if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
-        throw IoError("Invalid frame range", sourcePath);
-
-    InputFile source(sourcePath);
-    const std::vector<ByteRun> runs = index.rangeRuns(fromFrame, frameCount);
     std::int64_t total = 0;
     for (const ByteRun &run : runs) {
         CheckFrameAt(source, run.offset, index.frameLength(run.firstFrame));
@@ -74,6 +63,23 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
         if (end != source.size() && after < index.frameCount() && index.frameOffset(after) == end)
             CheckFrameAt(source, end, index.frameLength(after));
     }
+    return total;
+}
+
+void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
+                       const std::filesystem::path &destPath, std::int32_t fromFrame,
+                       std::int32_t frameCount, const ProgressCallback &progress)
+{
+    if (index.basis() == FrameIndex::Basis::SyncDistance) {
+        ExtractFrameRange(sourcePath, destPath, fromFrame, frameCount, index.frameSize(), progress);
+        return;
+    }
+    if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
+        throw IoError("Invalid frame range", sourcePath);
+
+    InputFile source(sourcePath);
+    const std::vector<ByteRun> runs = index.rangeRuns(fromFrame, frameCount);
+    const std::int64_t total = CheckFrameRuns(source, index, runs);
 
     SafeOutput output(destPath);
     Copier copier(progress, total);

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 namespace quarnel {
+
+class InputFile;
 
 // Writes frameCount frames of frameSize bytes, starting at frame fromFrame
 // of the source, to destPath: the source's bytes from fromFrame * frameSize
@@ -27,5 +30,11 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
 void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
                        const std::filesystem::path &destPath, std::int32_t fromFrame,
                        std::int32_t frameCount, const ProgressCallback &progress = {});
+
+// Checks, before frames of a measured stream are copied, that the source
+// still holds them where the index says: a frame at each run's first and
+// last frame, and after the last run one (or the file's end) where the index
+// has it. Fails with IoError where it does not; returns the runs' bytes.
+std::int64_t CheckFrameRuns(InputFile &source, const FrameIndex &index, std::span<const ByteRun> runs);
 
 } // namespace quarnel

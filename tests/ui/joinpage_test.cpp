@@ -542,6 +542,25 @@ private slots:
         QCOMPARE(column(6), (QStringList{"3", "1"}));
     }
 
+    void savesWholeFramesOnly()
+    {
+        const std::string stream = ReadFile(SamplePath("tone-stereo-768k.dts"));
+        const QStringList files{write("clean.dts", stream), write("junk.dts", "xyz" + stream + stream.substr(0, 100))};
+        QVERIFY(add(files));
+        QVERIFY(save(Name(*m_dir / "joined.dts")));
+        QCOMPARE(ReadFile(*m_dir / "joined.dts"), stream + stream);
+
+        // A file changed since it was added is not joined.
+        m_dir->write("junk.dts", "xy" + stream);
+        const auto question = modal::Press(QMessageBox::Ok);
+        const auto error = expectError();
+        QVERIFY(save(Name(*m_dir / "joined.dts")));
+        QVERIFY(question->answered());
+        QVERIFY(error->answered());
+        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 3")), qPrintable(error->seen().text));
+        QCOMPARE(ReadFile(*m_dir / "joined.dts"), stream + stream);
+    }
+
     void asksBeforeOverwriting_data()
     {
         QTest::addColumn<int>("answer");
