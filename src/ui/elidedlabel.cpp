@@ -23,10 +23,11 @@ void TElidedLabel::SetFullText(const QString &text)
 
 QSize TElidedLabel::sizeHint() const
 {
-    // Rounded up, and a pixel more: the text must not be elided at the
-    // width it asks for.
+    // Rounded up, and a character more: the text must not be elided at the
+    // width it asks for, and glyphs of a fallback font (Chinese in a Latin
+    // font) may be drawn a few pixels wider than measured.
     const QMargins margins = contentsMargins();
-    const int text = qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) + 1;
+    const int text = qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) + fontMetrics().averageCharWidth();
     return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
