@@ -261,6 +261,34 @@ TEST(MeasureTest, VaryingSizesAreSummedOverRanges)
     EXPECT_EQ(index.rangeRuns(1, 3), (std::vector<ByteRun>{{5 + 2412, 3212 + 2108 + 5012, 1, 3}}));
     EXPECT_TRUE(index.hasExtension());
     EXPECT_EQ(index.bitRate(), 1509.0); // the core's
+    // A range's own first frame and sizes.
+    EXPECT_EQ(index.frameSizeText(1, 3), "3212 (2108–5012)");
+    EXPECT_EQ(index.frameSizeText(2, 1), "2108");
+    EXPECT_EQ(index.frameSizeText(0, 5), index.frameSizeText());
+}
+
+// Sizes of ranges that span whole blocks of frames and parts of them agree
+// with a frame-by-frame count.
+TEST(MeasureTest, RangeSizesOverManyFrames)
+{
+    std::vector<std::size_t> blocks;
+    for (std::size_t i = 0; i < 3000; ++i)
+        blocks.push_back(96 + (i * 7919) % 3000);
+    blocks[2500] = 40; // the smallest, alone in its block
+    std::string bytes;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        bytes += Surround()[i % Surround().size()] + ExtensionBlock(blocks[i], static_cast<int>(i));
+    const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes));
+    ASSERT_EQ(index.frameCount(), 3000);
+    for (const auto &[from, count] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {0, 3000}, {0, 1024}, {1, 2047}, {1023, 2}, {1024, 1024}, {1500, 1001}, {2499, 1}, {2501, 499}, {0, 1}}) {
+        std::int64_t smallest = INT64_MAX, largest = 0;
+        for (std::int32_t n = from; n < from + count; ++n) {
+            smallest = std::min(smallest, index.frameLength(n));
+            largest = std::max(largest, index.frameLength(n));
+        }
+        EXPECT_EQ(index.rangeSizes(from, count), std::make_pair(smallest, largest)) << from << "+" << count;
+    }
 }
 
 TEST(MeasureTest, DamagedBytesSplitARangeIntoRuns)

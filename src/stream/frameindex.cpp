@@ -316,6 +316,14 @@ public:
         }
         if (!m.m_constant)
             m.m_offsets.push(frame.offset);
+        const auto block = static_cast<std::size_t>(m.m_count >> FrameIndex::kSizeBlockBits);
+        if (block == m.m_blockSizes.size()) {
+            m.m_blockSizes.emplace_back(h.fileSize, h.fileSize);
+        } else {
+            auto &[smallest, largest] = m.m_blockSizes.back();
+            smallest = std::min(smallest, h.fileSize);
+            largest = std::max(largest, h.fileSize);
+        }
         m_last = h.core;
         m.m_end = frame.end();
         ++m.m_count;
@@ -737,6 +745,40 @@ std::string FrameIndex::frameSizeText() const
     std::string text = std::to_string(m_firstSize);
     if (sizesVary())
         text += " (" + std::to_string(m_minSize) + "–" + std::to_string(m_maxSize) + ")";
+    return text;
+}
+
+std::pair<std::int64_t, std::int64_t> FrameIndex::rangeSizes(std::int32_t from, std::int32_t count) const
+{
+    from = std::clamp(from, 0, m_count);
+    const std::int32_t to = from + std::clamp(count, 0, m_count - from);
+    if (from == to)
+        return {0, 0};
+    if (!sizesVary())
+        return {m_firstSize, m_firstSize};
+    constexpr std::int32_t kBlock = std::int32_t{1} << kSizeBlockBits;
+    std::int64_t smallest = std::numeric_limits<std::int64_t>::max(), largest = 0;
+    for (std::int32_t n = from; n < to;) {
+        if (n % kBlock == 0 && to - n >= kBlock) {
+            const auto &[low, high] = m_blockSizes[static_cast<std::size_t>(n >> kSizeBlockBits)];
+            smallest = std::min(smallest, low);
+            largest = std::max(largest, high);
+            n += kBlock;
+        } else {
+            const std::int64_t length = frameLength(n++);
+            smallest = std::min(smallest, length);
+            largest = std::max(largest, length);
+        }
+    }
+    return {smallest, largest};
+}
+
+std::string FrameIndex::frameSizeText(std::int32_t from, std::int32_t count) const
+{
+    const auto [smallest, largest] = rangeSizes(from, count);
+    std::string text = std::to_string(frameLength(from));
+    if (smallest != largest)
+        text += " (" + std::to_string(smallest) + "–" + std::to_string(largest) + ")";
     return text;
 }
 

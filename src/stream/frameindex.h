@@ -186,6 +186,11 @@ public:
     StreamSummary summary() const;
     // "1024", or for sizes that vary the first and the range: "4264 (2424–5192)".
     std::string frameSizeText() const;
+    // Likewise for count frames from frame from on: the first of them and
+    // the range among them.
+    std::string frameSizeText(std::int32_t from, std::int32_t count) const;
+    // The smallest and largest of count frames from frame from on.
+    std::pair<std::int64_t, std::int64_t> rangeSizes(std::int32_t from, std::int32_t count) const;
 
 private:
     friend class FrameIndexBuilder;
@@ -231,6 +236,10 @@ private:
     bool m_constant = true; // frame n at m_first + n * m_firstSize
     OffsetTable m_offsets;   // otherwise
     std::vector<std::pair<std::int32_t, std::int64_t>> m_gaps; // a frame and its end, where damage follows
+    // The smallest and largest frame of each run of kSizeBlock frames, so
+    // that a range's sizes take a few thousand steps at most.
+    static constexpr int kSizeBlockBits = 10;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_blockSizes;
     std::vector<Segment> m_segments;
     CoreHeader m_core;       // of the first frame
     bool m_extension = false;

@@ -149,7 +149,7 @@ void TForm1::updateledClick()
     TargetSize = fromHeaders ? m_sourceIndex->rangeBytes(from, to - from) : TargetFrames * SourceFrameSize;
     d_samplesfield->setText(Decimal(TargetFrames));
     d_sizefield->setText(Decimal(TargetSize));
-    d_samplesizefield->setText(fromHeaders ? QString::fromStdString(m_sourceIndex->frameSizeText())
+    d_samplesizefield->setText(fromHeaders ? QString::fromStdString(m_sourceIndex->frameSizeText(from, to - from))
                                            : Decimal(TargetFrameSize));
 
     fromlabel->setText(TimeCode(FrameTime(from)));

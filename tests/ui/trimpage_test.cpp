@@ -596,16 +596,18 @@ private slots:
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("frame47");    // when frame 47 starts
         QTest::addColumn<QString>("from47");     // the cut from frame 47 to the end
+        QTest::addColumn<QString>("size47");     // its frames' sizes
         QTest::addColumn<QString>("summary");
 
         QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << "354304" << "2048" << 173
-                                  << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)"
+                                  << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)" << "2048"
                                   << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames";
         QTest::newRow("44.1 kHz, 14-bit") << "tone-stereo-44k-1411k-be14.dts" << "405166" << "2342" << 173
-                                          << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)"
+                                          << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)" << "2342"
                                           << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames · 14-bit big-endian";
         QTest::newRow("DTS-HD, sizes vary") << "hd-variable-5.1.dts" << "708944" << "4264 (2424–5192)" << 188
                                             << "000:00:02:005 (00)" << "000:00:00:501 (12)" << "000:00:01:504 (12)"
+                                            << "3240 (2424–5180)"
                                             << "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary";
     }
 
@@ -633,6 +635,7 @@ private slots:
         QTEST(text("fromlabel"), "frame47");
         QTEST(text("d_durationfield"), "from47");
         QCOMPARE(text("d_samplesfield"), QString::number(frames - 47));
+        QTEST(text("d_samplesizefield"), "size47");
 
         QCOMPARE(log.messages(), (QStringList{"Please Wait...", "Ready..."}));
         auto *label = get<TElidedLabel>("summarylabel");
