@@ -111,9 +111,10 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto single = dir.write("single.dts", MakeStream(1, 100));
     const auto empty = dir.write("empty.dts", "");
 
-    const Result r = Cli({"info", (dir / "missing.dts").string(), text, single, empty, kSurround});
+    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "missing.dts").string() + ": No such file\n"
+                         "quarnel-cli: " + dir.path().string() + ": Is a folder, not a stream\n"
                          "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
                          "quarnel-cli: " + single.string()
                          + ": Not a DTS stream: there is no second sync word, so no frame size\n"

@@ -70,8 +70,13 @@ std::variant<FrameIndex, std::string> Measure(const path &file, bool full = fals
         options.full = full;
         options.progress = progress.callback();
         FrameIndex index = FrameIndex::Measure(file, options);
-        if (index.basis() == FrameIndex::Basis::None)
+        if (index.basis() == FrameIndex::Basis::None) {
+            // The probe cannot open a folder and calls it missing.
+            std::error_code error;
+            if (index.probeResult() == quarnel::DtsInfoNoFile && std::filesystem::is_directory(file, error))
+                return std::string("Is a folder, not a stream");
             return ProbeFailure(index.probeResult());
+        }
         return index;
     } catch (const quarnel::IoError &error) {
         return std::string(error.what());
