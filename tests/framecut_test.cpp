@@ -14,15 +14,6 @@ using namespace quarnel;
 
 namespace {
 
-std::vector<std::string> Listing(const TempDir &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(FrameCutTest, MiddleOfEverySampleIsWholeFrames)
 {
     for (const char *name : {"tone-stereo-768k.dts", "tone-5.1-1509k.dts", "tone-stereo-44k-1411k.dts",

@@ -20,16 +20,6 @@ using namespace quarnel;
 
 namespace {
 
-// The names in dir, to show that a failed job left no temporary file behind.
-std::vector<std::string> Listing(const TempDir &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 JoinEntry Entry(const std::filesystem::path &path, std::string repeats)
 {
     JoinEntry entry;

@@ -98,11 +98,7 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
             if (piece.whole) {
                 copier.copyAll(input, output);
             } else {
-                for (const ByteRun &run : piece.runs) {
-                    input.seek(run.offset);
-                    if (copier.copy(input, output, run.length) != run.length)
-                        throw IoError::ReadBeyondEnd(piece.path);
-                }
+                CopyFrameRuns(copier, input, output, piece.runs);
             }
             input.close();
         }

@@ -66,6 +66,15 @@ std::int64_t CheckFrameRuns(InputFile &source, const FrameIndex &index, std::spa
     return total;
 }
 
+void CopyFrameRuns(Copier &copier, InputFile &source, SafeOutput &output, std::span<const ByteRun> runs)
+{
+    for (const ByteRun &run : runs) {
+        source.seek(run.offset);
+        if (copier.copy(source, output, run.length) != run.length)
+            throw IoError::ReadBeyondEnd(source.path());
+    }
+}
+
 void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
                        const std::filesystem::path &destPath, std::int32_t fromFrame,
                        std::int32_t frameCount, const ProgressCallback &progress)
@@ -83,11 +92,7 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
 
     SafeOutput output(destPath);
     Copier copier(progress, total);
-    for (const ByteRun &run : runs) {
-        source.seek(run.offset);
-        if (copier.copy(source, output, run.length) != run.length)
-            throw IoError::ReadBeyondEnd(sourcePath);
-    }
+    CopyFrameRuns(copier, source, output, runs);
     source.close();
     output.commit();
 }

@@ -37,4 +37,8 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
 // has it. Fails with IoError where it does not; returns the runs' bytes.
 std::int64_t CheckFrameRuns(InputFile &source, const FrameIndex &index, std::span<const ByteRun> runs);
 
+// Copies the runs of the source to output, in order; fails with IoError
+// where the source ends before a run does.
+void CopyFrameRuns(Copier &copier, InputFile &source, SafeOutput &output, std::span<const ByteRun> runs);
+
 } // namespace quarnel

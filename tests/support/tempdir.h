@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A directory of its own for one test, removed with everything in it when
 // the test ends.
@@ -65,6 +67,17 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The names in dir, sorted: to show that a failed job left no temporary
+// file behind.
+inline std::vector<std::string> Listing(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string ReadFile(const std::filesystem::path &path)
 {

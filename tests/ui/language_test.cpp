@@ -10,6 +10,7 @@
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/tempdir.h"
+#include "support/textof.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -54,17 +55,7 @@ QString WindowText(const TForm1 &form, const QString &key)
     if (auto *dialog = form.findChild<QFileDialog *>(kind))
         return which == u"title" ? dialog->windowTitle() : dialog->nameFilters().value(0);
 
-    auto *widget = FormChild<QWidget>(&form, qPrintable(key));
-    if (auto *label = qobject_cast<QLabel *>(widget))
-        return label->text();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget))
-        return button->text();
-    if (auto *group = qobject_cast<QGroupBox *>(widget))
-        return group->title();
-    if (auto *bar = qobject_cast<QStatusBar *>(widget))
-        return bar->currentMessage();
-    qFatal("no text for %s", qPrintable(key));
-    return {};
+    return TextOf(FormChild<QWidget>(&form, qPrintable(key)));
 }
 
 // Every text the window shows a user: captions, buttons, labels, group

@@ -8,6 +8,7 @@
 #include "support/frames.h"
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
+#include "support/textof.h"
 #include "support/tempdir.h"
 
 #include <QFontDatabase>
@@ -33,24 +34,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The text a control shows, whatever its kind.
-QString TextOf(QWidget *widget)
-{
-    if (auto *label = qobject_cast<QLabel *>(widget))
-        return label->text();
-    if (auto *button = qobject_cast<QAbstractButton *>(widget))
-        return button->text();
-    if (auto *group = qobject_cast<QGroupBox *>(widget))
-        return group->title();
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        return edit->text();
-    if (auto *bar = qobject_cast<QStatusBar *>(widget))
-        return bar->currentMessage();
-    if (auto *spin = qobject_cast<TSpinEdit *>(widget))
-        return QString::number(spin->Value());
-    return {};
-}
 
 class Thrower : public QObject
 {
