@@ -573,7 +573,7 @@ pid_t Start(std::vector<std::string> args)
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ})
         sigaddset(&signals, number);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -605,6 +605,20 @@ std::vector<std::string> TemporaryFiles(const TempDir &dir)
     return names;
 }
 
+// Whether the process has a file open for writing in the folder: the new
+// file of a job under way, which has no name there until it is done.
+bool WritesIn(pid_t pid, const TempDir &dir)
+{
+    std::error_code error;
+    const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::string link = std::filesystem::read_symlink(entry.path(), error).string();
+        if (link.starts_with(dir.path().string() + "/") && !link.ends_with(".dts"))
+            return true;
+    }
+    return false;
+}
+
 TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
 {
     TempDir dir;
@@ -614,17 +628,17 @@ TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
     std::vector<std::string> args = {"join", "--force", target};
     for (int i = 0; i < 8; ++i)
         args.insert(args.end(), {"-r", "99999", input});
+    const auto before = Listing(dir);
 
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
         const pid_t pid = Start(args);
-        for (int wait = 0; TemporaryFiles(dir).empty() && wait < 10000; ++wait)
+        for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(TemporaryFiles(dir).size(), 1u) << "the job never started";
+        ASSERT_TRUE(WritesIn(pid, dir)) << "the job never started";
         ::kill(pid, number);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + number) << strsignal(number);
-        EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << strsignal(number);
+        const int status = ShellStatus(pid);
+        EXPECT_EQ(status, 128 + number) << strsignal(number);
+        EXPECT_EQ(Listing(dir), before) << strsignal(number);
         EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
     }
 }

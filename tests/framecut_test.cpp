@@ -205,7 +205,7 @@ TEST(FrameJoinTest, ChangedInputIsRefusedAndNothingIsWritten)
         std::int64_t at; // where the join finds no frame
     } cases[] = {
         {"ByteInsertedBefore", "x" + stream, 0},
-        {"FrameShortened", stream.substr(0, 2048) + stream.substr(2052), 5 * 1024},
+        {"FrameShortened", stream.substr(0, 2048) + stream.substr(2052), 2048},
         {"CutShort", stream.substr(0, stream.size() - 1), 5 * 1024},
     };
     for (const auto &c : cases) {

@@ -251,7 +251,7 @@ TEST(OutputTest, DevicesAreWrittenInPlace)
     }
 }
 
-TEST(OutputTest, ShortWriteIsDiskFull)
+TEST(OutputTest, SizeLimitIsFileTooLarge)
 {
     // A file size limit makes the write that crosses it store only part of
     // its bytes, as a full disk would. The cut copies between two files in
@@ -276,8 +276,8 @@ TEST(OutputTest, ShortWriteIsDiskFull)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(cutError, "Disk full");
-    EXPECT_EQ(joinError, "Disk full");
+    EXPECT_EQ(cutError, "File too large");
+    EXPECT_EQ(joinError, "File too large");
     EXPECT_EQ(ReadFile(target), "previous");
     EXPECT_EQ(Listing(dir), before);
 }

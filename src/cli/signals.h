@@ -1,6 +1,6 @@
 #pragma once
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of a cut or
-// join under way before they end the program. A signal the program was
-// started with ignored (nohup) stays ignored.
+// Makes the signals that end the program remove the temporary file of a cut
+// or join under way first, and a size limit or a closed pipe an error rather
+// than a silent end (see SafeOutput::removeTemporaryFilesOnSignals).
 void RemoveTemporaryFilesOnSignals();

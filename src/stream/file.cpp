@@ -74,22 +74,41 @@ void InputFile::seek(std::int64_t offset)
         throw IoError::FromErrno(errno, m_path);
 }
 
-std::size_t InputFile::read(void *buffer, std::size_t count)
+namespace {
+
+// Reads until count bytes are in or the file ends, through interruptions:
+// the one retry loop of every read. offset < 0 reads at the position.
+std::size_t ReadFully(int fd, std::int64_t offset, void *buffer, std::size_t count,
+                      const std::filesystem::path &path)
 {
     auto *out = static_cast<char *>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(fd(), out + done, count - done);
+        const ssize_t got = offset < 0
+                                ? ::read(fd, out + done, count - done)
+                                : ::pread(fd, out + done, count - done, offset + static_cast<std::int64_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw IoError::FromErrno(errno, m_path);
+            throw IoError::FromErrno(errno, path);
         }
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+} // namespace
+
+std::size_t InputFile::read(void *buffer, std::size_t count)
+{
+    return ReadFully(fd(), -1, buffer, count, m_path);
+}
+
+std::size_t InputFile::readAt(std::int64_t offset, void *buffer, std::size_t count)
+{
+    return ReadFully(fd(), offset, buffer, count, m_path);
 }
 
 void InputFile::readExactly(void *buffer, std::size_t count)

@@ -53,6 +53,10 @@ public:
     // Reads exactly count bytes, or throws "Read beyond end of file".
     void readExactly(void *buffer, std::size_t count);
 
+    // Reads up to count bytes at offset, leaving the position alone; fewer
+    // only where the file ends.
+    std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count);
+
     void close() { m_handle.close(m_path); }
 
 private:

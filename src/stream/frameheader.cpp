@@ -17,16 +17,15 @@ constexpr std::array<unsigned char, 4> kExtensionSync{0x64, 0x58, 0x20, 0x25};
 template <Packing P>
 bool HasSync(std::span<const unsigned char> b)
 {
-    if constexpr (P == Packing::Be16)
-        return b.size() >= 4 && b[0] == 0x7F && b[1] == 0xFE && b[2] == 0x80 && b[3] == 0x01;
-    else if constexpr (P == Packing::Le16)
-        return b.size() >= 4 && b[0] == 0xFE && b[1] == 0x7F && b[2] == 0x01 && b[3] == 0x80;
-    else if constexpr (P == Packing::Be14)
-        return b.size() >= 6 && b[0] == 0x1F && b[1] == 0xFF && b[2] == 0xE8 && b[3] == 0x00 && b[4] == 0x07
-               && (b[5] & 0xF0) == 0xF0;
-    else
-        return b.size() >= 6 && b[0] == 0xFF && b[1] == 0x1F && b[2] == 0x00 && b[3] == 0xE8
-               && (b[4] & 0xF0) == 0xF0 && b[5] == 0x07;
+    constexpr const SyncWord &sync = kSyncWords[static_cast<std::size_t>(P)];
+    static_assert(sync.packing == P);
+    if (b.size() < sync.length)
+        return false;
+    for (std::size_t i = 0; i < sync.length; ++i) {
+        if ((b[i] & sync.mask[i]) != sync.bytes[i])
+            return false;
+    }
+    return true;
 }
 
 // The frame's bytes as a 16-bit big-endian stream holds them, read out of
@@ -183,6 +182,21 @@ std::int64_t PackedSize(std::int64_t streamBytes, Packing packing)
     return (streamBytes * 8 + 13) / 14 * 2;
 }
 
+bool HasSyncWord(std::span<const unsigned char> bytes, Packing packing)
+{
+    switch (packing) {
+    case Packing::Be16:
+        return HasSync<Packing::Be16>(bytes);
+    case Packing::Le16:
+        return HasSync<Packing::Le16>(bytes);
+    case Packing::Be14:
+        return HasSync<Packing::Be14>(bytes);
+    case Packing::Le14:
+        return HasSync<Packing::Le14>(bytes);
+    }
+    return false;
+}
+
 std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes)
 {
     if (HasSync<Packing::Be16>(bytes))
@@ -225,7 +239,7 @@ std::size_t MaxHeaderBytes()
 namespace {
 
 template <Packing packing>
-HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd)
+HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd, ExtensionCheck check)
 {
     const auto need = [&](std::size_t streamBytes) {
         return Truncated(FileBytesFor(streamBytes, packing));
@@ -270,13 +284,21 @@ HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd)
             const std::size_t blockSize = (wide ? (bits >> 5) & 0xFFFFF : (bits >> 13) & 0xFFFF) + 1;
             const std::size_t fieldBytes = wide ? 10 : 9;
             if (headerSize >= fieldBytes + 2 && blockSize >= headerSize) {
-                if (b.size() < block + headerSize) {
+                const auto accept = [&](bool unchecked) {
+                    read.header.extensionSize = static_cast<std::int64_t>(blockSize);
+                    read.header.streamSize = static_cast<std::int64_t>(block + blockSize);
+                    read.header.extensionOffset = static_cast<std::int64_t>(block);
+                    read.header.extensionHeaderSize = static_cast<std::int64_t>(headerSize);
+                    read.header.extensionUnchecked = unchecked;
+                };
+                if (check == ExtensionCheck::Deferred) {
+                    accept(true);
+                } else if (b.size() < block + headerSize) {
                     if (!atEnd)
                         return need(block + headerSize);
                     blockCutShort = true;
                 } else if (Crc16(b, block + 5, block + headerSize) == 0) {
-                    read.header.extensionSize = static_cast<std::int64_t>(blockSize);
-                    read.header.streamSize = static_cast<std::int64_t>(block + blockSize);
+                    accept(false);
                 }
             }
         }
@@ -291,21 +313,64 @@ HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd)
     return read;
 }
 
+template <Packing packing>
+bool CheckExtensionAs(std::span<const unsigned char> bytes, const FrameHeader &header)
+{
+    const Unpacked<packing> b(bytes);
+    const auto from = static_cast<std::size_t>(header.extensionOffset);
+    const auto to = from + static_cast<std::size_t>(header.extensionHeaderSize);
+    return b.size() >= to && Crc16(b, from + 5, to) == 0;
+}
+
 } // namespace
 
-HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd)
+HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd,
+                           ExtensionCheck check)
 {
     switch (packing) {
     case Packing::Be16:
-        return ReadHeaderAs<Packing::Be16>(bytes, atEnd);
+        return ReadHeaderAs<Packing::Be16>(bytes, atEnd, check);
     case Packing::Le16:
-        return ReadHeaderAs<Packing::Le16>(bytes, atEnd);
+        return ReadHeaderAs<Packing::Le16>(bytes, atEnd, check);
     case Packing::Be14:
-        return ReadHeaderAs<Packing::Be14>(bytes, atEnd);
+        return ReadHeaderAs<Packing::Be14>(bytes, atEnd, check);
     case Packing::Le14:
-        return ReadHeaderAs<Packing::Le14>(bytes, atEnd);
+        return ReadHeaderAs<Packing::Le14>(bytes, atEnd, check);
     }
     return {};
+}
+
+bool CheckExtensionHeader(std::span<const unsigned char> bytes, const FrameHeader &header)
+{
+    if (header.extensionSize == 0)
+        return true;
+    switch (header.packing) {
+    case Packing::Be16:
+        return CheckExtensionAs<Packing::Be16>(bytes, header);
+    case Packing::Le16:
+        return CheckExtensionAs<Packing::Le16>(bytes, header);
+    case Packing::Be14:
+        return CheckExtensionAs<Packing::Be14>(bytes, header);
+    case Packing::Le14:
+        return CheckExtensionAs<Packing::Le14>(bytes, header);
+    }
+    return false;
+}
+
+std::size_t ExtensionHeaderBytes(const FrameHeader &header)
+{
+    return FileBytesFor(static_cast<std::size_t>(header.extensionOffset + header.extensionHeaderSize),
+                        header.packing);
+}
+
+FrameHeader CoreOnly(const FrameHeader &header)
+{
+    FrameHeader core = header;
+    core.extensionSize = core.extensionOffset = core.extensionHeaderSize = 0;
+    core.extensionUnchecked = false;
+    core.streamSize = header.core.size;
+    core.fileSize = static_cast<std::int64_t>(FileBytesFor(static_cast<std::size_t>(header.core.size), header.packing));
+    return core;
 }
 
 } // namespace quarnel

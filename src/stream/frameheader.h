@@ -27,8 +27,39 @@ std::string_view PackingName(Packing packing);
 // Bytes of the file that a frame of streamBytes bytes takes in a packing.
 std::int64_t PackedSize(std::int64_t streamBytes, Packing packing);
 
+// The core sync word as each packing lays it out: the one table of them.
+// The 14-bit forms end in a nibble whose low bits belong to the header.
+struct SyncWord
+{
+    Packing packing;
+    std::size_t length;                     // 4 or 6 bytes
+    std::array<unsigned char, 6> bytes;
+    std::array<unsigned char, 6> mask;      // the bits of bytes that must match
+};
+
+inline constexpr std::array<SyncWord, 4> kSyncWords{{
+    {Packing::Be16, 4, {0x7F, 0xFE, 0x80, 0x01, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
+    {Packing::Le16, 4, {0xFE, 0x7F, 0x01, 0x80, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}},
+    {Packing::Be14, 6, {0x1F, 0xFF, 0xE8, 0x00, 0x07, 0xF0}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}},
+    {Packing::Le14, 6, {0xFF, 0x1F, 0x00, 0xE8, 0xF0, 0x07}, {0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF}},
+}};
+
+// Whether the bytes begin with the sync word of the packing.
+bool HasSyncWord(std::span<const unsigned char> bytes, Packing packing);
+
 // The packing whose sync word the bytes begin with, if any.
 std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes);
+
+// Whether the four bytes at p could begin a sync word in some packing: the
+// quick test of a search, before SyncPackingAt.
+inline bool MayStartSyncWord(const unsigned char *p)
+{
+    for (const SyncWord &sync : kSyncWords) {
+        if (p[0] == sync.bytes[0] && p[1] == sync.bytes[1] && p[2] == sync.bytes[2] && p[3] == sync.bytes[3])
+            return true;
+    }
+    return false;
+}
 
 // The fields of a DTS core frame header.
 struct CoreHeader
@@ -58,6 +89,11 @@ struct FrameHeader
     Packing packing = Packing::Be16;
     CoreHeader core;
     std::int64_t extensionSize = 0; // bytes of the DTS-HD extension block; 0 without one
+    // Where the extension block starts and how long its header is, in stream
+    // bytes; with ExtensionCheck::Deferred its header CRC is still to be checked.
+    std::int64_t extensionOffset = 0;
+    std::int64_t extensionHeaderSize = 0;
+    bool extensionUnchecked = false;
     std::int64_t streamSize = 0;    // bytes of the frame, core plus extension, unpacked
     std::int64_t fileSize = 0;      // bytes the frame takes in the file
 };
@@ -80,11 +116,33 @@ struct HeaderRead
 // a whole core and the longest extension header after it.
 std::size_t MaxHeaderBytes();
 
+// Whether an extension block's header CRC is checked by ReadFrameHeader, or
+// left to CheckExtensionHeader: a search tests the cheap conditions (the
+// fields, a sync word at the frame's declared end) before running a CRC over
+// as much as 4 KiB.
+enum class ExtensionCheck {
+    Now,
+    Deferred,
+};
+
 // Reads the frame that begins at bytes[0] in the given packing. atEnd says
 // the file ends where the bytes do; otherwise bytes too few to decide give
 // Truncated. An extension block counts as part of the frame only when it
 // starts at the first multiple of 4 bytes after the core and its sync word,
-// sizes and header CRC are right. Never reads outside bytes.
-HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd);
+// sizes and header CRC are right (with ExtensionCheck::Deferred, the CRC is
+// not checked and extensionUnchecked says so). Never reads outside bytes.
+HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd,
+                           ExtensionCheck check = ExtensionCheck::Now);
+
+// Checks the header CRC of the extension block a deferred read found: true
+// when it is right. bytes begin with the frame and hold the block's header
+// (bytesNeeded of them, see ExtensionHeaderBytes).
+bool CheckExtensionHeader(std::span<const unsigned char> bytes, const FrameHeader &header);
+
+// File bytes that hold a header's extension block header whole.
+std::size_t ExtensionHeaderBytes(const FrameHeader &header);
+
+// The frame without its extension block: the core alone, as a frame of its own.
+FrameHeader CoreOnly(const FrameHeader &header);
 
 } // namespace quarnel

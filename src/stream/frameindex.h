@@ -23,6 +23,13 @@ enum class LegacyProbe {
     ReadDtsInfo,
 };
 
+// What a measurement cost, for those who watch it.
+struct MeasureStats
+{
+    std::int64_t bytesRead = 0;     // from the file
+    std::int64_t bytesExamined = 0; // searched for sync words, parsed or run through a CRC
+};
+
 struct MeasureOptions
 {
     LegacyProbe legacy = LegacyProbe::ScanFrameSize;
@@ -35,6 +42,8 @@ struct MeasureOptions
     // Files up to this size are always walked whole; larger ones only when
     // their frames turn out not to be alike.
     std::int64_t walkWholeUpTo = std::int64_t{16} << 20;
+    // Told what the measurement cost, when given.
+    MeasureStats *stats = nullptr;
 };
 
 enum class ProblemKind {
@@ -247,12 +256,6 @@ private:
     std::vector<StreamProblem> m_problems;
     std::int64_t m_problemCount = 0;
 };
-
-class InputFile;
-
-// True when a frame with a valid header starts at offset of the file, in
-// any packing, and takes length bytes of it (any length when length is 0).
-bool FrameStartsAt(InputFile &file, std::int64_t offset, std::int64_t length = 0);
 
 // How two streams differ in what matters for joining them.
 struct JoinDifference

@@ -30,7 +30,9 @@ constexpr std::array kErrnoTexts{
     ErrnoText{ETXTBSY, "File access denied"},
     ErrnoText{ENOSPC, kDiskFull},
     ErrnoText{EDQUOT, kDiskFull},
-    ErrnoText{EFBIG, kDiskFull},
+    ErrnoText{EFBIG, "File too large"},
+    ErrnoText{EEXIST, "File exists"},
+    ErrnoText{EPIPE, "Broken pipe"},
 };
 
 } // namespace

@@ -22,8 +22,17 @@ public:
 
     const std::filesystem::path &path() const noexcept { return m_path; }
 
+    // What explains the message, shown beneath it; empty when it needs none.
+    const std::string &detail() const noexcept { return m_detail; }
+    IoError &withDetail(std::string detail)
+    {
+        m_detail = std::move(detail);
+        return *this;
+    }
+
 private:
     std::filesystem::path m_path;
+    std::string m_detail;
 };
 
 // The text shown for an operating-system error number.

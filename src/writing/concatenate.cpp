@@ -3,7 +3,7 @@
 #include "stream/file.h"
 #include "stream/frameindex.h"
 #include "stream/ioerror.h"
-#include "writing/extract.h"
+#include "writing/framecopy.h"
 #include "writing/safeoutput.h"
 
 #include <cassert>
@@ -20,8 +20,7 @@ struct Piece
 {
     std::filesystem::path path;
     std::int64_t repeats;
-    bool whole;                // else only the frames in runs
-    std::vector<ByteRun> runs;
+    const FrameIndex *stream; // null: the file is written whole
 };
 
 std::int64_t ParseRepeatCount(const JoinEntry &entry)
@@ -53,13 +52,14 @@ std::int64_t SizeOf(const std::filesystem::path &path)
 } // namespace
 
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
-                        const ProgressCallback &progress)
+                        const ProgressCallback &progress, Replace replace)
 {
-    ConcatenateEntries(destPath, entries, {}, progress);
+    ConcatenateEntries(destPath, entries, {}, progress, replace);
 }
 
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
-                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress)
+                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress,
+                        Replace replace)
 {
     assert(streams.empty() || streams.size() == entries.size());
 
@@ -72,33 +72,34 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
         const std::int64_t repeats = ParseRepeatCount(entry);
         if (repeats <= 0)
             continue;
-        Piece piece{entry.Path, repeats, true, {}};
-        std::int64_t size = 0;
         const FrameIndex *stream = i < streams.size() ? streams[i] : nullptr;
-        if (stream && stream->fromHeaders()) {
-            piece.whole = false;
-            piece.runs = stream->rangeRuns(0, stream->frameCount());
-            InputFile input(piece.path);
-            size = CheckFrameRuns(input, *stream, piece.runs);
-            input.close();
-        } else {
-            size = SizeOf(piece.path);
-        }
+        if (stream && !stream->fromHeaders())
+            stream = nullptr;
+        Piece piece{entry.Path, repeats, stream};
+        const std::int64_t size = stream ? stream->rangeBytes(0, stream->frameCount()) : SizeOf(piece.path);
         std::int64_t bytes = 0;
         if (__builtin_mul_overflow(size, repeats, &bytes) || __builtin_add_overflow(total, bytes, &total))
             throw IoError("The joined file would be too large", destPath);
         pieces.push_back(std::move(piece));
     }
 
-    SafeOutput output(destPath);
-    Copier copier(progress, total);
+    SafeOutput output(destPath, replace);
+    // One progress for both kinds of piece: each copier tells its own bytes.
+    std::int64_t before = 0;
+    const ProgressCallback overall = [&](std::int64_t done, std::int64_t) {
+        if (progress)
+            progress(before + done, total);
+    };
     for (const Piece &piece : pieces) {
         for (std::int64_t i = 0; i < piece.repeats; ++i) {
             InputFile input(piece.path); // afresh for every repetition
-            if (piece.whole) {
-                copier.copyAll(input, output);
+            if (piece.stream) {
+                FrameCopier copier(overall, total);
+                copier.copy(input, *piece.stream, 0, piece.stream->frameCount(), output);
+                before += piece.stream->rangeBytes(0, piece.stream->frameCount());
             } else {
-                CopyFrameRuns(copier, input, output, piece.runs);
+                Copier copier(overall, total);
+                before += copier.copyAll(input, output);
             }
             input.close();
         }

@@ -3,6 +3,7 @@
 #include "stream/frameindex.h"
 #include "writing/copy.h"
 #include "writing/joinentry.h"
+#include "writing/safeoutput.h"
 
 #include <filesystem>
 #include <span>
@@ -13,16 +14,17 @@ namespace quarnel {
 // times in a row as its RepeatCount says (none when it is 0 or less).
 // destPath may name one of the entries' files.
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
-                        const ProgressCallback &progress = {});
+                        const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 
 // Likewise, with each entry's stream as it was measured (streams[i] for
 // entries[i]; null for none). Of a stream measured from its frame headers
 // only its whole frames are written, as a cut of all of them would: bytes
 // before the first frame, damaged bytes and a trailing partial frame are
-// left out. Before anything is written, each such file is checked to hold
-// its frames where its index says; if one does not, the join fails and
-// destPath stays as it was. Other entries are written whole.
+// left out. Each frame's header is checked as it is copied (see
+// FrameCopier); where a file does not hold what its index says, the join
+// fails and destPath stays as it was. Other entries are written whole.
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
-                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress = {});
+                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress = {},
+                        Replace replace = Replace::Allowed);
 
 } // namespace quarnel

@@ -89,9 +89,10 @@ void SyncDirectory(const std::filesystem::path &directory)
 
 } // namespace
 
-SafeOutput::SafeOutput(std::filesystem::path path)
+SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
     : m_path(std::move(path))
     , m_target(m_path)
+    , m_replace(replace)
 {
     struct stat st;
     if (::stat(m_path.c_str(), &st) != 0) {
@@ -100,10 +101,14 @@ SafeOutput::SafeOutput(std::filesystem::path path)
         openTemporary(m_target); // a new file (or a dangling link, which it replaces)
         return;
     }
+    if (S_ISDIR(st.st_mode))
+        throw IoError::FromErrno(EISDIR, m_path);
     if (!S_ISREG(st.st_mode)) {
         openInPlace();
         return;
     }
+    if (replace == Replace::Never)
+        throw IoError::FromErrno(EEXIST, m_path);
 
     // Replacing a file the user may not write to would get round its
     // protection: refuse it as truncating it would be refused.
@@ -123,7 +128,7 @@ SafeOutput::SafeOutput(std::filesystem::path path)
 
 SafeOutput::~SafeOutput()
 {
-    if (!m_temporary.empty()) {
+    if (!m_temporary.empty()) { // an unnamed file goes with its descriptor
         m_handle = FileHandle();
         const SignalBlock block;
         ::unlink(m_temporary.c_str());
@@ -139,18 +144,76 @@ void SafeOutput::removeTemporaryFiles() noexcept
     }
 }
 
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
+// The handler does the whole job itself rather than setting a flag for the
+// copy loop to find: the loop may be waiting in a read of a slow device, or
+// in an fsync of gigabytes, for longer than anyone should wait after
+// Ctrl-C. Signals are held off while a temporary file is created, renamed or
+// removed, so that whenever the signal comes the file goes and the target is
+// either untouched or already wholly replaced. The program then exits with
+// 128 + the signal's number, the status that scripts calling it look for.
+extern "C" void OnEndingSignal(int number)
+{
+    SafeOutput::removeTemporaryFiles();
+    ::_exit(128 + number);
+}
+
+void SetUnlessIgnored(int number, const struct sigaction &action)
+{
+    struct sigaction current;
+    if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+        ::sigaction(number, &action, nullptr);
+}
+
+} // namespace
+
+void SafeOutput::removeTemporaryFilesOnSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : kEndingSignals)
+        sigaddset(&action.sa_mask, number); // one handler at a time
+    for (const int number : kEndingSignals)
+        SetUnlessIgnored(number, action);
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void SafeOutput::openInPlace()
 {
+    m_regular = false;
     const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         throw IoError::FromErrno(errno, m_path);
     m_handle = FileHandle(fd);
 }
 
+bool SafeOutput::openUnnamed(const std::filesystem::path &directory)
+{
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false; // the named form says what is wrong, if anything is
+    m_handle = FileHandle(fd);
+    m_directory = directory;
+    m_unnamed = true;
+    return true;
+}
+
 void SafeOutput::openTemporary(const std::filesystem::path &target)
 {
+    m_regular = true;
     const std::filesystem::path directory =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    if (openUnnamed(directory))
+        return;
     // A short fixed stem: the target's own name may be as long as names get.
     const std::string stem = ".quarnel-";
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -167,6 +230,11 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
         // as the name being wrong.
         if (errno == ENOENT)
             throw IoError::FromErrno(ENOTDIR, m_path);
+        if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            throw IoError::FromErrno(errno, m_path)
+                .withDetail("The new file is written in the folder " + directory.string()
+                            + " first, and that folder can't be written to.");
+        }
         if (errno != EEXIST)
             throw IoError::FromErrno(errno, m_path);
     }
@@ -200,7 +268,7 @@ void SafeOutput::wrote(std::size_t count)
     // Only a hint: commit() still syncs, and a file system that can't do
     // this needs nothing more.
     m_written += static_cast<std::int64_t>(count);
-    if (m_temporary.empty() || m_written - m_started < kWriteBehind)
+    if (!m_regular || m_written - m_started < kWriteBehind)
         return;
     ::sync_file_range(fd(), m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
     if (m_started > m_synced)
@@ -215,24 +283,77 @@ void SafeOutput::commit()
     if (::fsync(m_handle.fd()) != 0) {
         // Devices and pipes written in place may not sync; files must.
         const bool unsupported = errno == EINVAL || errno == ENOTSUP;
-        if (!m_temporary.empty() || !unsupported)
+        if (m_regular || !unsupported)
             throw IoError::FromErrno(errno, m_path);
     }
-    m_handle.close(m_path);
-    if (m_temporary.empty())
-        return;
-
-    {
+    if (m_unnamed) {
+        linkInPlace();
+    } else if (!m_temporary.empty()) {
+        m_handle.close(m_path);
         // Once renamed, the name is the target's: it must leave the
         // register in the same step.
         const SignalBlock block;
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-            throw IoError::FromErrno(errno, m_path);
+        if (m_replace == Replace::Allowed) {
+            if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+                throw IoError::FromErrno(errno, m_path);
+        } else if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                throw IoError::FromErrno(errno, m_path);
+            // A file system without it: a link fails as well where a file is.
+            if (::link(m_temporary.c_str(), m_target.c_str()) != 0)
+                throw IoError::FromErrno(errno, m_path);
+            ::unlink(m_temporary.c_str());
+        }
         Unregister(m_temporary.c_str());
         m_temporary.clear();
+    } else {
+        m_handle.close(m_path);
+        return;
     }
     SyncDirectory(m_target.has_parent_path() ? m_target.parent_path()
                                              : std::filesystem::path("."));
+}
+
+void SafeOutput::linkInPlace()
+{
+    // The file gets its name through /proc, which needs no privilege; the
+    // descriptor itself serves where /proc is missing and the process may.
+    const std::string proc = "/proc/self/fd/" + std::to_string(m_handle.fd());
+    const auto linkTo = [&](const std::filesystem::path &name) -> int {
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+        return ::linkat(m_handle.fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    };
+    if (m_replace == Replace::Never) {
+        // A file that took the name meanwhile stays: link() never replaces.
+        if (const int error = linkTo(m_target); error != 0)
+            throw IoError::FromErrno(error, m_path);
+        m_handle.close(m_path);
+        return;
+    }
+    // A name of its own first, then over the target in one step.
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::filesystem::path candidate = m_directory / (".quarnel-" + RandomSuffix());
+        const SignalBlock block;
+        const int error = linkTo(candidate);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            throw IoError::FromErrno(error, m_path);
+        m_temporary = std::move(candidate);
+        Register(m_temporary.c_str());
+        break;
+    }
+    if (m_temporary.empty())
+        throw IoError::FromErrno(EEXIST, m_path);
+    m_handle.close(m_path);
+    const SignalBlock block;
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        throw IoError::FromErrno(errno, m_path);
+    Unregister(m_temporary.c_str());
+    m_temporary.clear();
 }
 
 } // namespace quarnel

@@ -8,16 +8,24 @@
 
 namespace quarnel {
 
+// Whether an output may replace a file already at its path.
+enum class Replace {
+    Allowed,
+    Never, // the output fails with "File exists", even for a file that appears while it is written
+};
+
 // A file written as a whole. Where the path names a regular file or nothing,
-// the bytes go to a new temporary file beside it, which replaces the file
+// the bytes go to a new temporary file in its folder, which takes the path
 // only at commit(), once every byte is on disk; until then, and after any
 // failure, whatever was at the path stays as it was and the temporary file
-// is removed. So an output may name one of its own inputs. Anything else at
-// the path (a device, a pipe) is written in place and never replaced.
+// is gone. Where the file system allows, the temporary file has no name
+// until commit(), so that not even a kill leaves it behind. So an output may
+// name one of its own inputs. Anything else at the path (a device, a pipe)
+// is written in place and never replaced.
 class SafeOutput
 {
 public:
-    explicit SafeOutput(std::filesystem::path path);
+    explicit SafeOutput(std::filesystem::path path, Replace replace = Replace::Allowed);
     ~SafeOutput();
 
     SafeOutput(const SafeOutput &) = delete;
@@ -26,7 +34,7 @@ public:
     const std::filesystem::path &path() const noexcept { return m_path; }
     int fd() const noexcept { return m_handle.fd(); }
     // False for a device or pipe written in place.
-    bool isRegular() const noexcept { return !m_temporary.empty(); }
+    bool isRegular() const noexcept { return m_regular; }
 
     // Writes all count bytes; a device that takes fewer is "Disk full".
     void write(const void *data, std::size_t count);
@@ -43,13 +51,26 @@ public:
     // async-signal-safe calls; a target is never touched.
     static void removeTemporaryFiles() noexcept;
 
+    // Makes the signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+    // SIGUSR1, SIGUSR2, SIGALRM) remove the temporary files first, and
+    // ignores SIGXFSZ and SIGPIPE so that a size limit or a closed pipe is
+    // an error to report ("File too large", "Broken pipe"), not a silent
+    // death. A signal the program was started with ignored stays ignored.
+    static void removeTemporaryFilesOnSignals();
+
 private:
     void openInPlace();
     void openTemporary(const std::filesystem::path &target);
+    bool openUnnamed(const std::filesystem::path &directory);
+    void linkInPlace();
 
     std::filesystem::path m_path;      // as given, for messages
     std::filesystem::path m_target;    // the file to replace, links followed
-    std::filesystem::path m_temporary; // empty when writing in place
+    std::filesystem::path m_temporary; // empty when writing in place or unnamed
+    std::filesystem::path m_directory; // of an unnamed temporary file
+    Replace m_replace;
+    bool m_regular = false;
+    bool m_unnamed = false;
     FileHandle m_handle;
     std::int64_t m_written = 0; // bytes in the file
     std::int64_t m_started = 0; // of those, the bytes sent to the disk

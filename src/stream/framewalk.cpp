@@ -1,0 +1,547 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stream/framewalk.h"
+
+#include "stream/bytesource.h"
+#include "stream/extended.h"
+#include "stream/handybits.h"
+#include "stream/ioerror.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
+constexpr int kSampledFrames = 32;
+constexpr std::size_t kMaxProblems = 1000;
+constexpr std::int32_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
+// Bytes a search may spend on extension header CRCs that find nothing, beyond
+// one for each byte it passes: so that no file, however crafted, costs more
+// than a few passes over its bytes.
+constexpr std::int64_t kCrcAllowance = 64 * 1024;
+// How many unconfirmed headers at the start of a file are looked at for a
+// second one alike, before the file is taken to hold no valid header.
+constexpr int kCorroborationAttempts = 16;
+// Roughly what parsing a header costs, in bytes examined.
+constexpr std::int64_t kHeaderCost = 16;
+
+struct Frame
+{
+    std::int64_t offset = 0;
+    FrameHeader header;
+
+    std::int64_t end() const { return offset + header.fileSize; }
+};
+
+bool Alike(const FrameHeader &a, const FrameHeader &b)
+{
+    return a.packing == b.packing && a.fileSize == b.fileSize && a.extensionSize == b.extensionSize
+           && a.core.size == b.core.size && a.core.samples == b.core.samples
+           && a.core.sampleRate == b.core.sampleRate && a.core.rateCode == b.core.rateCode
+           && a.core.channelMode == b.core.channelMode && a.core.lfe == b.core.lfe;
+}
+
+StreamProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t bytes = 0,
+                      std::string from = {}, std::string to = {})
+{
+    return StreamProblem{kind, offset, bytes, std::move(from), std::move(to)};
+}
+
+std::string RateText(int rate)
+{
+    return std::to_string(rate) + " Hz";
+}
+
+// The last few distinct values seen: the frame sizes a stream has, for
+// telling a frame that fits among them from a stray header. Fixed in size,
+// so that a stream whose sizes all differ costs no memory for them.
+class RecentSizes
+{
+public:
+    void add(std::int64_t size)
+    {
+        if (contains(size))
+            return;
+        m_sizes[m_next] = size;
+        m_next = (m_next + 1) % m_sizes.size();
+    }
+
+    bool contains(std::int64_t size) const
+    {
+        return size > 0 && std::find(m_sizes.begin(), m_sizes.end(), size) != m_sizes.end();
+    }
+
+private:
+    std::array<std::int64_t, 64> m_sizes{};
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+// Builds an index frame by frame, keeping it compact: a stream whose frames
+// follow each other at one size is stored as that size.
+class FrameIndexBuilder
+{
+public:
+    FrameIndexBuilder(FrameIndex &index, std::int64_t fileSize, std::filesystem::path path)
+        : m(index)
+        , m_path(std::move(path))
+    {
+        m.m_basis = FrameIndex::Basis::Headers;
+        m.m_probeResult = DtsInfoOk;
+        m.m_fileSize = fileSize;
+    }
+
+    void problem(StreamProblem problem)
+    {
+        ++m.m_problemCount;
+        if (m.m_problems.size() < kMaxProblems)
+            m.m_problems.push_back(std::move(problem));
+    }
+
+    bool empty() const { return m_total == 0; }
+    Packing lastPacking() const { return m_lastPacking; }
+
+    void add(const Frame &frame)
+    {
+        const FrameHeader &h = frame.header;
+        if (m_total >= kMaxFrames) {
+            ++m_total; // counted for the message, no longer stored
+            return;
+        }
+        if (m_total == 0) {
+            m.m_packing = h.packing;
+            m.m_first = frame.offset;
+            m.m_firstSize = m.m_minSize = m.m_maxSize = h.fileSize;
+            m.m_core = h.core;
+            m.m_extension = h.extensionSize > 0;
+            m.m_segments.push_back({0, h.core.samples, h.core.sampleRate, 0, 0});
+        } else {
+            if (frame.offset != m.m_end)
+                m.m_gaps.emplace_back(m.m_count - 1, m.m_end);
+            if (m.m_constant
+                && (frame.offset != m.m_first + std::int64_t{m.m_count} * m.m_firstSize
+                    || h.fileSize != m.m_firstSize)) {
+                m.m_constant = false;
+                for (std::int32_t i = 0; i < m.m_count; ++i)
+                    m.m_offsets.push(m.m_first + std::int64_t{i} * m.m_firstSize);
+            }
+            if (h.core.sampleRate != m_last.sampleRate)
+                problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0,
+                                RateText(m_last.sampleRate), RateText(h.core.sampleRate)));
+            if (h.core.channelMode != m_last.channelMode || h.core.lfe != m_last.lfe)
+                problem(Problem(ProblemKind::ChannelChange, frame.offset, 0,
+                                ChannelText(m_last.channelMode, m_last.lfe),
+                                ChannelText(h.core.channelMode, h.core.lfe)));
+            addSegment(h.core);
+            m.m_minSize = std::min(m.m_minSize, h.fileSize);
+            m.m_maxSize = std::max(m.m_maxSize, h.fileSize);
+            m.m_extension = m.m_extension || h.extensionSize > 0;
+            m.m_coreVaries = m.m_coreVaries || h.core.size != m.m_core.size
+                             || h.core.rateCode != m.m_core.rateCode
+                             || h.core.samples != m.m_core.samples
+                             || h.core.sampleRate != m.m_core.sampleRate;
+        }
+        if (!m.m_constant)
+            m.m_offsets.push(frame.offset);
+        const auto block = static_cast<std::size_t>(m.m_count >> FrameIndex::kSizeBlockBits);
+        if (block == m.m_blockSizes.size()) {
+            m.m_blockSizes.emplace_back(h.fileSize, h.fileSize);
+        } else {
+            auto &[smallest, largest] = m.m_blockSizes.back();
+            smallest = std::min(smallest, h.fileSize);
+            largest = std::max(largest, h.fileSize);
+        }
+        m_last = h.core;
+        m_lastPacking = h.packing;
+        m.m_end = frame.end();
+        ++m.m_count;
+        ++m_total;
+    }
+
+    // A stream of count frames of the first frame's kind, one after another.
+    void addConstant(const Frame &first, std::int64_t count)
+    {
+        if (count > kMaxFrames)
+            throw TooManyFrames(count, m_path);
+        add(first);
+        m.m_count = static_cast<std::int32_t>(count);
+        m_total = count;
+        m.m_end = first.offset + count * first.header.fileSize;
+    }
+
+    void finish()
+    {
+        if (m_total > kMaxFrames)
+            throw TooManyFrames(m_total, m_path);
+    }
+
+private:
+    void addSegment(const CoreHeader &core)
+    {
+        const FrameIndex::Segment &last = m.m_segments.back();
+        if (core.samples == last.samples && core.sampleRate == last.rate)
+            return;
+        const std::int64_t samples = last.samplesAtRate
+                                     + std::int64_t{m.m_count - last.firstFrame} * last.samples;
+        if (core.sampleRate == last.rate) {
+            m.m_segments.push_back({m.m_count, core.samples, core.sampleRate, samples, last.secondsBefore});
+        } else {
+            const Extended seconds = last.secondsBefore + Extended(samples) / last.rate;
+            m.m_segments.push_back({m.m_count, core.samples, core.sampleRate, 0, seconds});
+        }
+    }
+
+    FrameIndex &m;
+    std::filesystem::path m_path;
+    CoreHeader m_last;
+    Packing m_lastPacking = Packing::Be16;
+    std::int64_t m_total = 0;
+};
+
+namespace {
+
+// Reads frame headers out of a window and finds frames after damage, each
+// byte about once: a search never goes back over bytes it has passed, and
+// the CRCs it runs in vain are bounded by the bytes it passes.
+class FrameReader
+{
+public:
+    FrameReader(ByteWindow &window, MeasureStats *stats) : m_window(window), m_stats(stats) {}
+
+    ByteWindow &window() { return m_window; }
+
+    // The header at offset in the packing, its extension checked.
+    HeaderRead headerAt(std::int64_t offset, Packing packing)
+    {
+        return read(offset, packing, ExtensionCheck::Now);
+    }
+
+    struct Found
+    {
+        Frame frame;
+        // Followed by another frame or by the end of the file: two headers in
+        // a row are no accident.
+        bool confirmed = false;
+    };
+
+    // The first frame in [from, to) that is followed by another frame; or,
+    // when none starts within the first valid frame found, that frame.
+    std::optional<Found> find(std::int64_t from, std::int64_t to)
+    {
+        from = std::max({from, m_scanned, std::int64_t{0}});
+        std::optional<Found> candidate;
+        std::int64_t limit = std::min(to, m_window.size());
+        std::int64_t offset = from;
+        while (offset < limit) {
+            const auto bytes = m_window.at(offset, ByteWindow::kDefaultCapacity / 2);
+            if (bytes.size() < 4)
+                break;
+            const auto stop = static_cast<std::size_t>(std::min<std::int64_t>(
+                limit - offset, static_cast<std::int64_t>(bytes.size()) - 3));
+            std::size_t skip = 0;
+            while (skip < stop && !MayStartSyncWord(bytes.data() + skip))
+                ++skip;
+            pass(offset + static_cast<std::int64_t>(skip));
+            offset += static_cast<std::int64_t>(skip);
+            if (skip == stop)
+                continue;
+            if (std::optional<Found> found = candidateAt(offset)) {
+                if (found->confirmed) {
+                    m_scanned = offset;
+                    return found;
+                }
+                if (!candidate) {
+                    candidate = found;
+                    limit = std::min(limit, found->frame.end());
+                }
+            }
+            ++offset;
+        }
+        pass(limit);
+        m_scanned = std::max(m_scanned, limit);
+        return candidate;
+    }
+
+    // Whether a frame header of the same kind as the frame's follows it
+    // somewhere in [from, to): a stray header is seldom met twice.
+    bool metAgain(const Frame &frame, std::int64_t from, std::int64_t to)
+    {
+        for (std::int64_t offset = from; offset < std::min(to, m_window.size());) {
+            const auto bytes = m_window.at(offset, ByteWindow::kDefaultCapacity / 2);
+            if (bytes.size() < 4)
+                return false;
+            std::size_t skip = 0;
+            while (skip + 3 < bytes.size() && !MayStartSyncWord(bytes.data() + skip))
+                ++skip;
+            examined(static_cast<std::int64_t>(skip));
+            offset += static_cast<std::int64_t>(skip);
+            if (skip + 3 >= bytes.size())
+                continue;
+            const HeaderRead read = this->read(offset, frame.header.packing, ExtensionCheck::Deferred);
+            if (read.status == HeaderStatus::Valid && Alike(CoreOnly(read.header), CoreOnly(frame.header)))
+                return true;
+            ++offset;
+        }
+        return false;
+    }
+
+private:
+    HeaderRead read(std::int64_t offset, Packing packing, ExtensionCheck check)
+    {
+        if (m_cached && m_cachedOffset == offset && m_cachedPacking == packing
+            && (check == ExtensionCheck::Deferred || !m_cachedRead.header.extensionUnchecked)) {
+            return m_cachedRead;
+        }
+        const auto bytes = m_window.at(offset, MaxHeaderBytes());
+        HeaderRead read = ReadFrameHeader(bytes, packing, m_window.endsSource(offset, bytes), check);
+        examined(kHeaderCost);
+        if (check == ExtensionCheck::Now && read.header.extensionSize > 0)
+            examined(read.header.extensionHeaderSize);
+        if (read.status == HeaderStatus::Truncated)
+            read.status = HeaderStatus::Invalid; // more bytes than there are would be needed
+        m_cached = true;
+        m_cachedOffset = offset;
+        m_cachedPacking = packing;
+        m_cachedRead = read;
+        return read;
+    }
+
+    // Whether a frame of any packing starts at offset, or the file ends there.
+    bool followedAt(std::int64_t offset)
+    {
+        if (offset == m_window.size())
+            return true;
+        const std::optional<Packing> packing = SyncPackingAt(m_window.at(offset, 6));
+        if (!packing)
+            return false;
+        const HeaderStatus status = read(offset, *packing, ExtensionCheck::Deferred).status;
+        return status == HeaderStatus::Valid || status == HeaderStatus::Partial;
+    }
+
+    // The frame whose valid header stands at offset, if any. Its extension
+    // block counts only when a frame follows the block and the block's
+    // header CRC is right; the cheap test comes first.
+    std::optional<Found> candidateAt(std::int64_t offset)
+    {
+        const std::optional<Packing> packing = SyncPackingAt(m_window.at(offset, 6));
+        if (!packing)
+            return std::nullopt;
+        const HeaderRead read = this->read(offset, *packing, ExtensionCheck::Deferred);
+        if (read.status != HeaderStatus::Valid)
+            return std::nullopt;
+        Frame frame{offset, read.header};
+        if (frame.header.extensionUnchecked) {
+            const FrameHeader header = frame.header;
+            const auto cost = static_cast<std::int64_t>(ExtensionHeaderBytes(header));
+            if (followedAt(frame.end()) && cost <= m_crcBudget) {
+                examined(cost);
+                if (CheckExtensionHeader(m_window.at(offset, static_cast<std::size_t>(cost)), header)) {
+                    frame.header.extensionUnchecked = false;
+                    return Found{frame, true};
+                }
+                m_crcBudget -= cost;
+            }
+            frame.header = CoreOnly(header);
+        }
+        return Found{frame, followedAt(frame.end())};
+    }
+
+    void pass(std::int64_t offset)
+    {
+        if (offset > m_passed) {
+            examined(offset - m_passed);
+            m_crcBudget = std::min(m_crcBudget + (offset - m_passed), std::int64_t{1} << 40);
+            m_passed = offset;
+        }
+    }
+
+    void examined(std::int64_t bytes)
+    {
+        if (m_stats)
+            m_stats->bytesExamined += bytes;
+    }
+
+    ByteWindow &m_window;
+    MeasureStats *m_stats;
+    std::int64_t m_scanned = 0; // a search never goes back before this
+    std::int64_t m_passed = 0;
+    std::int64_t m_crcBudget = kCrcAllowance;
+    bool m_cached = false;
+    std::int64_t m_cachedOffset = 0;
+    Packing m_cachedPacking = Packing::Be16;
+    HeaderRead m_cachedRead;
+};
+
+// True when frames of the first one's kind stand at a few dozen offsets
+// spread over the file and at the last whole frame's: then the stream is
+// taken to be constant without reading the rest.
+bool SamplesAgree(FrameReader &reader, const Frame &first, std::int64_t count)
+{
+    for (int k = 1; k <= kSampledFrames + 1; ++k) {
+        const std::int64_t n = k > kSampledFrames ? count - 1 : k * (count - 1) / kSampledFrames;
+        const std::int64_t offset = first.offset + n * first.header.fileSize;
+        const HeaderRead read = reader.headerAt(offset, first.header.packing);
+        if (read.status != HeaderStatus::Valid || !Alike(read.header, first.header))
+            return false;
+    }
+    return true;
+}
+
+// Walks every frame from the first one. A frame that no frame follows is
+// kept when its size is one the stream's intact frames have (a DTS-HD frame
+// whose core is: as that core alone), and taken for damage otherwise; then
+// the next frame is looked for.
+void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
+{
+    ByteWindow &window = reader.window();
+    RecentSizes sizes, cores;      // of frames followed by a frame
+    RecentSizes onceSeen, twiceSeen; // of frames not followed by one
+    bool anyConfirmed = false;
+    const auto seen = [&](const FrameHeader &h) {
+        if (onceSeen.contains(h.fileSize))
+            twiceSeen.add(h.fileSize);
+        onceSeen.add(h.fileSize);
+    };
+    const auto confirmed = [&](const Frame &frame) {
+        anyConfirmed = true;
+        sizes.add(frame.header.fileSize);
+        cores.add(frame.header.core.size);
+        builder.add(frame);
+    };
+
+    for (;;) {
+        const std::int64_t next = pending.end();
+        if (next >= window.size()) {
+            if (next == window.size())
+                confirmed(pending);
+            else // the frame runs past the end of the file
+                builder.problem(Problem(ProblemKind::PartialFrame, pending.offset, window.size() - pending.offset));
+            return;
+        }
+        const HeaderRead read = reader.headerAt(next, pending.header.packing);
+        if (read.status == HeaderStatus::Valid) {
+            confirmed(pending);
+            pending = Frame{next, read.header};
+            continue;
+        }
+        if (read.status == HeaderStatus::Partial) {
+            confirmed(pending);
+            builder.problem(Problem(ProblemKind::PartialFrame, next, window.size() - next));
+            return;
+        }
+
+        // No frame follows this one: it was cut short, or lies about its
+        // size, or damage follows it.
+        const std::optional<FrameReader::Found> found = reader.find(pending.offset + 1, window.size());
+        seen(pending.header);
+        if (found) {
+            seen(found->frame.header);
+            if (found->confirmed) {
+                anyConfirmed = true;
+                sizes.add(found->frame.header.fileSize);
+                cores.add(found->frame.header.core.size);
+            }
+        }
+        // A frame that fits among the intact ones is kept; so is the core of
+        // a DTS-HD frame whose core does, when its extension is what's wrong.
+        const Frame core{pending.offset, CoreOnly(pending.header)};
+        const bool coreFits = cores.contains(pending.header.core.size) && (!found || found->frame.offset >= core.end());
+        std::int64_t damageFrom = pending.offset;
+        if (found && found->frame.offset < next) {
+            if (coreFits) {
+                builder.add(core);
+                damageFrom = core.end();
+            }
+        } else if (sizes.contains(pending.header.fileSize)
+                   || (!anyConfirmed && twiceSeen.contains(pending.header.fileSize))) {
+            // Where no frame is followed by one, frames alike are what intact
+            // frames there are.
+            builder.add(pending);
+            damageFrom = next;
+        } else if (coreFits) {
+            builder.add(core);
+            damageFrom = core.end();
+        }
+        if (!found) {
+            const std::int64_t rest = window.size() - damageFrom;
+            const bool partial = damageFrom == next && rest < pending.header.fileSize
+                                 && SyncPackingAt(window.at(next, 6)).has_value();
+            builder.problem(Problem(partial ? ProblemKind::PartialFrame : ProblemKind::DamagedFrame, damageFrom, rest));
+            return;
+        }
+        if (found->frame.offset > damageFrom)
+            builder.problem(Problem(ProblemKind::DamagedFrame, damageFrom, found->frame.offset - damageFrom));
+        if (!builder.empty() && found->frame.header.packing != builder.lastPacking())
+            builder.problem(Problem(ProblemKind::PackingChange, found->frame.offset, 0,
+                                    std::string(PackingName(builder.lastPacking())),
+                                    std::string(PackingName(found->frame.header.packing))));
+        pending = found->frame;
+    }
+}
+
+// The first frame of the stream: one in the first 64 KiB that a frame
+// follows, or failing that one whose kind is met again further on.
+std::optional<Frame> FirstFrame(FrameReader &reader)
+{
+    std::int64_t from = 0;
+    for (int attempt = 0; attempt < kCorroborationAttempts; ++attempt) {
+        const std::optional<FrameReader::Found> found = reader.find(from, kFirstFrameWithin);
+        if (!found)
+            return std::nullopt;
+        if (found->confirmed)
+            return found->frame;
+        const Frame &frame = found->frame;
+        if (reader.metAgain(frame, frame.end(), frame.end() + kFirstFrameWithin))
+            return frame;
+        from = frame.offset + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOptions &options)
+{
+    ByteWindow window(source, options.progress);
+    FrameReader reader(window, options.stats);
+    const std::optional<Frame> first = FirstFrame(reader);
+    if (!first)
+        return std::nullopt;
+
+    FrameIndex index;
+    FrameIndexBuilder builder(index, source.size(), source.path());
+    if (first->offset > 0)
+        builder.problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, first->offset));
+
+    const std::int64_t count = (window.size() - first->offset) / first->header.fileSize;
+    // Each sample reads one frame and the first bytes after it (enough to see
+    // that no extension block follows a core, in any packing), so that
+    // measuring a large constant stream costs little more than its first
+    // 64 KiB.
+    constexpr std::size_t kPastTheFrame = 64;
+    const auto sampled = [&] {
+        ByteWindow samples(source, {}, static_cast<std::size_t>(first->header.fileSize) + kPastTheFrame);
+        FrameReader sampleReader(samples, options.stats);
+        return SamplesAgree(sampleReader, *first, count);
+    };
+    if (!options.full && window.size() > options.walkWholeUpTo && sampled()) {
+        builder.addConstant(*first, count);
+        const std::int64_t end = first->offset + count * first->header.fileSize;
+        if (end < window.size())
+            builder.problem(Problem(ProblemKind::PartialFrame, end, window.size() - end));
+    } else {
+        window.report(0);
+        Walk(reader, builder, *first);
+        window.report(window.size());
+    }
+    if (options.stats)
+        options.stats->bytesRead += window.bytesRead();
+    builder.finish();
+    return index;
+}
+
+} // namespace quarnel
