@@ -48,10 +48,16 @@ std::vector<char *> Argv(std::vector<std::string> &args)
 }
 
 // Runs quarnel-cli with args, its standard output to a file when one is
-// named; its output is small enough for pipe buffers.
-Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
+// named or to outputFd when given; its output is small enough for pipe
+// buffers. program runs instead, with args after it, when given.
+Result Cli(std::vector<std::string> args, const char *outputFile = nullptr, int outputFd = -1,
+           const char *program = nullptr)
 {
     std::vector<char *> argv = Argv(args);
+    if (program) {
+        args.front() = program;
+        argv.front() = args.front().data();
+    }
 
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0)
@@ -60,6 +66,8 @@ Result Cli(std::vector<std::string> args, const char *outputFile = nullptr)
     posix_spawn_file_actions_init(&actions);
     if (outputFile)
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile, O_WRONLY, 0);
+    else if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     else
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
@@ -110,15 +118,20 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto text = dir.write("text.dts", "hello");
     const auto single = dir.write("single.dts", MakeStream(1, 100));
     const auto empty = dir.write("empty.dts", "");
+    const auto twoSyncs = dir.write("two.dts", "\x7F\xFE\x80\x01\x7F\xFE\x80\x01");
 
-    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, kSurround});
+    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty,
+                          twoSyncs, "", kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "missing.dts").string() + ": No such file\n"
                          "quarnel-cli: " + dir.path().string() + ": Is a folder, not a stream\n"
                          "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
                          "quarnel-cli: " + single.string()
                          + ": Not a DTS stream: there is no second sync word, so no frame size\n"
-                         "quarnel-cli: " + empty.string() + ": Read beyond end of file\n");
+                         "quarnel-cli: " + empty.string() + ": Read beyond end of file\nThe file is empty.\n"
+                         "quarnel-cli: " + twoSyncs.string() + ": Not a DTS stream: there is no second sync word, "
+                         "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
+                         "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }
 
@@ -135,7 +148,7 @@ TEST(CliInfoTest, Json)
                            "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
                            "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
                            "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
-                           "\"problems\": []},\n"
+                           "\"problems\": [], \"problem_count\": 0},\n"
                            "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\"}\n]\n");
 }
@@ -199,7 +212,7 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
         "size": 3007, "frame_size": 100, "frames": 30, "duration": 0.32, "timecode": "000:00:00:320 (08)",
         "packing": "16-bit big-endian", "first_frame": 0, "sample_rate": null, "channels": null,
         "samples_per_frame": null, "bit_rate": null, "frame_size_min": 100, "frame_size_max": 100,
-        "extension": null, "problems": []})j"));
+        "extension": null, "problems": [], "problem_count": 0})j"));
 }
 
 TEST(CliInfoTest, ListsProblemsWithTheirOffsets)
@@ -255,6 +268,63 @@ TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
     const Result r = Cli({"info", kStereo}, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: standard output: Disk full\n");
+
+    // A pipe that nobody reads any more.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const Result closed = Cli({"info", kStereo}, nullptr, pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "quarnel-cli: standard output: Broken pipe\n");
+}
+
+TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
+{
+    // Past the size measured whole, with damage between the frames sampled.
+    TempDir dir;
+    constexpr int kFrames = 17 * 1024;
+    std::string stream;
+    stream.reserve(std::size_t{kFrames} * 1024);
+    for (int i = 0; i < kFrames; ++i)
+        stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+    stream[1000 * 1024 + 1] = 0; // frame 1000's sync word
+    const auto source = dir.write("long.dts", stream);
+    const std::string target = (dir / "cut.dts").string();
+
+    const Result refused = Cli({"cut", source, target, "900", "1100"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "quarnel-cli: " + source.string()
+                               + ": No frame starts at byte 1024000: the file has changed since it was measured, "
+                                 "or is damaged there\nNothing was written. With --full every frame is read first, "
+                                 "and damaged frames are left out.\n");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
+
+    const Result full = Cli({"cut", "--full", source, target, "900", "1100"});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(ReadFile(target), stream.substr(900 * 1024, 100 * 1024) + stream.substr(1001 * 1024, 100 * 1024));
+}
+
+TEST(CliCutTest, ASizeLimitIsAnErrorThatLeavesNothing)
+{
+    TempDir dir;
+    const std::string target = (dir / "cut.dts").string();
+    // bash's ulimit -f counts KiB: 50 KiB of the 188 KiB sample.
+    const Result r = Cli({"-c", "ulimit -f 50 && exec \"$0\" \"$@\"", QUARNEL_CLI, "cut", kStereo, target, "0", "188"},
+                         nullptr, -1, "/bin/bash");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + target + ": File too large\n");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+}
+
+TEST(CliCutTest, TargetsThatAreFolders)
+{
+    TempDir dir;
+    for (const std::string &target : {std::string("."), dir.path().string()}) {
+        const Result r = Cli({"cut", kStereo, target, "0", "1"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quarnel-cli: " + target + ": File access denied\nIs a folder: name a file to write.\n");
+    }
 }
 
 TEST(CliCutTest, WritesTheFramesFromUpToTo)
@@ -530,6 +600,7 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "out.dts", "-r", "-1", kStereo}, "repeat count '-1' is not a whole number from 0 to 99999"},
         {{"join", "out.dts", "-r", "two", kStereo}, "repeat count 'two' is not a whole number from 0 to 99999"},
         {{"join", "out.dts", kStereo, "-r", "2"}, "-r COUNT must be followed by an INPUT"},
+        {{"join", "out.dts", "-r", "2", "-r", "3", kStereo}, "-r COUNT is given twice for one INPUT"},
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
         {{"split", kStereo}, "unknown command 'split'"},

@@ -6,9 +6,14 @@
 #include "stream/handybits.h"
 #include "writing/concatenate.h"
 #include "writing/extract.h"
+#include "writing/framecopy.h"
 #include "writing/joinentry.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 using namespace quarnel;
 
@@ -254,3 +259,187 @@ TEST(JoinEntryTest, RowOfAStreamWhoseFrameSizesVary)
 }
 
 } // namespace
+
+// --- Every frame checked as it is copied ---------------------------------
+
+// Whether ffmpeg decodes the whole file without an error; nullopt when
+// there is no ffmpeg to ask.
+std::optional<bool> FfmpegDecodes(const std::filesystem::path &file)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    const std::string command = "ffmpeg -nostdin -v error -xerror -f dts -i '" + file.string()
+                                + "' -f null - >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// What a job that the source refuses leaves: the fault it names, and no trace.
+template <typename Job>
+void ExpectRefused(const TempDir &dir, const std::filesystem::path &target, Job job, FrameFault fault,
+                   std::int64_t offset)
+{
+    const auto before = Listing(dir);
+    const std::string previous = ReadFile(target);
+    try {
+        job();
+        ADD_FAILURE() << "no error";
+    } catch (const FrameCheckError &error) {
+        EXPECT_EQ(error.fault(), fault) << error.what();
+        EXPECT_EQ(error.offset(), offset) << error.what();
+    }
+    EXPECT_EQ(ReadFile(target), previous);
+    EXPECT_EQ(Listing(dir), before);
+}
+
+TEST(FrameCheckTest, DamageBetweenSampledFramesStopsTheJob)
+{
+    // Frame 20 lies between the frames a measurement samples.
+    TempDir dir;
+    const std::string stream = JoinBroken(Stereo48(), 0, 60, {20}) + Join(Stereo48(), 0, 60);
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir.write("target.dts", "previous");
+    MeasureOptions sampled;
+    sampled.walkWholeUpTo = 0;
+    const FrameIndex index = FrameIndex::Measure(source, sampled);
+    ASSERT_EQ(index.frameCount(), 120);
+    ASSERT_TRUE(index.problems().empty());
+
+    ExpectRefused(dir, target, [&] { ExtractFrameRange(index, source, target, 10, 30); }, FrameFault::NoFrame,
+                  20 * 1024);
+    ExpectRefused(
+        dir, target,
+        [&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}, std::vector{&index}); },
+        FrameFault::NoFrame, 20 * 1024);
+
+    // Measured frame by frame, the damage is known and left out.
+    MeasureOptions full = sampled;
+    full.full = true;
+    const FrameIndex walked = FrameIndex::Measure(source, full);
+    ASSERT_EQ(walked.frameCount(), 119);
+    ExtractFrameRange(walked, source, target, 10, 30);
+    EXPECT_EQ(ReadFile(target), Join(Stereo48(), 10, 20) + Join(Stereo48(), 21, 41));
+}
+
+TEST(FrameCheckTest, WhatAMeasurementDidNotSeeIsRefused)
+{
+    const std::string be = Join(Stereo48(), 0, 10);
+    const std::string le = PackedFrames(Stereo48(), 10, Packing::Le16);
+    const struct
+    {
+        const char *name;
+        std::string measured, copied; // the file when measured, and when cut
+        std::int32_t from, count;
+        FrameFault fault;
+        std::int64_t offset;
+    } cases[] = {
+        {"PackingChanges", be + le + be, be + le + be, 5, 10, FrameFault::PackingChange, 10 * 1024},
+        {"SizeFieldChanged", be, Join(Stereo48(), 0, 4) + ClaimingSize(Stereo48()[4], 512) + Join(Stereo48(), 5, 10),
+         2, 5, FrameFault::SizeDiffers, 4 * 1024},
+        {"FrameAfterTheRangeGone", be, be.substr(0, 7 * 1024) + std::string(3 * 1024, 'x'), 2, 5,
+         FrameFault::NoFrame, 7 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto source = dir.write("source.dts", c.measured);
+        const auto target = dir.write("target.dts", "previous");
+        const FrameIndex index = FrameIndex::Measure(source);
+        dir.write("source.dts", c.copied);
+        ExpectRefused(dir, target, [&] { ExtractFrameRange(index, source, target, c.from, c.count); }, c.fault,
+                      c.offset);
+    }
+}
+
+TEST(FrameCheckTest, SourceChangedDuringACutIsRefused)
+{
+    // Zeros land in the source ahead of the copy, once it has begun.
+    TempDir dir;
+    std::string stream;
+    for (int i = 0; i < 16; ++i)
+        stream += Join(Stereo48());
+    const auto source = dir.write("source.dts", stream);
+    const auto target = dir.write("target.dts", "previous");
+    const FrameIndex index = FrameIndex::Measure(source);
+    const std::int64_t zeroed = 2 * 1024 * 1024 + 100;
+    bool changed = false;
+    const ProgressCallback change = [&](std::int64_t done, std::int64_t) {
+        if (done == 0 || changed)
+            return;
+        std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(zeroed);
+        file << std::string(8192, '\0');
+        changed = true;
+    };
+    ExpectRefused(
+        dir, target, [&] { ExtractFrameRange(index, source, target, 0, index.frameCount(), change); },
+        FrameFault::NoFrame, (zeroed / 1024 + 1) * 1024);
+    EXPECT_TRUE(changed);
+}
+
+TEST(FrameCheckTest, CutsAroundDamageAreWholeFramesThatPlay)
+{
+    const struct
+    {
+        const char *name;
+        std::string source;
+        std::int32_t from, count;
+        std::string expected;
+    } cases[] = {
+        {"SizeFieldLies", Join(Stereo48(), 0, 3) + ClaimingSize(Stereo48()[3], 96) + Join(Stereo48(), 4, 10), 1, 5,
+         Join(Stereo48(), 1, 3) + Join(Stereo48(), 4, 7)},
+        {"EveryOtherFrameBroken", JoinBroken(Stereo44(), 0, 10, {1, 3, 5, 7, 9}), 1, 3,
+         Stereo44()[2] + Stereo44()[4] + Stereo44()[6]},
+        {"FirstExtensionHeaderBroken",
+         [] {
+             std::string bytes = WithExtensions({400, 1200, 96, 3000});
+             bytes[2012 + 10] ^= 0x40;
+             return bytes;
+         }(),
+         0, 2, Surround()[0] + Surround()[1] + ExtensionBlock(1200, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto source = dir.write("source.dts", c.source);
+        MeasureOptions full;
+        full.full = true;
+        const FrameIndex index = FrameIndex::Measure(source, full);
+        ExtractFrameRange(index, source, dir / "cut.dts", c.from, c.count);
+        EXPECT_EQ(ReadFile(dir / "cut.dts"), c.expected);
+        if (const auto decodes = FfmpegDecodes(dir / "cut.dts"))
+            EXPECT_TRUE(*decodes);
+    }
+}
+
+TEST(FrameCheckTest, CraftedHeadersCostAboutOnePassEach)
+{
+    // After a few real frames: a core header claiming 96 bytes every 40
+    // bytes, each core followed by an extension header claiming 4096 bytes.
+    // The block either ends nowhere in particular or, as crafted as it
+    // gets, on the next core header, so that only the CRC tells.
+    for (const std::size_t blockSize : {8000, 4104}) {
+        SCOPED_TRACE(blockSize);
+        std::string period = ClaimingSize(Stereo48()[0], 96).substr(0, 16);
+        std::string extension = "\x64\x58\x20\x25";
+        extension += '\0';
+        // ExtSSIndex 0, wide sizes: 12 bits of header size, 20 of block size.
+        const std::uint64_t bits = std::uint64_t{1} << 37 | std::uint64_t{4096 - 1} << 25
+                                   | std::uint64_t{blockSize - 1} << 5;
+        for (int i = 0; i < 5; ++i)
+            extension += static_cast<char>(bits >> (32 - 8 * i));
+        period += extension;
+        period.resize(40, '\x55');
+        std::string bytes = Join(Stereo48(), 0, 4);
+        while (bytes.size() < (std::size_t{1} << 20))
+            bytes += period;
+
+        MeasureStats stats;
+        MeasureOptions options;
+        options.full = true;
+        options.stats = &stats;
+        const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes), options);
+        EXPECT_EQ(index.frameCount(), 4);
+        EXPECT_LE(stats.bytesExamined, 4 * static_cast<std::int64_t>(bytes.size())) << stats.bytesExamined;
+        EXPECT_LE(index.problemCount(), 2);
+    }
+}

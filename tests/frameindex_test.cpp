@@ -190,7 +190,28 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"ChannelsChange", Join(Stereo48(), 0, 3) + Join(Surround(), 0, 3), Packing::Be16, 0, 6, 1024, 2012,
                     {{ProblemKind::ChannelChange, 3072}}},
         MeasureCase{"PackingChanges", Join(Stereo48(), 0, 3) + PackedFrames(Stereo48(), 3, Packing::Le16), Packing::Be16,
-                    0, 6, 1024, 1024, {{ProblemKind::PackingChange, 3072}}}),
+                    0, 6, 1024, 1024, {{ProblemKind::PackingChange, 3072}}},
+        // A frame no frame follows is kept when it fits among the intact ones.
+        MeasureCase{"FrameBeforeABrokenOne", JoinBroken(Stereo48(), 0, 6, {1}), Packing::Be16, 0, 5, 1024, 1024,
+                    {{ProblemKind::DamagedFrame, 1024}}},
+        MeasureCase{"EveryOtherFrameBroken", JoinBroken(Stereo44(), 0, 10, {1, 3, 5, 7, 9}), Packing::Be16, 0, 5,
+                    2048, 2048,
+                    {{ProblemKind::DamagedFrame, 2048}, {ProblemKind::DamagedFrame, 6144},
+                     {ProblemKind::DamagedFrame, 10240}, {ProblemKind::DamagedFrame, 14336},
+                     {ProblemKind::DamagedFrame, 18432}}},
+        MeasureCase{"SizeFieldLies",
+                    Join(Stereo48(), 0, 3) + ClaimingSize(Stereo48()[3], 96) + Join(Stereo48(), 4, 7), Packing::Be16,
+                    0, 6, 1024, 1024, {{ProblemKind::DamagedFrame, 3072}}},
+        MeasureCase{"FirstExtensionHeaderBroken",
+                    [] {
+                        std::string bytes = WithExtensions({400, 1200, 96, 3000});
+                        bytes[2012 + 10] ^= 0x40; // inside the first block header's CRC
+                        return bytes;
+                    }(),
+                    Packing::Be16, 0, 4, 2012, 5012, {{ProblemKind::DamagedFrame, 2012}}},
+        MeasureCase{"DamageRunsOn", Join(Stereo48(), 0, 3) + std::string(5000, '\0') + JoinBroken(Stereo48(), 3, 6, {3})
+                                        + Join(Stereo48(), 6, 8),
+                    Packing::Be16, 0, 7, 1024, 1024, {{ProblemKind::DamagedFrame, 3072}}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(MeasureTest, SamplesMatchTheirKnownFigures)

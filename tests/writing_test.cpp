@@ -282,6 +282,24 @@ TEST(OutputTest, SizeLimitIsFileTooLarge)
     EXPECT_EQ(Listing(dir), before);
 }
 
+TEST(OutputTest, ANewTargetNeverReplacesAFileThatAppeared)
+{
+    // Two jobs writing the same new file: the first to finish has it, the
+    // other fails and leaves no trace.
+    TempDir dir;
+    const auto target = dir / "new.dts";
+    SafeOutput first(target, Replace::Never);
+    SafeOutput second(target, Replace::Never);
+    first.write("first", 5);
+    second.write("second", 6);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{}); // nothing named before it is whole
+    first.commit();
+    EXPECT_EQ(ErrorOf([&] { second.commit(); }), "File exists");
+    EXPECT_EQ(ReadFile(target), "first");
+    EXPECT_EQ(ErrorOf([&] { SafeOutput third(target, Replace::Never); }), "File exists");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"new.dts"});
+}
+
 TEST(OutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks)
 {
     TempDir dir;

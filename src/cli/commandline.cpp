@@ -125,6 +125,7 @@ CLI::App *AddCutCommand(CLI::App &app, CutArgs &args)
         app.add_subcommand("cut", "write the frames FROM up to but not including TO of SOURCE to TARGET");
     cut->allow_extras();
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
+    cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     cut->add_option("SOURCE", args.source);
     cut->add_option("TARGET", args.target);
     cut->add_option("FROM", args.from);
@@ -152,6 +153,8 @@ public:
         m_command->add_flag("--force", args.force, "replace TARGET if it exists");
         m_command->add_flag("--allow-mixed", args.allowMixed,
                             "join streams whose sample rates or channels differ");
+        m_command->add_flag("--full", args.full,
+                            "read every frame's header first, so that damaged frames are left out");
         m_repeat = m_command->add_option("-r", m_repeats,
                                          "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
                        ->type_name("COUNT")
@@ -183,6 +186,8 @@ public:
                     throw UsageError("repeat count '" + text + "' is not a whole number from 0 to 99999");
                 if (!targetSeen)
                     throw UsageError("-r COUNT belongs before an INPUT, not before TARGET");
+                if (pending != kNoCount)
+                    throw UsageError("-r COUNT is given twice for one INPUT");
                 pending = *count;
             } else if (option == m_target) {
                 targetSeen = true;
@@ -227,8 +232,8 @@ Request ParseCommandLine(int argc, const char *const *argv)
     JoinCommand joinCommand(app, join);
     const std::vector<Synopsis> synopses = {
         {infoCommand, "info [--json] [--full] FILE..."},
-        {cutCommand, "cut [--force] SOURCE TARGET FROM TO"},
-        {joinCommand.command(), "join [--force] [--allow-mixed] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+        {cutCommand, "cut [--force] [--full] SOURCE TARGET FROM TO"},
+        {joinCommand.command(), "join [--force] [--allow-mixed] [--full] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
     };
     try {
         app.parse(argc, argv);

@@ -30,6 +30,7 @@ struct CutArgs
     std::string from; // as typed: the job says what a bad value means
     std::string to;
     bool force = false;
+    bool full = false; // measure every frame first, so that damage is left out
 };
 
 struct JoinInput
@@ -44,6 +45,7 @@ struct JoinArgs
     std::vector<JoinInput> inputs;
     bool force = false;
     bool allowMixed = false; // join streams of different sample rates or channels
+    bool full = false;
 };
 
 // Text for standard output and nothing else to do: --help, --version.

@@ -9,6 +9,7 @@
 #include "writing/concatenate.h"
 #include "writing/extract.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -59,6 +60,21 @@ private:
     std::optional<ProgressLine> m_line;
 };
 
+// Whether the file's last four bytes are the sync word, which the sync
+// distance does not count as a second one: no frame could follow it.
+bool EndsInSyncWord(const path &file)
+{
+    try {
+        quarnel::InputFile input(file);
+        unsigned char last[4];
+        if (input.size() < 8 || input.readAt(input.size() - 4, last, 4) != 4)
+            return false;
+        return std::equal(std::begin(last), std::end(last), quarnel::DtsSyncWord.begin());
+    } catch (const quarnel::IoError &) {
+        return false;
+    }
+}
+
 // A stream's index, or the reason it has none. Files without a valid frame
 // header are measured by the sync distance, with its failures.
 std::variant<FrameIndex, std::string> Measure(const path &file, bool full = false)
@@ -69,17 +85,28 @@ std::variant<FrameIndex, std::string> Measure(const path &file, bool full = fals
         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
         options.full = full;
         options.progress = progress.callback();
+        if (file.empty())
+            return std::string("No such file (the file name given is empty)");
         FrameIndex index = FrameIndex::Measure(file, options);
         if (index.basis() == FrameIndex::Basis::None) {
             // The probe cannot open a folder and calls it missing.
             std::error_code error;
             if (index.probeResult() == quarnel::DtsInfoNoFile && std::filesystem::is_directory(file, error))
                 return std::string("Is a folder, not a stream");
-            return ProbeFailure(index.probeResult());
+            std::string message = ProbeFailure(index.probeResult());
+            if (index.probeResult() == quarnel::DtsInfoNoFrameSize && EndsInSyncWord(file))
+                message += "\nIts second sync word is its last four bytes: no frame follows it.";
+            return message;
         }
         return index;
     } catch (const quarnel::IoError &error) {
-        return std::string(error.what());
+        std::string message = error.what();
+        std::error_code sizeError;
+        if (message == quarnel::kReadBeyondEndOfFile && std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
+            message += "\nThe file is empty.";
+        else if (!error.detail().empty())
+            message += "\n" + error.detail();
+        return message;
     }
 }
 
@@ -111,12 +138,12 @@ void PrintInfoText(const path &file, const FrameIndex &index)
 }
 
 // Measures each of files, reporting every one that is not a stream.
-std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files)
+std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files, bool full)
 {
     std::vector<FrameIndex> indexes;
     bool ok = true;
     for (const std::string &file : files) {
-        auto measured = Measure(file);
+        auto measured = Measure(file, full);
         if (const auto *error = std::get_if<std::string>(&measured)) {
             PrintError(file, *error);
             ok = false;
@@ -127,6 +154,13 @@ std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string>
     if (!ok)
         return std::nullopt;
     return indexes;
+}
+
+// Without --force a target is never replaced, not even by a file that
+// appears while the job runs.
+quarnel::Replace Replacing(bool force)
+{
+    return force ? quarnel::Replace::Allowed : quarnel::Replace::Never;
 }
 
 bool TargetMayBeWritten(const path &target, bool force)
@@ -217,6 +251,8 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
         json["extension"] = index.hasExtension();
     for (const quarnel::StreamProblem &problem : index.problems())
         json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    // The list stops at a thousand; the count does not.
+    json["problem_count"] = index.problemCount();
     return json;
 }
 
@@ -259,7 +295,7 @@ int RunCut(const CutArgs &args)
     if (!to)
         throw UsageError("TO '" + args.to + "' " + kForms);
 
-    const auto indexes = MeasureAll({args.source});
+    const auto indexes = MeasureAll({args.source}, args.full);
     if (!indexes)
         return 1;
     const FrameIndex &index = indexes->front();
@@ -280,7 +316,7 @@ int RunCut(const CutArgs &args)
 
     Progress progress("writing " + args.target);
     quarnel::ExtractFrameRange(index, args.source, args.target, static_cast<std::int32_t>(first),
-                               static_cast<std::int32_t>(end - first), progress.callback());
+                               static_cast<std::int32_t>(end - first), progress.callback(), Replacing(args.force));
     return 0;
 }
 
@@ -289,7 +325,7 @@ int RunJoin(const JoinArgs &args)
     std::vector<std::string> paths;
     for (const JoinInput &input : args.inputs)
         paths.push_back(input.path);
-    const auto indexes = MeasureAll(paths);
+    const auto indexes = MeasureAll(paths, args.full);
     if (!indexes)
         return 1;
     if (!InputsMayBeJoined(args, *indexes))
@@ -305,6 +341,6 @@ int RunJoin(const JoinArgs &args)
         streams.push_back(&(*indexes)[i]);
     }
     Progress progress("writing " + args.target);
-    quarnel::ConcatenateEntries(args.target, entries, streams, progress.callback());
+    quarnel::ConcatenateEntries(args.target, entries, streams, progress.callback(), Replacing(args.force));
     return 0;
 }

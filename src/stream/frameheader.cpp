@@ -228,7 +228,13 @@ std::string ChannelText(int channelMode, int lfe)
         return "user-defined";
     if (channelMode == 1)
         return lfe ? "1+1.1" : "1+1";
-    return std::to_string(kChannels[channelMode]) + (lfe ? ".1" : ".0");
+    const std::string text = std::to_string(kChannels[channelMode]) + (lfe ? ".1" : ".0");
+    // Two channels that are not left and right tell what they are.
+    if (channelMode == 3)
+        return text + " (sum-difference)";
+    if (channelMode == 4)
+        return text + " (Lt/Rt)";
+    return text;
 }
 
 std::size_t MaxHeaderBytes()

@@ -80,7 +80,8 @@ struct CoreHeader
 std::optional<double> NominalBitRate(int rateCode);
 
 // How users name a channel arrangement: "1.0", "2.0", "5.1", "1+1" (dual
-// mono), "user-defined" for AMODE 16 and up.
+// mono), "2.0 (sum-difference)" and "2.0 (Lt/Rt)" for the two-channel modes
+// that are not left and right, "user-defined" for AMODE 16 and up.
 std::string ChannelText(int channelMode, int lfe);
 
 // One frame as its headers describe it.

@@ -22,8 +22,8 @@ constexpr std::int32_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
 // one for each byte it passes: so that no file, however crafted, costs more
 // than a few passes over its bytes.
 constexpr std::int64_t kCrcAllowance = 64 * 1024;
-// How many unconfirmed headers at the start of a file are looked at for a
-// second one alike, before the file is taken to hold no valid header.
+// How many unconfirmed headers at the start of a file are looked at for
+// another one alike, before the file is taken to hold no valid header.
 constexpr int kCorroborationAttempts = 16;
 // Roughly what parsing a header costs, in bytes examined.
 constexpr std::int64_t kHeaderCost = 16;
@@ -97,8 +97,17 @@ public:
 
     void problem(StreamProblem problem)
     {
+        // Damage that runs on from the last is one stretch of it.
+        if (problem.kind == ProblemKind::DamagedFrame && problem.offset == m_damageEnd) {
+            m_damageEnd += problem.bytes;
+            if (m_damageStored)
+                m.m_problems.back().bytes += problem.bytes;
+            return;
+        }
+        m_damageEnd = problem.kind == ProblemKind::DamagedFrame ? problem.offset + problem.bytes : -1;
         ++m.m_problemCount;
-        if (m.m_problems.size() < kMaxProblems)
+        m_damageStored = m.m_problems.size() < kMaxProblems;
+        if (m_damageStored)
             m.m_problems.push_back(std::move(problem));
     }
 
@@ -113,6 +122,8 @@ public:
             return;
         }
         if (m_total == 0) {
+            if (frame.offset > 0)
+                problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, frame.offset));
             m.m_packing = h.packing;
             m.m_first = frame.offset;
             m.m_firstSize = m.m_minSize = m.m_maxSize = h.fileSize;
@@ -200,6 +211,8 @@ private:
     CoreHeader m_last;
     Packing m_lastPacking = Packing::Be16;
     std::int64_t m_total = 0;
+    std::int64_t m_damageEnd = -1; // of the last problem, when it is damage
+    bool m_damageStored = false;
 };
 
 namespace {
@@ -266,25 +279,16 @@ public:
         return candidate;
     }
 
-    // Whether a frame header of the same kind as the frame's follows it
-    // somewhere in [from, to): a stray header is seldom met twice.
-    bool metAgain(const Frame &frame, std::int64_t from, std::int64_t to)
+    // Whether a frame of the same kind as the frame's stands two or three
+    // of its lengths further on, as where every other frame is damaged: a
+    // stray header is seldom met again in step with itself.
+    bool metAgain(const Frame &frame)
     {
-        for (std::int64_t offset = from; offset < std::min(to, m_window.size());) {
-            const auto bytes = m_window.at(offset, ByteWindow::kDefaultCapacity / 2);
-            if (bytes.size() < 4)
-                return false;
-            std::size_t skip = 0;
-            while (skip + 3 < bytes.size() && !MayStartSyncWord(bytes.data() + skip))
-                ++skip;
-            examined(static_cast<std::int64_t>(skip));
-            offset += static_cast<std::int64_t>(skip);
-            if (skip + 3 >= bytes.size())
-                continue;
-            const HeaderRead read = this->read(offset, frame.header.packing, ExtensionCheck::Deferred);
+        for (const std::int64_t k : {2, 3}) {
+            const HeaderRead read = this->read(frame.offset + k * frame.header.fileSize, frame.header.packing,
+                                               ExtensionCheck::Deferred);
             if (read.status == HeaderStatus::Valid && Alike(CoreOnly(read.header), CoreOnly(frame.header)))
                 return true;
-            ++offset;
         }
         return false;
     }
@@ -473,7 +477,7 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
             builder.problem(Problem(partial ? ProblemKind::PartialFrame : ProblemKind::DamagedFrame, damageFrom, rest));
             return;
         }
-        if (found->frame.offset > damageFrom)
+        if (found->frame.offset > damageFrom && !builder.empty()) // else they are bytes before the first frame
             builder.problem(Problem(ProblemKind::DamagedFrame, damageFrom, found->frame.offset - damageFrom));
         if (!builder.empty() && found->frame.header.packing != builder.lastPacking())
             builder.problem(Problem(ProblemKind::PackingChange, found->frame.offset, 0,
@@ -483,20 +487,23 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
     }
 }
 
-// The first frame of the stream: one in the first 64 KiB that a frame
-// follows, or failing that one whose kind is met again further on.
+// Where the walk starts: the first frame in the first 64 KiB that a frame
+// follows, or that is met again in step with itself; or, where an earlier
+// frame is neither, that one, for the walk to keep if it fits among the
+// frames that follow.
 std::optional<Frame> FirstFrame(FrameReader &reader)
 {
+    std::optional<Frame> unconfirmed;
     std::int64_t from = 0;
     for (int attempt = 0; attempt < kCorroborationAttempts; ++attempt) {
         const std::optional<FrameReader::Found> found = reader.find(from, kFirstFrameWithin);
         if (!found)
             return std::nullopt;
-        if (found->confirmed)
-            return found->frame;
         const Frame &frame = found->frame;
-        if (reader.metAgain(frame, frame.end(), frame.end() + kFirstFrameWithin))
-            return frame;
+        if (found->confirmed || reader.metAgain(frame))
+            return unconfirmed ? unconfirmed : frame;
+        if (!unconfirmed)
+            unconfirmed = frame;
         from = frame.offset + 1;
     }
     return std::nullopt;
@@ -514,8 +521,6 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
 
     FrameIndex index;
     FrameIndexBuilder builder(index, source.size(), source.path());
-    if (first->offset > 0)
-        builder.problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, first->offset));
 
     const std::int64_t count = (window.size() - first->offset) / first->header.fileSize;
     // Each sample reads one frame and the first bytes after it (enough to see

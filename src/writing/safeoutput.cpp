@@ -102,7 +102,7 @@ SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
         return;
     }
     if (S_ISDIR(st.st_mode))
-        throw IoError::FromErrno(EISDIR, m_path);
+        throw IoError::FromErrno(EISDIR, m_path).withDetail("Is a folder: name a file to write.");
     if (!S_ISREG(st.st_mode)) {
         openInPlace();
         return;

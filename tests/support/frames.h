@@ -5,7 +5,9 @@
 #include "stream/frameheader.h"
 #include "stream/frameindex.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -134,4 +136,31 @@ inline std::string PackedFrames(const std::vector<std::string> &frames, std::siz
     for (std::size_t i = 0; i < count; ++i)
         bytes += Packed(frames[i], packing);
     return bytes;
+}
+
+// A frame whose sync word has one bit flipped: no longer a frame.
+inline std::string BrokenSync(std::string frame)
+{
+    frame[1] = static_cast<char>(frame[1] ^ 0x10);
+    return frame;
+}
+
+// The frames from..to, with those numbered in broken given a broken sync word.
+inline std::string JoinBroken(const std::vector<std::string> &frames, std::size_t from, std::size_t to,
+                              std::initializer_list<std::size_t> broken)
+{
+    std::string bytes;
+    for (std::size_t i = from; i < to; ++i)
+        bytes += std::find(broken.begin(), broken.end(), i) != broken.end() ? BrokenSync(frames[i]) : frames[i];
+    return bytes;
+}
+
+// A 16-bit big-endian frame whose header claims size bytes: its bytes stay.
+inline std::string ClaimingSize(std::string frame, int size)
+{
+    const int field = size - 1;
+    frame[5] = static_cast<char>((frame[5] & ~3) | (field >> 12));
+    frame[6] = static_cast<char>(field >> 4);
+    frame[7] = static_cast<char>((frame[7] & 0x0F) | (field & 0x0F) << 4);
+    return frame;
 }
