@@ -343,6 +343,33 @@ TEST(OutputTest, ReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(ReadFile(target), "protected");
 }
 
+TEST(OutputTest, WritableFileInAReadOnlyFolderNamesTheFolder)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto folder = dir / "locked";
+    std::filesystem::create_directory(folder);
+    const auto source = dir.write("source.dts", MakeStream(10, 100));
+    const auto target = dir.write("locked/target.dts", "kept");
+    std::filesystem::permissions(target, std::filesystem::perms::all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                             | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                             | std::filesystem::perms::others_exec);
+    {
+        Unprivileged user;
+        try {
+            ExtractFrameRange(source, target, 0, 1, 100);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError &error) {
+            EXPECT_STREQ(error.what(), "File access denied");
+            EXPECT_EQ(error.detail(), "The new file is written in the folder " + folder.string()
+                                          + " first, and that folder can't be written to.");
+        }
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    EXPECT_EQ(ReadFile(target), "kept");
+}
+
 // 5 GiB of sparse file: offsets and counts past 32 bits, without the disk.
 TEST(LargeStreamTest, CutNearTheEndAndJoinSizedPastFourGiB)
 {

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 #include "ui/language.h"
 #include "ui/main.h"
+#include "writing/safeoutput.h"
 
 #include <QLocale>
 
@@ -8,6 +9,8 @@
 
 int main(int argc, char *argv[])
 {
+    // A save under way leaves no temporary file when the window is ended.
+    quarnel::SafeOutput::removeTemporaryFilesOnSignals();
     TApplication application(argc, argv);
     const TWindowArguments arguments = ParseWindowArguments(application.arguments());
     if (!arguments.error.isEmpty()) {
