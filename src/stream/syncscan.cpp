@@ -28,7 +28,11 @@ using Bytes32 = unsigned char __attribute__((vector_size(32)));
 // stretches without that pair are passed over 32 bytes at a time. The
 // AVX2 version is chosen at load time where the processor has it: scanning a
 // whole file for a sync word then costs little more than reading it.
+// (Not under ThreadSanitizer: its instrumented resolver would run before the
+// sanitizer's runtime is ready.)
+#if !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
+#endif
 std::size_t FirstSyncWord(const unsigned char *data, std::size_t windows)
 {
     constexpr std::size_t kStretch = 64;
