@@ -19,7 +19,7 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
     if (fromFrame < 0 || frameSize <= 0
         || __builtin_mul_overflow(std::int64_t{fromFrame}, frameSize, &offset)
         || __builtin_mul_overflow(std::int64_t{std::max(frameCount, 0)}, frameSize, &limit)) {
-        throw IoError("Invalid frame range", sourcePath);
+        throw IoError::InvalidFrameRange(sourcePath);
     }
 
     // The source first: one that can't be opened leaves the destination alone.
@@ -39,9 +39,7 @@ namespace {
 void CheckFrameAt(InputFile &source, std::int64_t offset, std::int64_t length)
 {
     if (!FrameStartsAt(source, offset, length)) {
-        throw IoError("No frame starts at byte " + std::to_string(offset)
-                          + ": the file has changed since it was measured, or is damaged there",
-                      source.path());
+        throw IoError::NoFrameAt(offset, source.path());
     }
 }
 
@@ -84,7 +82,7 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
         return;
     }
     if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
-        throw IoError("Invalid frame range", sourcePath);
+        throw IoError::InvalidFrameRange(sourcePath);
 
     InputFile source(sourcePath);
     const std::vector<ByteRun> runs = index.rangeRuns(fromFrame, frameCount);
