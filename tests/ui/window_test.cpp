@@ -390,6 +390,26 @@ private slots:
         QCOMPARE(get<QFileDialog>("opd1")->directory().absolutePath(), QDir::homePath());
     }
 
+    // Files from the command line: one is the source to cut, several go to
+    // the join list.
+    void opensTheFilesItIsGiven()
+    {
+        const QString stream = Name(SamplePath("tone-stereo-768k.dts"));
+        m_form->OpenFiles({stream});
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(get<QTabWidget>("PageControl1")->currentIndex(), 0);
+        QCOMPARE(get<QLineEdit>("sourcefile")->text(), stream);
+        QCOMPARE(get<QLineEdit>("s_samplesfield")->text(), QStringLiteral("188"));
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 0);
+
+        const QString other = Name(SamplePath("tone-5.1-1509k.dts"));
+        m_form->OpenFiles({stream, other});
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(get<QTabWidget>("PageControl1")->currentIndex(), 1);
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 2);
+        QCOMPARE(m_form->JoinPage()->Model()->row(1).path, other);
+    }
+
     void joinPageFillsThePage()
     {
         m_form->show();
