@@ -466,6 +466,9 @@ private slots:
         auto question = modal::Press(QMessageBox::Ok);
         click("savebutton");
         QVERIFY(question->answered());
+        // The question keeps its text and names the file, saying it is the source.
+        QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
+        QCOMPARE(question->seen().detail, source + QStringLiteral("\nThis file is also a source of what is saved."));
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
 
         // The page shows the source as it is now, and cuts from that.
