@@ -224,6 +224,12 @@ void TSampleSelector::paintEvent(QPaintEvent *)
     RecordHitRects();
     QPainter painter(this);
     painter.drawImage(0, 0, Render());
+    // The marker that takes the keys, once the control has the focus.
+    if (hasFocus()) {
+        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect((FMaxFocused ? FMaxHandleRect : FMinHandleRect).adjusted(-2, -2, 1, 1));
+    }
 }
 
 QImage TSampleSelector::Render() const

@@ -38,12 +38,6 @@ inline std::filesystem::path ToPath(const QString &fileName)
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
-// The core's texts are in the file system's encoding, paths among them.
-inline QString FromNative(const std::string &text)
-{
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
 inline QString Decimal(std::int64_t value)
 {
     return QString::number(value);
