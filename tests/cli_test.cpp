@@ -468,6 +468,13 @@ TEST(CliCutTest, ReplacesAnExistingTargetOnlyWithForce)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(target), stream.substr(0, 500));
 
+    // A folder is never replaced, --force or not.
+    for (const std::string &folder : {dir.path().string(), std::string(".")}) {
+        r = Cli({"cut", "--force", source, folder, "0", "5"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quarnel-cli: " + folder + ": Is a folder\n");
+    }
+
     r = Cli({"cut", source, source, "10", "12", "--force"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(source), stream.substr(1000, 200));
@@ -533,6 +540,7 @@ TEST(CliJoinTest, StreamsThatDontBelongTogether)
     const std::string surround = SamplePath("tone-5.1-1509k.dts").string();
     const std::string variable = SamplePath("hd-variable-5.1.dts").string();
     const std::string mixed = " (use --allow-mixed to join them anyway)";
+    const std::string synced = dir.write("synced.dts", MakeStream(30, 100, 7)).string();
     const struct
     {
         std::vector<std::string> args;
@@ -547,6 +555,9 @@ TEST(CliJoinTest, StreamsThatDontBelongTogether)
         {{"--allow-mixed", stereo, surround}, ""},
         {{"--allow-mixed", stereo, stereoLe}, stereoLe + ": cannot be joined to " + stereo
                                                   + ": packings differ (16-bit big-endian and 16-bit little-endian)"},
+        // A first input that knows no sample rate can't stand for the others.
+        {{synced, stereo, stereo44}, stereo44 + ": cannot be joined to " + stereo
+                                         + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
         {{"-r", "0", stereo, surround, variable}, ""}, // bit rates and frame sizes may differ
     };
     for (const auto &c : cases) {

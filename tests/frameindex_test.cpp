@@ -504,36 +504,4 @@ TEST(LegacyMeasureTest, CleanStreamGivesTheSameFigures)
     EXPECT_EQ(now.Duration, before.Duration); // bit for bit
 }
 
-// --- Joining ------------------------------------------------------------
-
-TEST(JoinCheckTest, SaysHowStreamsDiffer)
-{
-    const auto measure = [](const char *name) { return FrameIndex::Measure(SamplePath(name)); };
-    const FrameIndex stereo48 = measure("tone-stereo-768k.dts");
-    const FrameIndex le16 = measure("tone-stereo-768k-le16.dts");
-    const FrameIndex stereo44 = measure("tone-stereo-44k-1411k.dts");
-    const FrameIndex surround = measure("tone-5.1-1509k.dts");
-    const FrameIndex hd = measure("hd-variable-5.1.dts");
-    const FrameIndex legacy = FrameIndex::FromStreamInfo(MeasureStream(950, 100));
-
-    const struct
-    {
-        const FrameIndex &a, &b;
-        bool refused, needsConsent;
-        std::string text;
-    } cases[] = {
-        {surround, hd, false, false, ""}, // bit rates and sizes may differ
-        {stereo48, stereo44, false, true, "sample rates differ (48000 Hz and 44100 Hz)"},
-        {stereo44, surround, false, true, "sample rates differ (44100 Hz and 48000 Hz), channels differ (2.0 and 5.1)"},
-        {stereo48, le16, true, false, "packings differ (16-bit big-endian and 16-bit little-endian)"},
-        {legacy, stereo44, false, false, ""},
-    };
-    for (const auto &c : cases) {
-        const JoinDifference difference = CompareForJoin(c.a, c.b);
-        EXPECT_EQ(difference.refused(), c.refused) << c.text;
-        EXPECT_EQ(difference.needsConsent(), c.needsConsent) << c.text;
-        EXPECT_EQ(difference.text, c.text);
-    }
-}
-
 } // namespace

@@ -26,6 +26,7 @@ expected=(
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
   usr/share/man/man1/quarnel-cli.1.gz
+  usr/share/man/man1/quarnel.1.gz
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
 )
 for size in "${sizes[@]}"; do
@@ -60,8 +61,21 @@ for size in "${sizes[@]}"; do
   [ "$width $height" = "$size $size" ] || fail "the ${size}x${size} icon is $width x $height"
 done
 
-zcat "$root/usr/share/man/man1/quarnel-cli.1.gz" | grep -q '^\.TH QUARNEL-CLI "\?1"\? ' ||
-  fail "the manual page has no section 1 title line"
+for page in quarnel-cli quarnel; do
+  title=$(echo "$page" | tr a-z A-Z)
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH $title \"\?1\"\? " ||
+    fail "the manual page of $page has no section 1 title line"
+done
+# Every command in the synopsis, and every option described.
+cli_page=$(zcat "$root/usr/share/man/man1/quarnel-cli.1.gz")
+for command in info cut join; do
+  grep -q "^\.B quarnel-cli $command\$" <<<"$cli_page" || fail "the manual page's synopsis lacks $command"
+done
+for option in json full force 'allow\-mixed' help version; do
+  grep -qF -- ".B \\-\\-$option" <<<"$cli_page" || fail "the manual page does not describe --$option"
+done
+grep -q '^Exec=quarnel %F$' "$root/usr/share/applications/$id.desktop" ||
+  fail "the desktop entry does not pass the files it opens"
 [ "$("$root/usr/bin/quarnel-cli" --version)" = "quarnel-cli $version" ] ||
   fail "the packaged quarnel-cli does not give its version"
 

@@ -22,7 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,9 +56,9 @@ void Click(TForm1 &form, const char *button)
 // A click with the mouse on a row of the join list.
 void ClickRow(TForm1 &form, int row)
 {
-    auto *list = form.findChild<QTableWidget *>(QStringLiteral("lv1"));
+    auto *list = form.findChild<QTableView *>(QStringLiteral("lv1"));
     QWidget *viewport = list->viewport();
-    const QPointF at = list->visualItemRect(list->item(row, 1)).center();
+    const QPointF at = list->visualRect(list->model()->index(row, 1)).center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -107,6 +107,7 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.show();
+    form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
     if (!Save(form, output, picture("about-page")))
         return 1;
 

@@ -148,7 +148,7 @@
     </message>
     <message>
         <source>保存剪辑文件</source>
-        <translation>Save cut</translation>
+        <translation>&amp;Save cut</translation>
     </message>
     <message>
         <source>序号</source>
@@ -180,23 +180,23 @@
     </message>
     <message>
         <source>清除</source>
-        <translation>Clear</translation>
+        <translation>C&amp;lear</translation>
     </message>
     <message>
         <source>添加文件</source>
-        <translation>Add files...</translation>
+        <translation>&amp;Add files...</translation>
     </message>
     <message>
         <source>删除文件</source>
-        <translation>Remove</translation>
+        <translation>&amp;Remove</translation>
     </message>
     <message>
         <source>往上</source>
-        <translation>Move up</translation>
+        <translation>Move &amp;up</translation>
     </message>
     <message>
         <source>往下</source>
-        <translation>Move down</translation>
+        <translation>Move &amp;down</translation>
     </message>
     <message>
         <source>重复次数</source>
@@ -204,11 +204,11 @@
     </message>
     <message>
         <source>确定</source>
-        <translation>Apply</translation>
+        <translation>A&amp;pply</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation>Save...</translation>
+        <translation>&amp;Save...</translation>
     </message>
     <message>
         <source>Quarnel v1.0
@@ -271,6 +271,90 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>These streams differ: %1. The joined stream may not play well. Join them anyway?</source>
         <translation>These streams differ: %1. The joined stream may not play well. Join them anyway?</translation>
+    </message>
+    <message>
+        <source>Hours:minutes:seconds:milliseconds, and in brackets the picture within the second at 25 pictures a second</source>
+        <translation>Hours:minutes:seconds:milliseconds, and in brackets the picture within the second at 25 pictures a second</translation>
+    </message>
+    <message>
+        <source>one sync word but no second</source>
+        <translation>one sync word but no second</translation>
+    </message>
+    <message>
+        <source>no DTS frame</source>
+        <translation>no DTS frame</translation>
+    </message>
+    <message>
+        <source>Add files (Ctrl+O)</source>
+        <translation>Add files (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Save the join (Ctrl+S)</source>
+        <translation>Save the join (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>Remove the selected file from the list (Delete)</source>
+        <translation>Remove the selected file from the list (Delete)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Left out, as they hold no stream: %1</source>
+        <translation>Left out, as they hold no stream: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>Joined: %1 frames
+%2
+%3</source>
+        <translation>Joined: %1 frames
+%2
+%3</translation>
+    </message>
+    <message>
+        <source>Is a folder.</source>
+        <translation>Is a folder.</translation>
+    </message>
+    <message>
+        <source>This file is also a source of what is saved.</source>
+        <translation>This file is also a source of what is saved.</translation>
+    </message>
+    <message>
+        <source>Saved %1 frame (%2) to %3.</source>
+        <translation>Saved %1 frame (%2) to %3.</translation>
+    </message>
+    <message>
+        <source>Saved %1 frames (%2) to %3.</source>
+        <translation>Saved %1 frames (%2) to %3.</translation>
+    </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>Choose the source (Ctrl+O)</source>
+        <translation>Choose the source (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Save the cut (Ctrl+S)</source>
+        <translation>Save the cut (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>Read beyond end of file.</translation>
+    </message>
+    <message>
+        <source>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</source>
+        <translation>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
     </message>
 </context>
 <context>

@@ -80,11 +80,11 @@
     </message>
     <message>
         <source>样本大小(bytes)：</source>
-        <translation>样本大小(bytes)：</translation>
+        <translation>帧大小(bytes)：</translation>
     </message>
     <message>
         <source>样本：</source>
-        <translation>样本：</translation>
+        <translation>帧：</translation>
     </message>
     <message>
         <source>时间：</source>
@@ -148,7 +148,7 @@
     </message>
     <message>
         <source>保存剪辑文件</source>
-        <translation>保存剪辑文件</translation>
+        <translation>保存剪辑文件(&amp;S)</translation>
     </message>
     <message>
         <source>序号</source>
@@ -164,11 +164,11 @@
     </message>
     <message>
         <source>样本大小</source>
-        <translation>样本大小</translation>
+        <translation>帧大小</translation>
     </message>
     <message>
         <source>样本</source>
-        <translation>样本</translation>
+        <translation>帧</translation>
     </message>
     <message>
         <source>时间</source>
@@ -180,23 +180,23 @@
     </message>
     <message>
         <source>清除</source>
-        <translation>清除</translation>
+        <translation>清除(&amp;L)</translation>
     </message>
     <message>
         <source>添加文件</source>
-        <translation>添加文件</translation>
+        <translation>添加文件(&amp;A)</translation>
     </message>
     <message>
         <source>删除文件</source>
-        <translation>删除文件</translation>
+        <translation>删除文件(&amp;R)</translation>
     </message>
     <message>
         <source>往上</source>
-        <translation>往上</translation>
+        <translation>往上(&amp;U)</translation>
     </message>
     <message>
         <source>往下</source>
-        <translation>往下</translation>
+        <translation>往下(&amp;D)</translation>
     </message>
     <message>
         <source>重复次数</source>
@@ -204,11 +204,11 @@
     </message>
     <message>
         <source>确定</source>
-        <translation>确定</translation>
+        <translation>确定(&amp;P)</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation>保存</translation>
+        <translation>保存(&amp;S)</translation>
     </message>
     <message>
         <source>Quarnel v1.0
@@ -226,7 +226,7 @@ Quarnel v1.0 Ostrival汉化版</source>
 
 Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
 
-切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+切割：选择源文件后，立即显示它的大小、帧大小、帧数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的帧。
 
 合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
 
@@ -273,6 +273,90 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>These streams differ: %1. The joined stream may not play well. Join them anyway?</source>
         <translation>这些流不一致：%1。合并后的流可能无法正常播放。仍要合并吗？</translation>
+    </message>
+    <message>
+        <source>Hours:minutes:seconds:milliseconds, and in brackets the picture within the second at 25 pictures a second</source>
+        <translation>时:分:秒:毫秒，括号内是该秒中的画面序号（每秒 25 幅画面）</translation>
+    </message>
+    <message>
+        <source>one sync word but no second</source>
+        <translation>只有一个同步字，没有第二个</translation>
+    </message>
+    <message>
+        <source>no DTS frame</source>
+        <translation>没有 DTS 帧</translation>
+    </message>
+    <message>
+        <source>Add files (Ctrl+O)</source>
+        <translation>添加文件 (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Save the join (Ctrl+S)</source>
+        <translation>保存合并的文件 (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>Remove the selected file from the list (Delete)</source>
+        <translation>从列表中删除选中的文件 (Delete)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>Left out, as they hold no stream: %1</source>
+        <translation>以下文件不含音频流，未加入：%1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>Joined: %1 frames
+%2
+%3</source>
+        <translation>合并后：%1 帧
+%2
+%3</translation>
+    </message>
+    <message>
+        <source>Is a folder.</source>
+        <translation>这是一个文件夹。</translation>
+    </message>
+    <message>
+        <source>This file is also a source of what is saved.</source>
+        <translation>这个文件也是要保存的内容的来源。</translation>
+    </message>
+    <message>
+        <source>Saved %1 frame (%2) to %3.</source>
+        <translation>已将 %1 帧（%2）保存到 %3。</translation>
+    </message>
+    <message>
+        <source>Saved %1 frames (%2) to %3.</source>
+        <translation>已将 %1 帧（%2）保存到 %3。</translation>
+    </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>未知错误。</translation>
+    </message>
+    <message>
+        <source>Choose the source (Ctrl+O)</source>
+        <translation>选择源文件 (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Save the cut (Ctrl+S)</source>
+        <translation>保存剪辑文件 (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file.</source>
+        <translation>读取超出文件末尾。</translation>
+    </message>
+    <message>
+        <source>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</source>
+        <translation>文件中没有找到 DTS 帧：没有有效的帧头，也没有两个可以用来测量帧的同步字。</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
     </message>
 </context>
 <context>

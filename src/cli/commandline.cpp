@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "quarnel/version.h"
+#include "writing/joinrules.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,8 +11,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::int64_t kMaxRepeatCount = 99999;
 
 constexpr char kDescription[] =
     "Measure, cut and join raw DTS audio streams (files of DTS frames back to back).";
@@ -69,17 +68,6 @@ std::string HelpText(const CLI::App &app, const std::vector<Synopsis> &synopses)
     text += "\n" + std::string(kPositions) + "\n";
     text += "\n" + std::string(kExitStatus) + "\n";
     return text;
-}
-
-// A whole number from 0 to kMaxRepeatCount, digits only.
-std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
-{
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size()
-        || value > kMaxRepeatCount)
-        return std::nullopt;
-    return value;
 }
 
 // What CLI11 left over, as each command allows extras so as to name them
@@ -181,9 +169,11 @@ public:
         for (const CLI::Option *option : m_command->parse_order()) {
             if (option == m_repeat) {
                 const std::string &text = m_repeats[repeat++];
-                const auto count = ParseRepeatCount(text);
+                const auto count = quarnel::ParseRepeatCount(text);
                 if (!count)
-                    throw UsageError("repeat count '" + text + "' is not a whole number from 0 to 99999");
+                    throw UsageError("repeat count '" + text + "' is not a whole number from "
+                                     + std::to_string(quarnel::kMinRepeatCount) + " to "
+                                     + std::to_string(quarnel::kMaxRepeatCount));
                 if (!targetSeen)
                     throw UsageError("-r COUNT belongs before an INPUT, not before TARGET");
                 if (pending != kNoCount)

@@ -8,6 +8,7 @@
 #include "stream/ioerror.h"
 #include "writing/concatenate.h"
 #include "writing/extract.h"
+#include "writing/joinrules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,9 +166,18 @@ quarnel::Replace Replacing(bool force)
 
 bool TargetMayBeWritten(const path &target, bool force)
 {
-    if (force || !quarnel::FileExists(target))
+    switch (quarnel::CheckTarget(target)) {
+    case quarnel::TargetProblem::None:
         return true;
-    PrintError(target, "File exists (use --force to replace it)");
+    case quarnel::TargetProblem::IsFolder:
+        PrintError(target, "Is a folder");
+        return false;
+    case quarnel::TargetProblem::Exists:
+        if (force)
+            return true;
+        PrintError(target, "File exists (use --force to replace it)");
+        return false;
+    }
     return false;
 }
 
@@ -176,30 +186,44 @@ std::int64_t FrameOf(const StreamPosition &position, const FrameIndex &index)
     return position.isTime ? index.frameAtOrAfter(position.seconds) : position.frame;
 }
 
-// Every input that is written is compared with the first one written:
-// different packings are never joined, different sample rates or channels
-// only when allowed.
+// In English: "sample rates differ (48000 Hz and 44100 Hz), channels differ
+// (2.0 and 5.1)".
+std::string DifferenceText(const quarnel::JoinDifference &difference)
+{
+    std::vector<std::string> parts;
+    const auto differ = [&parts](const char *what, const std::string &a, const std::string &b) {
+        parts.push_back(std::string(what) + " differ (" + a + " and " + b + ")");
+    };
+    if (difference.packing)
+        differ("packings", std::string(quarnel::PackingName(difference.packings.first)),
+               std::string(quarnel::PackingName(difference.packings.second)));
+    if (difference.sampleRate)
+        differ("sample rates", std::to_string(difference.sampleRates.first) + " Hz",
+               std::to_string(difference.sampleRates.second) + " Hz");
+    if (difference.channels)
+        differ("channels", difference.channelArrangements.first, difference.channelArrangements.second);
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : ", ") + parts[i];
+    return text;
+}
+
+// Different packings are never joined, different sample rates or channels
+// only when allowed; inputs written no time take no part.
 bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &indexes)
 {
-    std::optional<std::size_t> first;
-    bool ok = true;
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-        if (args.inputs[i].repeats == 0)
-            continue;
-        if (!first) {
-            first = i;
-            continue;
-        }
-        const quarnel::JoinDifference difference = quarnel::CompareForJoin(indexes[*first], indexes[i]);
-        if (!difference.refused() && (!difference.needsConsent() || args.allowMixed))
-            continue;
-        std::string message = "cannot be joined to " + args.inputs[*first].path + ": " + difference.text;
-        if (!difference.refused())
+    std::vector<const FrameIndex *> written;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        written.push_back(args.inputs[i].repeats == 0 ? nullptr : &indexes[i]);
+    const auto conflicts = quarnel::FindJoinConflicts(written, args.allowMixed);
+    for (const quarnel::JoinConflict &conflict : conflicts) {
+        std::string message = "cannot be joined to " + args.inputs[conflict.first].path + ": "
+                              + DifferenceText(conflict.difference);
+        if (!conflict.difference.refused())
             message += " (use --allow-mixed to join them anyway)";
-        PrintError(args.inputs[i].path, message);
-        ok = false;
+        PrintError(args.inputs[conflict.second].path, message);
     }
-    return ok;
+    return conflicts.empty();
 }
 
 } // namespace

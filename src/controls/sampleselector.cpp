@@ -3,11 +3,14 @@
 #include "stream/extended.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 
@@ -109,6 +112,7 @@ TSampleSelector::TSampleSelector(QWidget *parent)
     , FSel_Max(1000)
 {
     resize(510, FixedHeight);
+    setFocusPolicy(Qt::StrongFocus);
     FScale = ScaleFor(width(), FSamples);
     FMinX = XOfFrame(FSel_Min);
     FMaxX = XOfFrame(FSel_Max);
@@ -220,6 +224,12 @@ void TSampleSelector::paintEvent(QPaintEvent *)
     RecordHitRects();
     QPainter painter(this);
     painter.drawImage(0, 0, Render());
+    // The marker that takes the keys, once the control has the focus.
+    if (hasFocus()) {
+        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect((FMaxFocused ? FMaxHandleRect : FMinHandleRect).adjusted(-2, -2, 1, 1));
+    }
 }
 
 QImage TSampleSelector::Render() const
@@ -260,6 +270,8 @@ void TSampleSelector::StartDrag(QPoint Pos)
         FDraggingMin = true;
     if (Inside(FMaxHandleRect, Pos))
         FDraggingMax = true;
+    if (FDraggingMin != FDraggingMax)
+        FMaxFocused = FDraggingMax;
     if (Inside(FRangeRect, Pos)) {
         FDraggingRange = true;
         FDragStartMin = FSel_Min;
@@ -314,7 +326,71 @@ void TSampleSelector::mousePressEvent(QMouseEvent *event)
         FClickPressed = true;
     if (event->button() != Qt::RightButton)
         StartDrag(pos);
+    if (event->button() == Qt::LeftButton && !FDraggingMin && !FDraggingMax && !FDraggingRange)
+        MoveNearerMarker(pos);
     event->accept();
+}
+
+bool TSampleSelector::MoveNearerMarker(QPoint Pos)
+{
+    const int trackLeft = XOfFrame(0), trackRight = XOfFrame(FSamples);
+    if (Pos.y() < 15 || Pos.y() > 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
+        return false;
+    const int frame = FrameAtX(Pos.x());
+    FMaxFocused = std::abs(Pos.x() - FMaxX) < std::abs(Pos.x() - FMinX);
+    if (FMaxFocused)
+        SetSel_Max(frame);
+    else
+        SetSel_Min(frame);
+    return true;
+}
+
+void TSampleSelector::keyPressEvent(QKeyEvent *event)
+{
+    const int page = std::max(FSamples / 10, 1);
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        step = 1;
+        break;
+    case Qt::Key_PageDown:
+        step = -page;
+        break;
+    case Qt::Key_PageUp:
+        step = page;
+        break;
+    case Qt::Key_Home:
+        step = -FSamples;
+        break;
+    case Qt::Key_End:
+        step = FSamples;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Clamped to the track and to the other marker.
+    if (FMaxFocused)
+        SetSel_Max(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FSel_Max} + step, FSel_Min, FSamples)));
+    else
+        SetSel_Min(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FSel_Min} + step, 0, FSel_Max)));
+    event->accept();
+}
+
+bool TSampleSelector::focusNextPrevChild(bool next)
+{
+    // Tab from the start marker to the end marker, Shift+Tab back; then on.
+    if (next == !FMaxFocused) {
+        FMaxFocused = next;
+        update();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void TSampleSelector::mouseReleaseEvent(QMouseEvent *event)

@@ -88,6 +88,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // Left and Right move the focused marker a frame, Page Up and Page Down
+    // a tenth of the track, Home and End to the track's ends; Tab moves the
+    // focus between the markers.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -98,6 +103,8 @@ private:
     void RecordHitRects();
     void StartDrag(QPoint Pos);
     void DragStep(QPoint Pos);
+    // A press on the track outside the bar moves the nearer marker there.
+    bool MoveNearerMarker(QPoint Pos);
     void EndDrags();
 
     QRect FMinHandleRect;
@@ -118,5 +125,6 @@ private:
     bool FDraggingRange = false;
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;
+    bool FMaxFocused = false; // the end marker, not the start, takes the keys
     bool FClickPressed = false; // a left press inside, for OnClick at the release
 };

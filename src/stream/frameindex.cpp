@@ -332,29 +332,4 @@ std::string FrameIndex::frameSizeText(std::int32_t from, std::int32_t count) con
     return text;
 }
 
-JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
-{
-    JoinDifference difference;
-    std::vector<std::string> parts;
-    const auto differ = [&](bool &flag, std::pair<std::string, std::string> &values, const char *what,
-                            std::string a, std::string b) {
-        if (a == b)
-            return;
-        flag = true;
-        parts.push_back(std::string(what) + " differ (" + a + " and " + b + ")");
-        values = {std::move(a), std::move(b)};
-    };
-    differ(difference.packing, difference.packings, "packings", std::string(PackingName(first.packing())),
-           std::string(PackingName(second.packing())));
-    if (first.sampleRate() && second.sampleRate())
-        differ(difference.sampleRate, difference.sampleRates, "sample rates", RateText(*first.sampleRate()),
-               RateText(*second.sampleRate()));
-    if (first.channels() && second.channels())
-        differ(difference.channels, difference.channelArrangements, "channels", *first.channels(),
-               *second.channels());
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        difference.text += (i == 0 ? "" : ", ") + parts[i];
-    return difference;
-}
-
 } // namespace quarnel

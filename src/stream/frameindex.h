@@ -257,25 +257,5 @@ private:
     std::int64_t m_problemCount = 0;
 };
 
-// How two streams differ in what matters for joining them.
-struct JoinDifference
-{
-    bool packing = false;    // never joined: nothing could read the result
-    bool sampleRate = false; // joined only when the user allows it
-    bool channels = false;   // likewise
-    // What the first and the second stream have where they differ:
-    // PackingName()s, "48000 Hz", "5.1".
-    std::pair<std::string, std::string> packings, sampleRates, channelArrangements;
-    // In English, e.g. "sample rates differ (48000 Hz and 44100 Hz),
-    // channels differ (5.1 and 2.0)"; empty when they don't differ.
-    std::string text;
-
-    bool refused() const { return packing; }
-    bool needsConsent() const { return !packing && (sampleRate || channels); }
-};
-
-// Compares what both streams' headers say; what one of them doesn't know
-// (a stream measured by sync distance) counts as the same.
-JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second);
 
 } // namespace quarnel

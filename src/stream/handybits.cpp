@@ -12,9 +12,7 @@ namespace quarnel {
 
 IoError TooManyFrames(std::int64_t frames, const std::filesystem::path &path)
 {
-    return IoError("Too many frames: " + std::to_string(frames) + " (at most "
-                       + std::to_string(std::numeric_limits<std::int32_t>::max()) + " are supported)",
-                   path);
+    return IoError::TooManyFrames(frames, std::numeric_limits<std::int32_t>::max(), path);
 }
 
 StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize, const std::filesystem::path &path)

@@ -10,7 +10,9 @@ namespace quarnel {
 // The DTS core sync word 0x7FFE8001, as it stands in a big-endian stream.
 inline constexpr std::array<unsigned char, 4> DtsSyncWord{0x7F, 0xFE, 0x80, 0x01};
 
-// Every stream is timed at this rate (512 samples a frame at 48 kHz).
+// A stream measured by its sync words alone, whose headers tell nothing, is
+// timed at this rate (512 samples a frame at 48 kHz); streams whose headers
+// are read play at their own rates.
 inline constexpr double FramesPerSecond = 93.75;
 
 // The measurements of one stream. All frames are taken to be FrameSize

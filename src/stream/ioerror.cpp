@@ -38,24 +38,71 @@ constexpr std::array kErrnoTexts{
 } // namespace
 
 IoError::IoError(const std::string &message, std::filesystem::path path)
+    : IoError(IoErrorKind::Other, message, std::move(path))
+{
+}
+
+IoError::IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path)
     : std::runtime_error(message)
     , m_path(std::move(path))
+    , m_kind(kind)
 {
 }
 
 IoError IoError::FromErrno(int errnum, std::filesystem::path path)
 {
-    return IoError(IoErrorText(errnum), std::move(path));
+    // The disk-full numbers read as the disk-full error.
+    const std::string text = IoErrorText(errnum);
+    IoError error(text == kDiskFull ? IoErrorKind::DiskFull : IoErrorKind::System, text, std::move(path));
+    error.m_errnum = errnum;
+    return error;
 }
 
 IoError IoError::ReadBeyondEnd(std::filesystem::path path)
 {
-    return IoError(kReadBeyondEndOfFile, std::move(path));
+    return IoError(IoErrorKind::ReadBeyondEnd, kReadBeyondEndOfFile, std::move(path));
 }
 
 IoError IoError::DiskFull(std::filesystem::path path)
 {
-    return IoError(kDiskFull, std::move(path));
+    return IoError(IoErrorKind::DiskFull, kDiskFull, std::move(path));
+}
+
+IoError IoError::TooManyFrames(std::int64_t frames, std::int64_t limit, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::TooManyFrames,
+                  "Too many frames: " + std::to_string(frames) + " (at most " + std::to_string(limit)
+                      + " are supported)",
+                  std::move(path));
+    error.m_number = frames;
+    error.m_limit = limit;
+    return error;
+}
+
+IoError IoError::InvalidFrameRange(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::InvalidFrameRange, "Invalid frame range", std::move(path));
+}
+
+IoError IoError::NoFrameAt(std::int64_t offset, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::NoFrameAt,
+                  "No frame starts at byte " + std::to_string(offset)
+                      + ": the file has changed since it was measured, or is damaged there",
+                  std::move(path));
+    error.m_number = offset;
+    return error;
+}
+
+IoError IoError::JoinTooLarge(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::JoinTooLarge, "The joined file would be too large", std::move(path));
+}
+
+IoError IoError::SourceChanged(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::SourceChanged,
+                   "The source file has changed since it was measured. Choose it again", std::move(path));
 }
 
 std::string IoErrorText(int errnum)

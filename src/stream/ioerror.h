@@ -1,14 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace quarnel {
 
-// The one error the core throws. Its message is the text the user sees
-// ("File not found", "Disk full", ...); path() names the file it concerns,
-// which the command line and the window's error box show beside it.
+// What went wrong, so that each front end can say it in its own words.
+enum class IoErrorKind {
+    System,            // errnum(): an operating-system error
+    ReadBeyondEnd,     // a file ended where more was expected
+    DiskFull,          // no room left for a target
+    TooManyFrames,     // number(): the frames counted; limit(): the most supported
+    InvalidFrameRange, // a range outside the stream
+    NoFrameAt,         // number(): the byte where a measured frame no longer starts
+    JoinTooLarge,      // the joined file would pass the largest file size
+    SourceChanged,     // the source differs from what was measured
+    Other,             // what(): a text of its own
+};
+
+// The one error the core throws. Its message is the English text the command
+// line prints ("File not found", "Disk full", ...); kind() and its arguments
+// say the same for a front end that words it itself; path() names the file
+// it concerns, which the command line and the window's error box show beside
+// it.
 class IoError : public std::runtime_error
 {
 public:
@@ -19,8 +35,17 @@ public:
     static IoError FromErrno(int errnum, std::filesystem::path path);
     static IoError ReadBeyondEnd(std::filesystem::path path);
     static IoError DiskFull(std::filesystem::path path);
+    static IoError TooManyFrames(std::int64_t frames, std::int64_t limit, std::filesystem::path path);
+    static IoError InvalidFrameRange(std::filesystem::path path);
+    static IoError NoFrameAt(std::int64_t offset, std::filesystem::path path);
+    static IoError JoinTooLarge(std::filesystem::path path);
+    static IoError SourceChanged(std::filesystem::path path);
 
     const std::filesystem::path &path() const noexcept { return m_path; }
+    IoErrorKind kind() const noexcept { return m_kind; }
+    int errnum() const noexcept { return m_errnum; }
+    std::int64_t number() const noexcept { return m_number; }
+    std::int64_t limit() const noexcept { return m_limit; }
 
     // What explains the message, shown beneath it; empty when it needs none.
     const std::string &detail() const noexcept { return m_detail; }
@@ -31,8 +56,14 @@ public:
     }
 
 private:
+    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path);
+
     std::filesystem::path m_path;
     std::string m_detail;
+    IoErrorKind m_kind = IoErrorKind::Other;
+    int m_errnum = 0;
+    std::int64_t m_number = 0;
+    std::int64_t m_limit = 0;
 };
 
 // The text shown for an operating-system error number.

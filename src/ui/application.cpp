@@ -4,7 +4,8 @@
 
 #include <QFile>
 #include <QMessageBox>
-#include <QRegularExpression>
+
+#include <cerrno>
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -44,49 +45,61 @@ void TApplication::ShowError(const QString &text, const QString &fileName)
 
 namespace {
 
-// The messages of the file operations, with their full stop, as the window
-// translates them; numbers in them stand as %1, %2.
-[[maybe_unused]] const char *const kMessages[] = {
-    QT_TRANSLATE_NOOP("TApplication", "File not found."),
-    QT_TRANSLATE_NOOP("TApplication", "Invalid filename."),
-    QT_TRANSLATE_NOOP("TApplication", "Too many open files."),
-    QT_TRANSLATE_NOOP("TApplication", "File access denied."),
-    QT_TRANSLATE_NOOP("TApplication", "Read beyond end of file."),
-    QT_TRANSLATE_NOOP("TApplication", "Disk full."),
-    QT_TRANSLATE_NOOP("TApplication", "I/O error %1."),
-    QT_TRANSLATE_NOOP("TApplication", "Invalid frame range."),
-    QT_TRANSLATE_NOOP("TApplication", "The joined file would be too large."),
-    QT_TRANSLATE_NOOP("TApplication", "Too many frames: %1 (at most %2 are supported)."),
-    QT_TRANSLATE_NOOP("TApplication", "No frame starts at byte %1: the file has changed since it was measured, "
-                                      "or is damaged there."),
-};
+// The window's words for an operating-system error.
+QString SystemText(int errnum)
+{
+    switch (errnum) {
+    case ENOENT:
+        return TApplication::tr("File not found.");
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return TApplication::tr("Invalid filename.");
+    case EMFILE:
+    case ENFILE:
+        return TApplication::tr("Too many open files.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return TApplication::tr("File access denied.");
+    default:
+        return TApplication::tr("I/O error %1.").arg(errnum);
+    }
+}
 
 } // namespace
 
 QString TApplication::ErrorText(const std::exception &error)
 {
+    const auto *ioError = dynamic_cast<const quarnel::IoError *>(&error);
+    using Kind = quarnel::IoErrorKind;
+    switch (ioError ? ioError->kind() : Kind::Other) {
+    case Kind::System:
+        return SystemText(ioError->errnum());
+    case Kind::ReadBeyondEnd:
+        return tr("Read beyond end of file.");
+    case Kind::DiskFull:
+        return tr("Disk full.");
+    case Kind::TooManyFrames:
+        return tr("Too many frames: %1 (at most %2 are supported).").arg(ioError->number()).arg(ioError->limit());
+    case Kind::InvalidFrameRange:
+        return tr("Invalid frame range.");
+    case Kind::NoFrameAt:
+        return tr("No frame starts at byte %1: the file has changed since it was measured, or is damaged there.")
+            .arg(ioError->number());
+    case Kind::JoinTooLarge:
+        return tr("The joined file would be too large.");
+    case Kind::SourceChanged:
+        return tr("The source file has changed since it was measured. Choose it again.");
+    case Kind::Other:
+        break;
+    }
     QString text = QString::fromUtf8(error.what());
     if (!text.endsWith(u'.'))
         text += u'.';
-    if (text.contains(u'%'))
-        return tr(text.toUtf8().constData());
-
-    // Looked up with its numbers as %1, %2, ..., which then go back in.
-    static const QRegularExpression number(QStringLiteral("[0-9]+"));
-    QString key;
-    QStringList numbers;
-    qsizetype end = 0;
-    for (const QRegularExpressionMatch &match : number.globalMatch(text)) {
-        numbers.append(match.captured());
-        key += QStringView(text).mid(end, match.capturedStart() - end);
-        key += u'%' + QString::number(numbers.size());
-        end = match.capturedEnd();
-    }
-    key += QStringView(text).mid(end);
-    QString translated = tr(key.toUtf8().constData());
-    for (const QString &value : std::as_const(numbers))
-        translated = translated.arg(value);
-    return translated;
+    return text;
 }
 
 QString TApplication::ErrorFile(const std::exception &error)

@@ -93,8 +93,6 @@ void TJobRunner::End(quint64 serial)
     const Outcome outcome = m_outcome;
     const std::exception_ptr error = std::exchange(m_error, nullptr);
     if (const Ended ended = std::exchange(m_ended, {}))
-        ended(outcome);
+        ended(outcome, error);
     emit Finished(outcome);
-    if (error)
-        std::rethrow_exception(error);
 }

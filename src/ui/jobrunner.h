@@ -17,9 +17,9 @@
 // Cancel() has been called, that callback throws, and the job's own clean-up
 // (a SafeOutput removing its temporary file) runs as the exception unwinds.
 // A job that never reports can't be cancelled midway. The end of a job is
-// reported on the runner's thread: first to the job's ended function, then
-// through Finished; a failure is then rethrown there, so that it reaches the
-// application's error handler as if the work had run in an event routine.
+// reported on the runner's thread: first to the job's ended function, with
+// the error a failed job ended with, then through Finished. Nothing is thrown
+// into the event loop.
 class TJobRunner : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ class TJobRunner : public QObject
 public:
     using Work = std::function<void(const quarnel::ProgressCallback &progress)>;
     enum class Outcome { Done, Cancelled, Failed };
-    using Ended = std::function<void(Outcome outcome)>;
+    using Ended = std::function<void(Outcome outcome, std::exception_ptr error)>;
 
     explicit TJobRunner(QObject *parent = nullptr);
     // Cancels a running job and waits for it; its end is not reported.

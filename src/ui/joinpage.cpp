@@ -1,24 +1,32 @@
-#include "ui/main.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/joinpage.h"
 
 #include "stream/file.h"
 #include "stream/frameindex.h"
+#include "stream/frametime.h"
+#include "stream/handybits.h"
 #include "ui/application.h"
 #include "ui/formhelpers.h"
+#include "ui/joinlistmodel.h"
+#include "ui/main.h"
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/concatenate.h"
+#include "writing/joinrules.h"
 
-#include <QFileDialog>
-#include <QGroupBox>
-#include <QLabel>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <vector>
 
 using namespace formhelpers;
@@ -27,17 +35,18 @@ namespace {
 
 using IndexPointer = std::shared_ptr<const quarnel::FrameIndex>;
 
-// The row's stream as it was measured, kept with the row's number.
-constexpr int kIndexRole = Qt::UserRole;
+// The widest text of the list's time column.
+const QString kWidestTime = QStringLiteral("000:00:02:005 (00)");
 
 // What probing one file for the list found: a stream and its frames, or
-// none; error says why a file could not be read.
+// none and why; error says why a file could not be read.
 struct Probe
 {
     QString fileName;
-    bool isStream = false;
     IndexPointer index;
+    int probeResult = quarnel::DtsInfoOk;
     QString error;
+    bool isStream() const { return index && probeResult == quarnel::DtsInfoOk; }
 };
 
 // Probes the files in turn as a job, each whatever became of the ones
@@ -63,7 +72,7 @@ void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use)
                          try {
                              probe.index = std::make_shared<const quarnel::FrameIndex>(
                                  quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
-                             probe.isStream = probe.index->probeResult() == quarnel::DtsInfoOk;
+                             probe.probeResult = probe.index->probeResult();
                          } catch (const std::exception &error) {
                              probe.error = TApplication::ErrorText(error);
                          }
@@ -92,263 +101,422 @@ void ReportFailures(const std::vector<Probe> &probes)
         TApplication::ShowError(failures.join(QStringLiteral("\n\n")));
 }
 
-} // namespace
-
-void TForm1::AppendRow(const quarnel::JoinEntry &entry)
+// Why a file read whole is no stream.
+QString NoStreamReason(int probeResult)
 {
-    const int row = lv1->rowCount();
-    lv1->insertRow(row);
-    for (int column = 0; column < int(kJoinColumns.size()); ++column) {
-        auto *item = column == kNumberColumn ? new NumberItem : new QTableWidgetItem;
-        item->setText(FromNative(entry.*kJoinColumns[column]));
-        if (column == kRepeatColumn)
-            item->setTextAlignment(Qt::AlignCenter);
-        lv1->setItem(row, column, item);
+    switch (probeResult) {
+    case quarnel::DtsInfoNoFrameSize:
+        return TForm1::tr("one sync word but no second");
+    default:
+        return TForm1::tr("no DTS frame");
     }
 }
 
-void TForm1::SetRowStream(int row, std::shared_ptr<const quarnel::FrameIndex> index)
+} // namespace
+
+TJoinPage::TJoinPage(TForm1 *form)
+    : m_form(form)
 {
-    // What the headers say about the stream; a stream measured by its sync
-    // words alone has nothing to add to its row.
-    const QString summary = index->fromHeaders() ? TStreamTexts::Summary(*index) : QString();
-    for (int column = 0; column < lv1->columnCount(); ++column)
-        lv1->item(row, column)->setToolTip(summary);
-    lv1->item(row, kNumberColumn)->setData(kIndexRole, QVariant::fromValue(std::move(index)));
+    setObjectName(QStringLiteral("TabSheet2"));
+    // Sized in the window's font from the start.
+    setFont(form->font());
+    m_model = new TJoinListModel(this);
+    m_model->setObjectName(QStringLiteral("joinListModel"));
+    m_joinList = new QTableView;
+    m_joinList->setObjectName(QStringLiteral("lv1"));
+    m_joinList->setModel(m_model);
+    // Files of one long folder differ at their end.
+    m_joinList->setTextElideMode(Qt::ElideMiddle);
+    m_joinList->setWordWrap(false);
+    // The time column is widened where the font needs more room for its
+    // widest text; the text keeps a margin on either side and the grid line.
+    const int textMargin = m_joinList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_joinList) + 1;
+    const int timeWidth = fontMetrics().horizontalAdvance(kWidestTime) + 2 * textMargin + 1;
+    const int widths[] = {40, 300, 90, 60, 60, std::max(120, timeWidth), 40};
+    m_pathColumnWidth = widths[TJoinListModel::Path];
+    QHeaderView *header = m_joinList->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(false);
+    // A title longer than its column in the language in use (the English
+    // "Frame size") widens the column rather than being cut short.
+    for (int column = 0; column < TJoinListModel::ColumnCount; ++column) {
+        m_columnWidths[column] = std::max(widths[column], header->sectionSizeHint(column));
+        m_joinList->setColumnWidth(column, m_columnWidths[column]);
+    }
+    const auto fit = [this] { FitColumns(m_growth); };
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fit);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, fit);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, fit);
+    m_joinList->verticalHeader()->hide();
+    // Rows as close as a list's lines, not the table's roomy default.
+    m_joinList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_joinList->setShowGrid(true);
+    m_joinList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_joinList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_joinList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The selected row stays marked while the list does not have the focus.
+    QPalette palette = m_joinList->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    m_joinList->setPalette(palette);
+
+    auto *Panel1 = new QFrame;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(32);
+    m_fullName = Place(new QLabel(Panel1), "fullnamelabel", QRect(8, 7, 713, 17));
+    QPalette silver = m_fullName->palette();
+    silver.setColor(QPalette::Window, QColor(192, 192, 192));
+    silver.setColor(QPalette::WindowText, Qt::black);
+    m_fullName->setPalette(silver);
+    m_fullName->setAutoFillBackground(true);
+
+    auto *GroupBox4 = new QGroupBox(TForm1::tr("连接："));
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setFixedHeight(73);
+    m_clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), TForm1::tr("清除"), false);
+    m_add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), TForm1::tr("添加文件"));
+    m_delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), TForm1::tr("删除文件"), false);
+    m_moveUp = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), TForm1::tr("往上"), false);
+    m_moveDown = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), TForm1::tr("往下"), false);
+    m_repeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), TForm1::tr("重复次数"));
+    m_repeatBox->hide();
+    m_repeats = MakeSpinEdit(m_repeatBox, "repeatfield", QRect(8, 24, 73, 22), 1,
+                             static_cast<int>(quarnel::kMaxRepeatCount), 1);
+    auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TForm1::tr("确定"));
+    m_totals = MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
+    m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TForm1::tr("保存"), false);
+    m_add->setShortcut(QKeySequence::Open);
+    m_save->setShortcut(QKeySequence::Save);
+    m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));
+    m_save->setToolTip(TForm1::tr("Save the join (Ctrl+S)"));
+    m_delete->setToolTip(TForm1::tr("Remove the selected file from the list (Delete)"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_joinList, 1);
+    layout->addWidget(Panel1);
+    layout->addWidget(GroupBox4);
+
+    auto *checkitbut = MakeButton(this, "checkitbut", QRect(144, 192, 75, 25), QString());
+    checkitbut->hide();
+
+    connect(m_add, &QPushButton::clicked, this, &TJoinPage::c_AddClick);
+    connect(m_clear, &QPushButton::clicked, this, &TJoinPage::c_ClearClick);
+    connect(m_delete, &QPushButton::clicked, this, &TJoinPage::c_DeleteClick);
+    connect(m_moveUp, &QPushButton::clicked, this, &TJoinPage::MoveUpButClick);
+    connect(m_moveDown, &QPushButton::clicked, this, &TJoinPage::MoveDownButClick);
+    connect(EnterRepeatBut, &QPushButton::clicked, this, &TJoinPage::EnterRepeatButClick);
+    // Enter in the box applies the count as the button does.
+    connect(m_repeats, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (m_repeats->hasFocus())
+            EnterRepeatButClick();
+    });
+    connect(m_save, &QPushButton::clicked, this, &TJoinPage::c_SaveClick);
+    connect(checkitbut, &QPushButton::clicked, this, &TJoinPage::checkitbutClick);
+    // The commands follow a click or a command, not the keyboard alone.
+    connect(m_joinList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJoinPage::ShowSelected);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TJoinPage::ShowTotals);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TJoinPage::ShowTotals);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TJoinPage::ShowTotals);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TJoinPage::ShowTotals);
+    m_joinList->viewport()->setAcceptDrops(true);
+    m_joinList->viewport()->installEventFilter(this);
+    m_joinList->installEventFilter(this);
 }
 
-std::shared_ptr<const quarnel::FrameIndex> TForm1::RowStream(int row) const
+bool TJoinPage::eventFilter(QObject *watched, QEvent *event)
 {
-    return lv1->item(row, kNumberColumn)->data(kIndexRole).value<IndexPointer>();
+    if (watched == m_joinList && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (!m_busy && SelectedRow() >= 0)
+            c_DeleteClick();
+        return true;
+    }
+    if (watched != m_joinList->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    case QEvent::MouseButtonRelease:
+        // The list has changed its selection by the time the button comes up.
+        checkitbutClick();
+        return QWidget::eventFilter(watched, event);
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList fileNames = DroppedFiles(drop);
+    if (fileNames.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    // A copy, never a move: the files stay where they are.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop)
+        AddFiles(fileNames);
+    return true;
 }
 
-quarnel::JoinEntry TForm1::RowEntry(int row) const
+void TJoinPage::FitColumns(int growth)
 {
-    quarnel::JoinEntry entry;
-    for (int column = 0; column < int(kJoinColumns.size()); ++column)
-        entry.*kJoinColumns[column] = ToNative(lv1->item(row, column)->text());
-    return entry;
+    m_growth = growth;
+    // A cell wider than its column (a range of frame sizes, "4264 (2424–5192)")
+    // widens the column; the full names' column gives up that room.
+    const int textMargin = m_joinList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_joinList) + 1;
+    const QFontMetrics metrics(m_joinList->font());
+    int taken = 0;
+    for (int column = 0; column < TJoinListModel::ColumnCount; ++column) {
+        if (column == TJoinListModel::Path)
+            continue;
+        int width = m_columnWidths[column];
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QString text = m_model->index(row, column).data().toString();
+            width = std::max(width, metrics.horizontalAdvance(text) + 2 * textMargin + 1);
+        }
+        m_joinList->setColumnWidth(column, width);
+        taken += width - m_columnWidths[column];
+    }
+    m_joinList->setColumnWidth(TJoinListModel::Path,
+                               std::max(m_pathColumnWidth + m_growth - taken, m_pathColumnWidth / 2));
 }
 
-int TForm1::SelectedRow() const
+void TJoinPage::SetBusy(bool busy)
 {
-    const QModelIndexList rows = lv1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void TForm1::ExchangeNumbers(int row, int otherRow)
-{
-    QTableWidgetItem *number = lv1->item(row, kNumberColumn);
-    QTableWidgetItem *otherNumber = lv1->item(otherRow, kNumberColumn);
-    const QString text = number->text();
-    number->setText(otherNumber->text());
-    otherNumber->setText(text);
-    // The rows follow their numbers; the selection stays with its row.
-    lv1->sortItems(kNumberColumn, Qt::AscendingOrder);
-}
-
-void TForm1::c_AddClick()
-{
-    if (!ExecFileDialog(opd2))
+    if (m_busy == busy)
         return;
-    AddFiles(opd2->selectedFiles());
+    m_busy = busy;
+    if (busy) {
+        for (QWidget *control : {static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_add),
+                                 static_cast<QWidget *>(m_delete), static_cast<QWidget *>(m_moveUp),
+                                 static_cast<QWidget *>(m_moveDown), static_cast<QWidget *>(m_save),
+                                 static_cast<QWidget *>(m_repeatBox)})
+            control->setEnabled(false);
+        return;
+    }
+    m_add->setEnabled(true);
+    m_repeatBox->setEnabled(true);
+    checkitbutClick();
 }
 
-void TForm1::AddFiles(const QStringList &fileNames)
+void TJoinPage::c_AddClick()
 {
-    ProbeFiles(this, fileNames, [this](const std::vector<Probe> &probes) {
+    if (!ExecFileDialog(m_form->AddDialog()))
+        return;
+    AddFiles(m_form->AddDialog()->selectedFiles());
+}
+
+void TJoinPage::AddFiles(const QStringList &fileNames)
+{
+    ProbeFiles(m_form, fileNames, [this](const std::vector<Probe> &probes) {
+        QStringList leftOut;
         for (const Probe &probe : probes) {
-            if (probe.isStream) {
-                ++FileCount;
-                AppendRow(quarnel::MakeJoinEntry(FileCount, ToPath(probe.fileName), *probe.index));
-                SetRowStream(lv1->rowCount() - 1, probe.index);
-            }
+            if (probe.isStream())
+                m_model->Append(probe.fileName, probe.index);
+            else if (probe.error.isEmpty())
+                leftOut.append(TForm1::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(),
+                                                 NoStreamReason(probe.probeResult)));
         }
         checkitbutClick();
+        if (!leftOut.isEmpty()) {
+            m_form->ShowNotice(TForm1::tr("Left out, as they hold no stream: %1").arg(leftOut.join(TForm1::tr(", "))));
+        }
         ReportFailures(probes);
     });
 }
 
-void TForm1::c_ClearClick()
+int TJoinPage::SelectedRow() const
 {
-    lv1->setRowCount(0);
-    FileCount = 0;
+    const QModelIndexList rows = m_joinList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TJoinPage::ShowSelected()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    m_fullName->setText(m_model->row(row).path);
+    m_repeats->SetValue(m_model->row(row).repeats);
+}
+
+void TJoinPage::ShowTotals()
+{
+    if (m_model->rowCount() == 0) {
+        m_totals->clear();
+        return;
+    }
+    const std::int64_t frames = m_model->TotalFrames();
+    // The time as the list's rows show it: from samples where every row has them.
+    m_totals->setText(TForm1::tr("Joined: %1 frames\n%2\n%3")
+                          .arg(frames)
+                          .arg(SizeText(m_model->TotalBytes()))
+                          .arg(QString::fromStdString(quarnel::FormatTimeCode(m_model->TotalSeconds()))));
+}
+
+void TJoinPage::c_ClearClick()
+{
+    m_model->Clear();
+    m_fullName->clear();
     checkitbutClick();
 }
 
-void TForm1::c_DeleteClick()
+void TJoinPage::c_DeleteClick()
 {
     // The buttons may still offer to delete after the selection was
     // cleared from the keyboard.
+    if (const int row = SelectedRow(); row >= 0) {
+        // Without a current row the list selects none in its place.
+        m_joinList->selectionModel()->clear();
+        m_model->Remove(row);
+    }
+    checkitbutClick();
+}
+
+void TJoinPage::Move(int delta)
+{
+    // The move buttons may still be enabled after the selection moved to the
+    // list's end from the keyboard; there is nothing to move past it. The
+    // selection follows its row.
+    if (const int row = SelectedRow(); row >= 0 && m_model->Move(row, delta))
+        m_joinList->selectRow(row + delta);
+    checkitbutClick();
+}
+
+void TJoinPage::MoveUpButClick()
+{
+    Move(-1);
+}
+
+void TJoinPage::MoveDownButClick()
+{
+    Move(+1);
+}
+
+void TJoinPage::EnterRepeatButClick()
+{
+    m_repeats->Commit();
     if (const int row = SelectedRow(); row >= 0)
-        RemoveRow(row);
-    checkitbutClick();
+        m_model->SetRepeats(row, m_repeats->Value());
 }
 
-void TForm1::RemoveRow(int row)
+void TJoinPage::checkitbutClick()
 {
-    // Without a current row the list selects none in its place.
-    lv1->selectionModel()->clear();
-    lv1->removeRow(row);
-    --FileCount;
-    for (int other = 0; other < lv1->rowCount(); ++other)
-        lv1->item(other, kNumberColumn)->setText(QString::number(other + 1));
-}
-
-// The move buttons may still be enabled after the selection moved to the
-// list's end from the keyboard; there is nothing to move past it.
-void TForm1::MoveUpButClick()
-{
-    if (const int row = SelectedRow(); row >= 1)
-        ExchangeNumbers(row, row - 1);
-    checkitbutClick();
-}
-
-void TForm1::MoveDownButClick()
-{
-    if (const int row = SelectedRow(); row >= 0 && row + 1 < lv1->rowCount())
-        ExchangeNumbers(row, row + 1);
-    checkitbutClick();
-}
-
-void TForm1::lv1Click()
-{
-    checkitbutClick();
-}
-
-void TForm1::lv1SelectItem(QTableWidgetItem *Item, bool Selected)
-{
-    Q_UNUSED(Selected);
-    if (!Item)
+    if (m_busy)
         return;
-    const int row = Item->row();
-    fullnamelabel->setText(lv1->item(row, kPathColumn)->text());
-    repeatfield->SetValue(lv1->item(row, kRepeatColumn)->text().toInt());
-}
-
-void TForm1::EnterRepeatButClick()
-{
-    if (const int row = SelectedRow(); row >= 0)
-        lv1->item(row, kRepeatColumn)->setText(QString::number(repeatfield->Value()));
-}
-
-void TForm1::checkitbutClick()
-{
-    const bool hasRows = FileCount >= 1;
-    c_Delete->setEnabled(hasRows);
-    c_Clear->setEnabled(hasRows);
-    c_Save->setEnabled(hasRows);
-    RepeatBox->setVisible(hasRows);
+    const int count = m_model->rowCount();
+    const bool hasRows = count >= 1;
+    m_delete->setEnabled(hasRows);
+    m_clear->setEnabled(hasRows);
+    m_save->setEnabled(hasRows);
+    m_repeatBox->setVisible(hasRows);
 
     const int row = SelectedRow();
     if (hasRows) {
         if (row < 0) {
-            fullnamelabel->clear();
-            c_Delete->setEnabled(false);
-            RepeatBox->hide();
+            m_fullName->clear();
+            m_delete->setEnabled(false);
+            m_repeatBox->hide();
         } else {
-            c_Delete->setEnabled(true);
-            RepeatBox->show();
+            m_delete->setEnabled(true);
+            m_repeatBox->show();
         }
     }
 
-    MoveUpBut->setEnabled(FileCount > 1 && row >= 0 && row != 0);
-    MoveDownBut->setEnabled(FileCount > 1 && row >= 0 && row != lv1->rowCount() - 1);
+    m_moveUp->setEnabled(count > 1 && row >= 0 && row != 0);
+    m_moveDown->setEnabled(count > 1 && row >= 0 && row != count - 1);
 }
 
-void TForm1::c_SaveClick()
+void TJoinPage::c_SaveClick()
 {
-    const QString wait = tr("Please wait...");
+    const QString wait = TForm1::tr("Please wait...");
 
     if (!MayJoin())
         return;
-    const QString target = ChooseTarget();
+    const QString target = m_form->ChooseTarget(QString());
     if (target.isEmpty())
         return;
-    if (quarnel::FileExists(ToPath(target)) && !ConfirmOverwrite())
-        return;
-
-    std::vector<quarnel::JoinEntry> entries;
-    std::vector<IndexPointer> streams; // as each row's file was measured
     QList<int> written; // rows whose file the save replaces
-    for (int row = 0; row < lv1->rowCount(); ++row) {
-        entries.push_back(RowEntry(row));
-        streams.push_back(RowStream(row));
+    for (int row = 0; row < m_model->rowCount(); ++row) {
         std::error_code ignored;
-        if (std::filesystem::equivalent(entries.back().Path, ToPath(target), ignored))
+        if (std::filesystem::equivalent(ToPath(m_model->row(row).path), ToPath(target), ignored))
             written.append(row);
     }
-    RunJob(wait, c_Save,
-           [target = ToPath(target), entries = std::move(entries),
-            streams = std::move(streams)](const quarnel::ProgressCallback &progress) {
-               std::vector<const quarnel::FrameIndex *> indexes;
-               for (const IndexPointer &stream : streams)
-                   indexes.push_back(stream.get());
-               quarnel::ConcatenateEntries(target, entries, indexes, progress);
-           },
-           [this, written] {
-               if (!written.isEmpty())
-                   RemeasureRows(written);
-           });
+    if (!m_form->MayWriteTarget(target, !written.isEmpty()))
+        return;
+
+    std::vector<IndexPointer> streams; // as each row's file was measured
+    for (const TJoinListModel::Row &row : m_model->rows())
+        streams.push_back(row.stream);
+    const std::int64_t frames = m_model->TotalFrames();
+    const std::int64_t bytes = m_model->TotalBytes();
+    m_form->RunJob(wait, m_save,
+                   [target = ToPath(target), entries = m_model->Entries(),
+                    streams = std::move(streams)](const quarnel::ProgressCallback &progress) {
+                       std::vector<const quarnel::FrameIndex *> indexes;
+                       for (const IndexPointer &stream : streams)
+                           indexes.push_back(stream.get());
+                       quarnel::ConcatenateEntries(target, entries, indexes, progress);
+                   },
+                   [this, written, frames, bytes, target] {
+                       m_form->ShowSaved(frames, bytes, target);
+                       if (!written.isEmpty())
+                           RemeasureRows(written);
+                   });
 }
 
-void TForm1::RemeasureRows(const QList<int> &rows)
+void TJoinPage::RemeasureRows(const QList<int> &rows)
 {
     QStringList fileNames;
     for (int row : rows)
-        fileNames.append(lv1->item(row, kPathColumn)->text());
-    ProbeFiles(this, fileNames, [this, rows](const std::vector<Probe> &probes) {
+        fileNames.append(m_model->row(row).path);
+    ProbeFiles(m_form, fileNames, [this, rows](const std::vector<Probe> &probes) {
         // From the last row up, so that a removed row moves none still to do.
         for (auto i = probes.size(); i-- > 0;) {
             const int row = rows[int(i)];
-            if (!probes[i].isStream) {
-                RemoveRow(row);
+            if (!probes[i].isStream()) {
+                m_joinList->selectionModel()->clear();
+                m_model->Remove(row);
                 continue;
             }
-            quarnel::JoinEntry entry = quarnel::MakeJoinEntry(0, ToPath(probes[i].fileName), *probes[i].index);
-            entry.Number = RowEntry(row).Number;
-            entry.RepeatCount = RowEntry(row).RepeatCount;
-            for (int column = 0; column < int(kJoinColumns.size()); ++column)
-                lv1->item(row, column)->setText(FromNative(entry.*kJoinColumns[column]));
-            SetRowStream(row, probes[i].index);
+            m_model->SetStream(row, probes[i].index);
         }
         checkitbutClick();
         ReportFailures(probes);
     });
 }
 
-bool TForm1::MayJoin()
+bool TJoinPage::MayJoin()
 {
-    // Every pair, as what one stream doesn't know counts as the same: the
-    // first row can't stand for the others. A refusal outweighs a question.
-    std::optional<std::pair<std::pair<int, int>, quarnel::JoinDifference>> question;
-    const auto names = [this](int row, int otherRow) {
-        return lv1->item(row, kPathColumn)->text() + u'\n' + lv1->item(otherRow, kPathColumn)->text();
-    };
-    for (int row = 0; row < lv1->rowCount(); ++row) {
-        const IndexPointer index = RowStream(row);
-        for (int otherRow = row + 1; index && otherRow < lv1->rowCount(); ++otherRow) {
-            const IndexPointer other = RowStream(otherRow);
-            if (!other)
-                continue;
-            quarnel::JoinDifference difference = quarnel::CompareForJoin(*index, *other);
-            if (difference.refused()) {
-                TApplication::ShowError(tr("These streams can't be joined: %1. Nothing could read the joined stream.")
-                                            .arg(TStreamTexts::Difference(difference)),
-                                        names(row, otherRow));
-                return false;
-            }
-            if (difference.needsConsent() && !question)
-                question.emplace(std::pair{row, otherRow}, std::move(difference));
-        }
-    }
-    if (!question)
+    std::vector<const quarnel::FrameIndex *> streams;
+    for (const TJoinListModel::Row &row : m_model->rows())
+        streams.push_back(row.stream.get());
+    const std::vector<quarnel::JoinConflict> conflicts = quarnel::FindJoinConflicts(streams, false);
+    if (conflicts.empty())
         return true;
-    const auto &[rows, difference] = *question;
-    QMessageBox box(QMessageBox::Warning, tr("Warning"),
-                    tr("These streams differ: %1. The joined stream may not play well. Join them anyway?")
-                        .arg(TStreamTexts::Difference(difference)),
+    const auto names = [this](const quarnel::JoinConflict &conflict) {
+        return m_model->row(int(conflict.first)).path + u'\n' + m_model->row(int(conflict.second)).path;
+    };
+    // A refusal outweighs a question.
+    const auto refusal = std::find_if(conflicts.begin(), conflicts.end(),
+                                      [](const quarnel::JoinConflict &c) { return c.difference.refused(); });
+    if (refusal != conflicts.end()) {
+        TApplication::ShowError(TForm1::tr("These streams can't be joined: %1. Nothing could read the joined stream.")
+                                    .arg(TStreamTexts::Difference(refusal->difference)),
+                                names(*refusal));
+        return false;
+    }
+    const quarnel::JoinConflict &question = conflicts.front();
+    QMessageBox box(QMessageBox::Warning, TForm1::tr("Warning"),
+                    TForm1::tr("These streams differ: %1. The joined stream may not play well. Join them anyway?")
+                        .arg(TStreamTexts::Difference(question.difference)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setInformativeText(names(rows.first, rows.second));
+    box.setInformativeText(names(question));
     return box.exec() == QMessageBox::Ok;
 }

@@ -43,18 +43,19 @@ TLanguage LanguageFor(const QStringList &uiLanguages)
 
 TWindowArguments ParseWindowArguments(const QStringList &arguments)
 {
+    // Parsed before any application object exists, so that --help works
+    // without a display.
     QCommandLineParser parser;
     const QCommandLineOption lang(QStringLiteral("lang"), QString(), QStringLiteral("en|zh"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
     parser.addOption(lang);
     parser.addOption(help);
+    parser.addOption(version);
 
     TWindowArguments result;
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("Unexpected argument '%1': the window opens no file from its command line.")
-                           .arg(parser.positionalArguments().first());
     } else if (parser.isSet(lang)) {
         const QString value = parser.value(lang);
         if (value == u"en")
@@ -64,7 +65,10 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
         else
             result.error = QStringLiteral("Unknown language '%1': use en or zh.").arg(value);
     }
+    if (result.error.isEmpty())
+        result.files = parser.positionalArguments();
     result.help = result.error.isEmpty() && parser.isSet(help);
+    result.version = result.error.isEmpty() && parser.isSet(version);
     return result;
 }
 

@@ -35,6 +35,15 @@ void TSpinEdit::SetValue(int Value)
     emit OnCommit(this);
 }
 
+void TSpinEdit::Commit()
+{
+    const int value = Value();
+    if (Clamped(value) != value)
+        SetValue(value);
+    if (std::exchange(m_edited, false))
+        emit OnCommit(this);
+}
+
 void TSpinEdit::stepBy(int steps)
 {
     SetValue(Clamped(qint64{Value()} + steps));

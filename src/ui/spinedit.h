@@ -27,6 +27,9 @@ public:
     int MaxValue() const { return m_maxValue; }
     void SetMaxValue(int Value) { m_maxValue = Value; }
 
+    // Settles a value being typed, as Enter would; nothing when none is.
+    void Commit();
+
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
 

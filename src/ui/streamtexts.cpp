@@ -1,6 +1,7 @@
 #include "ui/streamtexts.h"
 
 #include "stream/frameindex.h"
+#include "writing/joinrules.h"
 
 #include <QStringList>
 
@@ -82,8 +83,7 @@ QString TStreamTexts::Difference(const quarnel::JoinDifference &difference)
                          .arg(PackingText(difference.packings.first), PackingText(difference.packings.second)));
     if (difference.sampleRate)
         parts.append(tr("sample rates differ (%1 and %2)")
-                         .arg(QString::fromStdString(difference.sampleRates.first),
-                              QString::fromStdString(difference.sampleRates.second)));
+                         .arg(RateText(difference.sampleRates.first), RateText(difference.sampleRates.second)));
     if (difference.channels)
         parts.append(tr("channels differ (%1 and %2)")
                          .arg(ChannelsText(difference.channelArrangements.first),
@@ -119,6 +119,11 @@ QString TStreamTexts::PackingText(const std::string &name)
 QString TStreamTexts::ChannelsText(const std::string &channels)
 {
     return channels == "user-defined" ? tr("user-defined") : QString::fromStdString(channels);
+}
+
+QString TStreamTexts::RateText(int rate)
+{
+    return QStringLiteral("%1 Hz").arg(rate);
 }
 
 QString TStreamTexts::List(const QStringList &parts)

@@ -34,5 +34,6 @@ private:
     // The same for the library's name of a packing or channel arrangement.
     static QString PackingText(const std::string &name);
     static QString ChannelsText(const std::string &channels);
+    static QString RateText(int rate);
     static QString List(const QStringList &parts);
 };

@@ -1,24 +1,24 @@
-#include "ui/main.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/trimpage.h"
 
 #include "controls/sampleselector.h"
 #include "stream/extended.h"
 #include "stream/file.h"
-#include "stream/frameindex.h"
+#include "stream/frametime.h"
 #include "stream/ioerror.h"
-#include "ui/elidedlabel.h"
-#include "ui/filestamp.h"
+#include "ui/application.h"
 #include "ui/formhelpers.h"
+#include "ui/main.h"
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/extract.h"
+#include "writing/joinrules.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeData>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -27,218 +27,371 @@
 using namespace formhelpers;
 using quarnel::Extended;
 
-void TForm1::SclickClick()
+TTrimPage::TTrimPage(TForm1 *form)
+    : m_form(form)
 {
-    if (!ExecFileDialog(opd1))
-        return;
-    MeasureSource(opd1->selectedFiles().value(0));
+    setObjectName(QStringLiteral("TabSheet1"));
+    // Sized in the window's font from the start.
+    setFont(form->font());
+    QWidget *page = this;
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    MakeLabel(page, "Label1", QRect(8, 8, 105, 21), TForm1::tr("DTS 源文件："), right);
+    m_sourceName = MakeField(page, "sourcefile", QRect(120, 8, 457, 21));
+    m_chooseSource = MakeButton(page, "Sclick", QRect(584, 8, 25, 21), QStringLiteral("..."));
+    MakeLabel(page, "Label2", QRect(8, 32, 105, 21), TForm1::tr("DTS 目标文件："), right);
+    m_targetName = MakeField(page, "destfile", QRect(120, 32, 457, 21));
+    m_chooseTarget = MakeButton(page, "Dclick", QRect(584, 32, 25, 21), QStringLiteral("..."), false);
+
+    auto *GroupBox1 = MakeGroup(page, "GroupBox1", QRect(8, 64, 297, 129), TForm1::tr("源文件信息:"));
+    MakeInfoFields(GroupBox1, {"Label3", "Label4", "Label5", "Label6"},
+                   {&m_sourceSize, &m_sourceFrameSize, &m_sourceFrames, &m_sourceDuration},
+                   {"s_sizefield", "s_samplesizefield", "s_samplesfield", "s_durationfield"});
+    auto *GroupBox2 = MakeGroup(page, "GroupBox2", QRect(312, 64, 297, 129), TForm1::tr("目标文件信息："));
+    MakeInfoFields(GroupBox2, {"Label7", "Label8", "Label11", "Label12"},
+                   {&m_targetSize, &m_targetFrameSize, &m_targetFrames, &m_targetDuration},
+                   {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"});
+    const QString timeTip = TForm1::tr("Hours:minutes:seconds:milliseconds, and in brackets the picture within the "
+                               "second at 25 pictures a second");
+    for (QLineEdit *field : {m_sourceDuration, m_targetDuration})
+        field->setToolTip(timeTip);
+
+    m_cutBox = MakeGroup(page, "GroupBox3", QRect(16, 208, 697, 169), TForm1::tr("切割："));
+    m_cutBox->setEnabled(false);
+    MakeCaption(m_cutBox, "Label9", QRect(8, 16, 297, 17), TForm1::tr("起始位置"));
+    MakeCaption(m_cutBox, "Label10", QRect(392, 16, 297, 17), TForm1::tr("结束位置"));
+    auto *FromPanel = MakePanel(m_cutBox, "FromPanel", QRect(8, 32, 297, 73));
+    m_fromTime = MakeLabel(FromPanel, "fromlabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
+    m_from = MakeSpinEdit(FromPanel, "fromspinner", QRect(88, 32, 121, 22), 0, 0, 0);
+    auto *ToPanel = MakePanel(m_cutBox, "ToPanel", QRect(392, 32, 297, 73));
+    m_toTime = MakeLabel(ToPanel, "tolabel", QRect(80, 8, 137, 21), QStringLiteral("---"), Qt::AlignCenter);
+    m_to = MakeSpinEdit(ToPanel, "tospinner", QRect(88, 32, 121, 22), 0, 0, 0);
+    for (QLabel *label : {m_fromTime, m_toTime})
+        label->setToolTip(timeTip);
+    MakeCaption(m_cutBox, "Label13", QRect(312, 40, 73, 17), TForm1::tr("移动"));
+    auto *mleft = MakeButton(m_cutBox, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
+    auto *mright = MakeButton(m_cutBox, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
+    auto *updateled = MakeButton(m_cutBox, "updateled", QRect(336, 88, 25, 25), QString());
+    updateled->hide();
+
+    // The selector gets its width before its frame count, so that its scale
+    // is that of the placed control; it is bound only once it is set up.
+    m_selector = Place(new TSampleSelector(m_cutBox), "ss1", QRect(8, 112, 681, 45));
+    m_selector->SetSamples(10);
+    m_selector->SetSel_Min(0);
+    m_selector->SetSel_Max(10);
+
+    m_save = MakeButton(page, "savebutton", QRect(16, 384, 697, 41), TForm1::tr("保存剪辑文件"), false);
+    m_save->setShortcut(QKeySequence::Save);
+    m_chooseSource->setShortcut(QKeySequence::Open);
+    m_chooseSource->setToolTip(TForm1::tr("Choose the source (Ctrl+O)"));
+    m_save->setToolTip(TForm1::tr("Save the cut (Ctrl+S)"));
+
+    // A file dropped anywhere on the page is the source; its fields take no
+    // drops of their own.
+    for (QWidget *child : page->findChildren<QWidget *>())
+        child->setAcceptDrops(false);
+    page->setAcceptDrops(true);
+    page->installEventFilter(this);
+
+    connect(m_chooseSource, &QPushButton::clicked, this, &TTrimPage::SclickClick);
+    connect(m_chooseTarget, &QPushButton::clicked, this, &TTrimPage::DclickClick);
+    connect(updateled, &QPushButton::clicked, this, &TTrimPage::updateledClick);
+    // The start stays below the end once a value is settled; a number being
+    // typed may pass through smaller ones.
+    connect(m_from, &TSpinEdit::OnCommit, this, &TTrimPage::fromspinnerChange);
+    connect(m_to, &TSpinEdit::OnCommit, this, &TTrimPage::tospinnerChange);
+    connect(m_selector, &TSampleSelector::OnChange, this, &TTrimPage::ss1Change);
+    connect(mleft, &QPushButton::clicked, this, &TTrimPage::mleftClick);
+    connect(mright, &QPushButton::clicked, this, &TTrimPage::mrightClick);
+    connect(m_save, &QPushButton::clicked, this, &TTrimPage::savebuttonClick);
 }
 
-void TForm1::MeasureSource(const QString &fileName)
+bool TTrimPage::eventFilter(QObject *watched, QEvent *event)
 {
-    const QString wait = tr("Please Wait...");
+    if (watched != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    // The page measures one source.
+    const QStringList fileNames = DroppedFiles(drop);
+    if (fileNames.size() != 1) {
+        drop->ignore();
+        return true;
+    }
+    // A copy, never a move: the file stays where it is.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop)
+        MeasureSource(fileNames.first());
+    return true;
+}
+
+void TTrimPage::SclickClick()
+{
+    if (!ExecFileDialog(m_form->OpenDialog()))
+        return;
+    MeasureSource(m_form->OpenDialog()->selectedFiles().value(0));
+}
+
+void TTrimPage::MeasureSource(const QString &fileName)
+{
+    const QString wait = TForm1::tr("Please Wait...");
 
     struct Measured
     {
         bool exists = false;
+        bool noStream = false; // no frame and no frame size found
         TFileStamp stamp;
         std::shared_ptr<const quarnel::FrameIndex> index;
     };
     const auto measured = std::make_shared<Measured>();
     const std::filesystem::path path = ToPath(fileName);
-    RunJob(wait, nullptr,
-           [path, measured](const quarnel::ProgressCallback &progress) {
-               // A name that names no file is shown, and nothing else changes.
-               if (!quarnel::FileExists(path))
-                   return;
-               // Taken first: a file changed while it is measured is stale.
-               measured->stamp = TFileStamp::Of(path);
-               quarnel::MeasureOptions options;
-               options.legacy = quarnel::LegacyProbe::ScanFrameSize;
-               options.progress = progress;
-               measured->index = std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(path, options));
-               measured->exists = true;
-           },
-           // After a failure the page goes on showing the stream it measured
-           // last, under its own name, so that a save cuts that stream and no
-           // other.
-           [this, fileName, measured] {
-               sourcefile->setText(fileName);
-               if (measured->exists) {
-                   m_sourceStamp = measured->stamp;
-                   ShowSource(measured->index);
-               }
-           });
+    m_form->RunJob(
+        wait, nullptr,
+        [path, measured](const quarnel::ProgressCallback &progress) {
+            // A name that names no file is shown, and nothing else changes.
+            if (!quarnel::FileExists(path))
+                return;
+            // Taken first: a file changed while it is measured is stale.
+            measured->stamp = TFileStamp::Of(path);
+            quarnel::MeasureOptions options;
+            options.legacy = quarnel::LegacyProbe::ScanFrameSize;
+            options.progress = progress;
+            try {
+                measured->index =
+                    std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(path, options));
+            } catch (const quarnel::IoError &error) {
+                if (error.kind() != quarnel::IoErrorKind::ReadBeyondEnd)
+                    throw;
+                measured->noStream = true;
+                return;
+            }
+            measured->exists = true;
+        },
+        // After a failure the page goes on showing the stream it measured
+        // last, under its own name, so that a save cuts that stream and no
+        // other.
+        [this, fileName, measured] {
+            if (measured->noStream) {
+                TApplication::ShowError(
+                    TForm1::tr("Read beyond end of file.") + u'\n'
+                        + TForm1::tr("No DTS frame was found in it: no valid frame header, and no two sync words "
+                             "to measure frames by."),
+                    fileName);
+                return;
+            }
+            m_sourceName->setText(fileName);
+            if (measured->exists) {
+                m_sourceStamp = measured->stamp;
+                ShowSource(measured->index);
+            }
+        });
 }
 
-void TForm1::ShowSource(std::shared_ptr<const quarnel::FrameIndex> index)
+void TTrimPage::ShowSource(std::shared_ptr<const quarnel::FrameIndex> index)
 {
     m_sourceIndex = std::move(index);
+    m_targetChosen = false;
     const quarnel::StreamInfo info = m_sourceIndex->streamInfo();
     SourceSize = info.Size;
     SourceFrameSize = info.FrameSize;
     SourceFrames = info.Frames;
-    SourceDuration = info.Duration;
-    SecondsPerFrame = quarnel::ExtendedQuotient(SourceDuration, SourceFrames);
+    SecondsPerFrame = quarnel::ExtendedQuotient(info.Duration, SourceFrames);
 
     // With the start at or past the new end, setting the frame count would
     // leave the selector's start above its end; the end spin edit and the
     // selector would then push each other back and forth for ever. The
     // range starts at frame 0 afterwards anyway.
-    if (ss1->Sel_Min() >= SourceFrames)
-        ss1->SetSel_Min(0);
-    ss1->SetSamples(SourceFrames);
-    ss1->SetSel_Min(0);
-    ss1->SetSel_Max(SourceFrames);
+    if (m_selector->Sel_Min() >= SourceFrames)
+        m_selector->SetSel_Min(0);
+    m_selector->SetSamples(SourceFrames);
+    m_selector->SetSel_Min(0);
+    m_selector->SetSel_Max(SourceFrames);
 
-    fromspinner->SetMinValue(0);
-    fromspinner->SetMaxValue(SourceFrames);
-    fromspinner->SetValue(0);
-    tospinner->SetMinValue(0);
-    tospinner->SetMaxValue(SourceFrames);
-    tospinner->SetValue(SourceFrames);
+    m_from->SetMinValue(0);
+    m_from->SetMaxValue(SourceFrames);
+    m_from->SetValue(0);
+    m_to->SetMinValue(0);
+    m_to->SetMaxValue(SourceFrames);
+    m_to->SetValue(SourceFrames);
 
-    s_sizefield->setText(Decimal(SourceSize));
-    s_samplesizefield->setText(QString::fromStdString(m_sourceIndex->frameSizeText()));
-    s_samplesfield->setText(Decimal(SourceFrames));
-    s_durationfield->setText(TimeCode(SourceDuration));
+    m_sourceSize->setText(Decimal(SourceSize));
+    m_sourceFrameSize->setText(QString::fromStdString(m_sourceIndex->frameSizeText()));
+    m_sourceFrames->setText(Decimal(SourceFrames));
+    m_sourceDuration->setText(TimeAt(SourceFrames));
 
     // The spin edits' routines recompute the target only when a value
     // changed; a new stream of as many frames needs it all the same.
     updateledClick();
-    ShowSummary();
+    emit SummaryChanged();
 
-    GroupBox3->setEnabled(true);
-    Dclick->setEnabled(true);
+    m_cutBox->setEnabled(true);
+    m_chooseTarget->setEnabled(true);
 }
 
-double TForm1::FrameTime(std::int32_t frame) const
-{
-    // Frames whose headers were read play as long as they say; the others
-    // all as long as the average.
-    if (m_sourceIndex && m_sourceIndex->fromHeaders())
-        return m_sourceIndex->startTime(frame);
-    return quarnel::ExtendedProduct(frame, SecondsPerFrame);
-}
-
-void TForm1::ShowSummary()
+QString TTrimPage::Summary() const
 {
     // A stream measured by its sync words alone has nothing to tell.
     const bool known = m_sourceIndex && m_sourceIndex->fromHeaders();
-    summarylabel->SetFullText(known ? TStreamTexts::Summary(*m_sourceIndex) : QString());
-    summarylabel->setVisible(known && PageControl1->currentIndex() == 0);
-    FitSummary();
+    return known ? TStreamTexts::Summary(*m_sourceIndex) : QString();
 }
 
-void TForm1::DclickClick()
+QString TTrimPage::TimeAt(std::int32_t frame) const
 {
-    const QString fileName = ChooseTarget();
+    // Frames whose headers were read play as long as they say, timed from
+    // exact sample counts; the others all as long as the average.
+    if (m_sourceIndex && m_sourceIndex->fromHeaders())
+        return QString::fromStdString(quarnel::FrameTimeCode(*m_sourceIndex, frame));
+    return QString::fromStdString(quarnel::FormatTimeCode(quarnel::ExtendedProduct(frame, SecondsPerFrame)));
+}
+
+QString TTrimPage::RangeTime(std::int32_t from, std::int32_t to) const
+{
+    if (m_sourceIndex && m_sourceIndex->fromHeaders())
+        return QString::fromStdString(quarnel::RangeTimeCode(*m_sourceIndex, from, to));
+    const Extended end = Extended(to) * SecondsPerFrame;
+    const Extended start = Extended(from) * SecondsPerFrame;
+    return QString::fromStdString(quarnel::FormatTimeCode(static_cast<double>(end - start)));
+}
+
+void TTrimPage::DclickClick()
+{
+    // Beside the source and named for it, until a target is chosen for it.
+    QString proposal;
+    if (!m_targetChosen && !m_sourceName->text().isEmpty()) {
+        const QFileInfo source(m_sourceName->text());
+        proposal = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut.dts");
+    }
+    const QString fileName = m_form->ChooseTarget(proposal);
     if (fileName.isEmpty())
         return;
-    destfile->setText(fileName);
-    savebutton->setEnabled(true);
+    m_targetChosen = true;
+    m_targetName->setText(fileName);
+    m_save->setEnabled(true);
 }
 
-void TForm1::updateledClick()
+void TTrimPage::SetSelection(TFrameSelection selection)
 {
-    const std::int32_t from = fromspinner->Value();
-    const std::int32_t to = tospinner->Value();
+    const std::int32_t first = std::clamp(selection.first, 0, std::max(SourceFrames - 1, 0));
+    const std::int32_t end = std::clamp(selection.end(), first + 1, std::max(SourceFrames, first + 1));
+    // The end first when the run moves up, so that the start stays below it.
+    if (first >= m_to->Value()) {
+        m_to->SetValue(end);
+        m_from->SetValue(first);
+    } else {
+        m_from->SetValue(first);
+        m_to->SetValue(end);
+    }
+}
+
+void TTrimPage::updateledClick()
+{
+    const std::int32_t from = m_from->Value();
+    const std::int32_t to = m_to->Value();
+    m_selection = {from, to - from};
     TargetFrames = std::int64_t{to} - from;
     TargetFrameSize = SourceFrameSize;
     const bool fromHeaders = m_sourceIndex && m_sourceIndex->fromHeaders();
     TargetSize = fromHeaders ? m_sourceIndex->rangeBytes(from, to - from) : TargetFrames * SourceFrameSize;
-    d_samplesfield->setText(Decimal(TargetFrames));
-    d_sizefield->setText(Decimal(TargetSize));
-    d_samplesizefield->setText(fromHeaders ? QString::fromStdString(m_sourceIndex->frameSizeText(from, to - from))
+    m_targetFrames->setText(Decimal(TargetFrames));
+    m_targetSize->setText(Decimal(TargetSize));
+    m_targetFrameSize->setText(fromHeaders ? QString::fromStdString(m_sourceIndex->frameSizeText(from, to - from))
                                            : Decimal(TargetFrameSize));
+    m_fromTime->setText(TimeAt(from));
+    m_toTime->setText(TimeAt(to));
+    m_targetDuration->setText(RangeTime(from, to));
+}
 
-    fromlabel->setText(TimeCode(FrameTime(from)));
-    tolabel->setText(TimeCode(FrameTime(to)));
-    if (fromHeaders) {
-        d_durationfield->setText(TimeCode(FrameTime(to) - FrameTime(from)));
+void TTrimPage::fromspinnerChange()
+{
+    if (m_from->Value() > std::int64_t{m_to->Value()} - 1)
+        m_from->SetValue(m_to->Value() - 1);
+    updateledClick();
+    m_selector->SetSel_Min(m_from->Value());
+}
+
+void TTrimPage::tospinnerChange()
+{
+    if (m_to->Value() < std::int64_t{m_from->Value()} + 1)
+        m_to->SetValue(m_from->Value() + 1);
+    updateledClick();
+    m_selector->SetSel_Max(m_to->Value());
+}
+
+void TTrimPage::ss1Change()
+{
+    m_from->SetValue(m_selector->Sel_Min());
+    m_to->SetValue(m_selector->Sel_Max());
+}
+
+void TTrimPage::mleftClick()
+{
+    if (m_selector->Sel_Min() >= 1) {
+        m_selector->SetSel_Min(m_selector->Sel_Min() - 1);
+        m_selector->SetSel_Max(m_selector->Sel_Max() - 1);
+    }
+}
+
+void TTrimPage::mrightClick()
+{
+    if (m_selector->Sel_Max() <= m_selector->Samples() - 1) {
+        m_selector->SetSel_Max(m_selector->Sel_Max() + 1);
+        m_selector->SetSel_Min(m_selector->Sel_Min() + 1);
+    }
+}
+
+void TTrimPage::CommitTypedValues()
+{
+    // A number typed but not yet settled (no Enter, the focus still in its
+    // box) is what the box shows, so it is what is saved.
+    m_from->Commit();
+    m_to->Commit();
+}
+
+void TTrimPage::savebuttonClick()
+{
+    const QString wait = TForm1::tr("Please wait...");
+
+    CommitTypedValues();
+    const QString targetName = m_targetName->text();
+    const std::filesystem::path source = ToPath(m_sourceName->text());
+    const std::filesystem::path target = ToPath(targetName);
+    // Unless the source is still the file that was measured, a cut would not
+    // hold the frames the page promises.
+    try {
+        if (TFileStamp::Of(source) != m_sourceStamp)
+            throw quarnel::IoError::SourceChanged(source);
+    } catch (const quarnel::IoError &error) {
+        TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
         return;
     }
-    const Extended end = Extended(tospinner->Value()) * SecondsPerFrame;
-    const Extended start = Extended(fromspinner->Value()) * SecondsPerFrame;
-    d_durationfield->setText(TimeCode(static_cast<double>(end - start)));
-}
-
-void TForm1::fromspinnerChange()
-{
-    if (fromspinner->Value() > std::int64_t{tospinner->Value()} - 1)
-        fromspinner->SetValue(tospinner->Value() - 1);
-    updateledClick();
-    ss1->SetSel_Min(fromspinner->Value());
-}
-
-void TForm1::tospinnerChange()
-{
-    if (tospinner->Value() < std::int64_t{fromspinner->Value()} + 1)
-        tospinner->SetValue(fromspinner->Value() + 1);
-    updateledClick();
-    ss1->SetSel_Max(tospinner->Value());
-}
-
-void TForm1::ss1Change()
-{
-    fromspinner->SetValue(ss1->Sel_Min());
-    tospinner->SetValue(ss1->Sel_Max());
-}
-
-void TForm1::mleftClick()
-{
-    if (ss1->Sel_Min() >= 1) {
-        ss1->SetSel_Min(ss1->Sel_Min() - 1);
-        ss1->SetSel_Max(ss1->Sel_Max() - 1);
-    }
-}
-
-void TForm1::mrightClick()
-{
-    if (ss1->Sel_Max() <= ss1->Samples() - 1) {
-        ss1->SetSel_Max(ss1->Sel_Max() + 1);
-        ss1->SetSel_Min(ss1->Sel_Min() + 1);
-    }
-}
-
-namespace {
-
-// Throws unless the source is still the file that was measured: a cut of a
-// changed file would not hold the frames the page promises.
-void CheckSource(const std::filesystem::path &source, const TFileStamp &measured)
-{
-    // Translated where it is shown, as the core's messages are.
-    const std::string changed =
-        QT_TRANSLATE_NOOP("TApplication", "The source file has changed since it was measured. Choose it again.");
-    if (TFileStamp::Of(source) != measured)
-        throw quarnel::IoError(changed, source);
-}
-
-} // namespace
-
-void TForm1::savebuttonClick()
-{
-    const QString wait = tr("Please wait...");
-
-    const std::filesystem::path source = ToPath(sourcefile->text());
-    const std::filesystem::path target = ToPath(destfile->text());
-    CheckSource(source, m_sourceStamp);
-    if (quarnel::FileExists(target) && !ConfirmOverwrite())
-        return;
     std::error_code ignored;
     const bool ontoSource = std::filesystem::equivalent(source, target, ignored);
+    if (!m_form->MayWriteTarget(targetName, ontoSource))
+        return;
 
-    RunJob(wait, savebutton,
-           [source, target, stamp = m_sourceStamp, from = fromspinner->Value(),
-            frames = static_cast<std::int32_t>(TargetFrames),
-            index = m_sourceIndex](const quarnel::ProgressCallback &progress) {
-               // Once more: the question may have stood a while.
-               CheckSource(source, stamp);
-               quarnel::ExtractFrameRange(*index, source, target, from, frames, progress);
-           },
-           // The fields then show what the source holds now.
-           [this, ontoSource] {
-               if (ontoSource)
-                   MeasureSource(sourcefile->text());
-           });
+    const TFrameSelection selection = m_selection;
+    const std::int64_t bytes = TargetSize;
+    m_form->RunJob(
+        wait, m_save,
+        [source, target, stamp = m_sourceStamp, selection,
+         index = m_sourceIndex](const quarnel::ProgressCallback &progress) {
+            // Once more: the question may have stood a while.
+            if (TFileStamp::Of(source) != stamp)
+                throw quarnel::IoError::SourceChanged(source);
+            quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress);
+        },
+        // The fields then show what the source holds now.
+        [this, ontoSource, selection, bytes, targetName] {
+            m_form->ShowSaved(selection.count, bytes, targetName);
+            if (ontoSource)
+                MeasureSource(m_sourceName->text());
+        });
 }

@@ -79,7 +79,7 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
         const std::int64_t size = stream ? stream->rangeBytes(0, stream->frameCount()) : SizeOf(piece.path);
         std::int64_t bytes = 0;
         if (__builtin_mul_overflow(size, repeats, &bytes) || __builtin_add_overflow(total, bytes, &total))
-            throw IoError("The joined file would be too large", destPath);
+            throw IoError::JoinTooLarge(destPath);
         pieces.push_back(std::move(piece));
     }
 

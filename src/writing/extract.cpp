@@ -20,7 +20,7 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
     if (fromFrame < 0 || frameSize <= 0
         || __builtin_mul_overflow(std::int64_t{fromFrame}, frameSize, &offset)
         || __builtin_mul_overflow(std::int64_t{std::max(frameCount, 0)}, frameSize, &limit)) {
-        throw IoError("Invalid frame range", sourcePath);
+        throw IoError::InvalidFrameRange(sourcePath);
     }
 
     // The source first: one that can't be opened leaves the destination alone.
@@ -44,7 +44,7 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
         return;
     }
     if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
-        throw IoError("Invalid frame range", sourcePath);
+        throw IoError::InvalidFrameRange(sourcePath);
 
     InputFile source(sourcePath);
     SafeOutput output(destPath, replace);

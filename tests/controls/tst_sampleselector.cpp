@@ -88,6 +88,8 @@ private slots:
     void drags();
     void pressesThatStartNothing_data();
     void pressesThatStartNothing();
+    void clickOnTheTrackMovesTheNearerMarker();
+    void keysMoveTheFocusedMarker();
     void middleButtonDragEndsOnlyAtLeftRelease();
     void everyMoveAnnouncesAChange();
     void inheritedEventsAndCallbacks();
@@ -317,8 +319,6 @@ void TestSampleSelector::pressesThatStartNothing_data()
     QTest::newRow("right button on the start grip") << Qt::RightButton << QPoint(140, 35);
     QTest::newRow("right button on the end grip") << Qt::RightButton << QPoint(540, 35);
     QTest::newRow("right button on the bar") << Qt::RightButton << QPoint(300, 20);
-    QTest::newRow("track left of the bar") << Qt::LeftButton << QPoint(100, 20);
-    QTest::newRow("track right of the bar") << Qt::LeftButton << QPoint(600, 20);
     QTest::newRow("left of the start grip") << Qt::LeftButton << QPoint(135, 35);
     QTest::newRow("right of the end grip") << Qt::LeftButton << QPoint(545, 35);
     QTest::newRow("below the bar") << Qt::MiddleButton << QPoint(300, 25);
@@ -584,6 +584,45 @@ void TestSampleSelector::picture()
     const QString file = QDir(directory).filePath(QStringLiteral("selector.png"));
     QVERIFY(QDir().mkpath(directory));
     QVERIFY(selector->grab().save(file));
+}
+
+// A left press on the track beside the bar moves the marker nearer to it
+// there, and that marker then takes the keys.
+void TestSampleSelector::clickOnTheTrackMovesTheNearerMarker()
+{
+    auto selector = ShownTrimSelector(10, 2, 8);
+    const auto at = [&](int frame) { return QPoint((selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2, 20); };
+    QTest::mouseClick(selector.get(), Qt::LeftButton, {}, at(1));
+    QCOMPARE(selector->Sel_Min(), 1);
+    QCOMPARE(selector->Sel_Max(), 8);
+    QTest::mouseClick(selector.get(), Qt::LeftButton, {}, at(9));
+    QCOMPARE(selector->Sel_Min(), 1);
+    QCOMPARE(selector->Sel_Max(), 9);
+    QTest::keyClick(selector.get(), Qt::Key_Left);
+    QCOMPARE(selector->Sel_Max(), 8);
+}
+
+// Arrows a frame, Page Up and Down a tenth of the track, Home and End to the
+// ends, never past the other marker; Tab moves the keys to the end marker.
+void TestSampleSelector::keysMoveTheFocusedMarker()
+{
+    auto selector = ShownTrimSelector(100, 20, 80);
+    selector->setFocus();
+    const struct
+    {
+        Qt::Key key;
+        int min, max;
+    } steps[] = {
+        {Qt::Key_Right, 21, 80}, {Qt::Key_Left, 20, 80},    {Qt::Key_PageUp, 30, 80},
+        {Qt::Key_PageDown, 20, 80}, {Qt::Key_Home, 0, 80}, {Qt::Key_End, 80, 80},
+        {Qt::Key_Tab, 80, 80},   {Qt::Key_PageUp, 80, 90}, {Qt::Key_End, 80, 100},
+        {Qt::Key_Home, 80, 80},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(selector.get(), step.key);
+        QCOMPARE(selector->Sel_Min(), step.min);
+        QCOMPARE(selector->Sel_Max(), step.max);
+    }
 }
 
 QTEST_MAIN(TestSampleSelector)

@@ -2,6 +2,7 @@
 
 #include "stream/frameheader.h"
 #include "stream/frameindex.h"
+#include "writing/joinrules.h"
 
 #include <algorithm>
 #include <cstdio>

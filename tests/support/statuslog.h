@@ -51,8 +51,11 @@ public:
     QString saveFault() const
     {
         const QString wait = QStringLiteral("Please wait...");
-        if (messages() != QStringList{wait, QStringLiteral("Ready...")})
-            return QStringLiteral("painted ") + messages().join(QStringLiteral(", "));
+        // Then what was saved.
+        const QStringList shown = messages();
+        if (shown.size() != 3 || shown.mid(0, 2) != QStringList{wait, QStringLiteral("Ready...")}
+            || !shown[2].startsWith(QStringLiteral("Saved ")))
+            return QStringLiteral("painted ") + shown.join(QStringLiteral(", "));
         const Painted &during = painted.at(1);
         if (during.message != wait || !during.waitCursor || during.saveEnabled || !during.progressShown)
             return QStringLiteral("the window was not busy while it saved");

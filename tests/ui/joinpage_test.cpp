@@ -1,6 +1,11 @@
+#include "stream/handybits.h"
+#include "ui/joinlistmodel.h"
+#include "ui/joinpage.h"
 #include "ui/main.h"
+#include "ui/trimpage.h"
 #include "ui/spinedit.h"
 
+#include "support/listcell.h"
 #include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/jobwait.h"
@@ -16,7 +21,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <atomic>
@@ -90,7 +95,7 @@ private:
         return FormChild<T>(m_form.get(), name);
     }
 
-    QTableWidget *lv1() const { return get<QTableWidget>("lv1"); }
+    QTableView *lv1() const { return get<QTableView>("lv1"); }
     QString fullName() const { return get<QLabel>("fullnamelabel")->text(); }
     TSpinEdit *repeatfield() const { return get<TSpinEdit>("repeatfield"); }
     QString status() const { return get<QStatusBar>("sb1")->currentMessage(); }
@@ -141,9 +146,9 @@ private:
 
     void clickRow(int row)
     {
-        QTableWidgetItem *item = lv1()->item(row, 1);
-        lv1()->scrollToItem(item);
-        QTest::mouseClick(lv1()->viewport(), Qt::LeftButton, {}, lv1()->visualItemRect(item).center());
+        const QModelIndex item = lv1()->model()->index(row, 1);
+        lv1()->scrollTo(item);
+        QTest::mouseClick(lv1()->viewport(), Qt::LeftButton, {}, lv1()->visualRect(item).center());
     }
 
     // Gives the row a repeat count as a user would: select it, type the
@@ -160,8 +165,8 @@ private:
     QStringList column(int column) const
     {
         QStringList texts;
-        for (int row = 0; row < lv1()->rowCount(); ++row)
-            texts.append(lv1()->item(row, column)->text());
+        for (int row = 0; row < lv1()->model()->rowCount(); ++row)
+            texts.append(Cell(lv1(), row, column));
         return texts;
     }
 
@@ -191,8 +196,8 @@ private:
     // A row count that agrees with FileCount and numbers 1 to FileCount.
     void verifyNumbered(int count)
     {
-        QCOMPARE(m_form->FileCount, count);
-        QCOMPARE(lv1()->rowCount(), count);
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), count);
+        QCOMPARE(lv1()->model()->rowCount(), count);
         QStringList numbers;
         for (int i = 1; i <= count; ++i)
             numbers.append(QString::number(i));
@@ -245,9 +250,48 @@ private slots:
         QCOMPARE(column(4), (QStringList{"188", "375"}));
         QCOMPARE(column(5), (QStringList{"000:00:02:005 (00)", "000:00:04:000 (00)"}));
         QCOMPARE(column(6), (QStringList{"1", "1"}));
-        QCOMPARE(lv1()->item(0, 6)->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(CellData(lv1(), 0, 6, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(!selectedRow());
         QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));
+    }
+
+    // Files that hold no stream are left out, named with why, and the list's
+    // totals show beneath it.
+    void filesLeftOutAreNamed()
+    {
+        const QStringList files = writeStreams(2);
+        const QString text = write("notes.txt", "not a stream");
+        const QString single = write("single.dts", MakeStream(1, 100));
+        QVERIFY(add({files[0], text, files[1], single}));
+        verifyNumbered(2);
+        QCOMPARE(status(), QStringLiteral("Left out, as they hold no stream: notes.txt (no DTS frame), "
+                                          "single.dts (one sync word but no second)"));
+        // 5 frames of 10 bytes and 6 of 11; then the first twice.
+        QCOMPARE(get<QLabel>("totalslabel")->text(), QStringLiteral("Joined: 11 frames\n116 bytes\n")
+                                                         + QString::fromStdString(quarnel::FormatTimeCode(11 / 93.75)));
+        setRepeat(0, "2");
+        QVERIFY(get<QLabel>("totalslabel")->text().startsWith(QStringLiteral("Joined: 16 frames\n166 bytes")));
+        click("c_Clear");
+        QCOMPARE(get<QLabel>("totalslabel")->text(), QString());
+        QCOMPARE(fullName(), QString());
+    }
+
+    // The keyboard: Enter applies a repeat count, Delete removes the row.
+    void keyboard()
+    {
+        const QStringList files = writeStreams(3);
+        QVERIFY(add(files));
+        QVERIFY(activate());
+        clickRow(1);
+        repeatfield()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(repeatfield(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(repeatfield(), "4");
+        QTest::keyClick(repeatfield(), Qt::Key_Return);
+        QCOMPARE(column(6), (QStringList{"1", "4", "1"}));
+        lv1()->setFocus();
+        QTest::keyClick(lv1(), Qt::Key_Delete);
+        verifyNumbered(2);
+        QCOMPARE(column(1), (QStringList{files[0], files[2]}));
     }
 
     void droppedFilesAreAddedInTheirOrder()
@@ -389,14 +433,14 @@ private slots:
         QCOMPARE(column(1), (QStringList{files[2], files[0]}));
     }
 
-    void emptyingTheListKeepsTheLastPath_data()
+    void emptyingTheList_data()
     {
         QTest::addColumn<QString>("button");
         QTest::newRow("clear") << "c_Clear";
         QTest::newRow("delete the only row") << "c_Delete";
     }
 
-    void emptyingTheListKeepsTheLastPath()
+    void emptyingTheList()
     {
         QFETCH(QString, button);
         const QStringList files = writeStreams(1);
@@ -405,7 +449,8 @@ private slots:
         click(qPrintable(button));
 
         verifyNumbered(0);
-        QCOMPARE(fullName(), files[0]);
+        // Clear clears the name too; a deleted row's name stays.
+        QCOMPARE(fullName(), button == u"c_Clear" ? QString() : files[0]);
         QCOMPARE(usable(), QStringList{"c_Add"});
 
         // Numbers start at 1 again.
@@ -537,7 +582,8 @@ private slots:
         QVERIFY(save(Name(*m_dir / "joined.dts")));
         QCOMPARE(ReadFile(*m_dir / "joined.dts"), a + a + a + b);
         QVERIFY2(log.saveFault().isEmpty(), qPrintable(log.saveFault()));
-        QCOMPARE(status(), QStringLiteral("Ready..."));
+        QVERIFY2(status().startsWith(QStringLiteral("Saved ")) && status().endsWith(QStringLiteral(" to joined.dts.")),
+                 qPrintable(status()));
         // The list is as it was.
         QCOMPARE(column(6), (QStringList{"3", "1"}));
     }
@@ -585,6 +631,7 @@ private slots:
         QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
         QCOMPARE(ReadFile(*m_dir / "joined.dts"), written ? a : std::string("old"));
         QCOMPARE(log.messages().isEmpty(), !written);
+        QCOMPARE(question->seen().detail, target);
     }
 
     void targetIsOneOfTheListedFiles_data()
@@ -789,8 +836,8 @@ private slots:
         const QString hd = QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary");
         const QStringList tips{hd, QStringLiteral("DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames"), QString()};
         for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < lv1()->columnCount(); ++column)
-                QCOMPARE(lv1()->item(row, column)->toolTip(), tips[row]);
+            for (int column = 0; column < lv1()->model()->columnCount(); ++column)
+                QCOMPARE(Cell(lv1(), row, column, Qt::ToolTipRole), tips[row]);
         }
 
         // The frame size column widens to show the range whole, taking the
@@ -798,7 +845,7 @@ private slots:
         // it gives the room back.
         const auto widths = [this] {
             QList<int> list;
-            for (int column = 0; column < lv1()->columnCount(); ++column)
+            for (int column = 0; column < lv1()->model()->columnCount(); ++column)
                 list.append(lv1()->columnWidth(column));
             return list;
         };
@@ -856,7 +903,9 @@ private slots:
             QCOMPARE(ReadFile(*m_dir / "joined.dts"), ReadFile(first.toStdString()) + ReadFile(other.toStdString()));
         else
             QVERIFY(!std::filesystem::exists(*m_dir / "joined.dts"));
-        QCOMPARE(status(), written ? QStringLiteral("Ready...") : QStringLiteral("准备就绪..."));
+        QCOMPARE(status().startsWith(QStringLiteral("Saved ")), written);
+        if (!written)
+            QCOMPARE(status(), QStringLiteral("准备就绪..."));
     }
 
     // Streams of other packings are never joined, whatever else is asked:
@@ -886,7 +935,7 @@ private slots:
         QCOMPARE(QFileInfo(first->seen().proposed).fileName(), QStringLiteral("目标文件.dts"));
 
         const auto onTrimPage = modal::ChooseFile(Name(*m_dir / "two.dts"));
-        m_form->DclickClick();
+        m_form->TrimPage()->DclickClick();
         QCOMPARE(QFileInfo(onTrimPage->seen().proposed).fileName(), QStringLiteral("one.dts"));
 
         const auto again = modal::Cancel();

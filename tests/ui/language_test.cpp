@@ -1,11 +1,16 @@
 #include "stream/frameindex.h"
+#include "writing/joinrules.h"
 #include "stream/ioerror.h"
 #include "ui/application.h"
 #include "ui/elidedlabel.h"
 #include "ui/language.h"
+#include "ui/joinlistmodel.h"
+#include "ui/joinpage.h"
 #include "ui/main.h"
+#include "ui/trimpage.h"
 #include "ui/streamtexts.h"
 
+#include "support/listcell.h"
 #include "support/formchild.h"
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
@@ -25,9 +30,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +55,7 @@ QString WindowText(const TForm1 &form, const QString &key)
     if (kind == u"tab")
         return FormChild<QTabWidget>(&form, "PageControl1")->tabText(which.toInt());
     if (kind == u"column")
-        return FormChild<QTableWidget>(&form, "lv1")->horizontalHeaderItem(which.toInt())->text();
+        return Title(FormChild<QTableView>(&form, "lv1"), which.toInt());
     if (kind == u"memo")
         return FormChild<QPlainTextEdit>(&form, "Memo1")->toPlainText().split(u'\n').value(which.toInt());
     if (auto *dialog = form.findChild<QFileDialog *>(kind))
@@ -73,9 +79,9 @@ QStringList AllTexts(const TForm1 &form)
     const auto *pages = FormChild<QTabWidget>(&form, "PageControl1");
     for (int i = 0; i < pages->count(); ++i)
         texts.append(pages->tabText(i));
-    const auto *list = FormChild<QTableWidget>(&form, "lv1");
-    for (int column = 0; column < list->columnCount(); ++column)
-        texts.append(list->horizontalHeaderItem(column)->text());
+    const auto *list = FormChild<QTableView>(&form, "lv1");
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+        texts.append(Title(list, column));
     for (const auto *dialog : form.findChildren<QFileDialog *>()) {
         texts.append(dialog->windowTitle());
         texts.append(dialog->nameFilters());
@@ -136,7 +142,6 @@ private slots:
         QTest::newRow("unknown language") << QStringList{"--lang", "fr"} << none << QStringLiteral("'fr'");
         QTest::newRow("no language") << QStringList{"--lang"} << none << QStringLiteral("lang");
         QTest::newRow("unknown option") << QStringList{"--open", "a.dts"} << none << QStringLiteral("open");
-        QTest::newRow("a file") << QStringList{"a.dts"} << none << QStringLiteral("a.dts");
     }
 
     void takesOnlyTheLanguageArgument()
@@ -148,6 +153,16 @@ private slots:
         QCOMPARE(parsed.language, language);
         QCOMPARE(parsed.error.isEmpty(), error.isEmpty());
         QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+    }
+
+    // Files to open: one is the trim page's source, several the join list.
+    void takesFilesToOpen()
+    {
+        const TWindowArguments parsed =
+            ParseWindowArguments({"quarnel", "--lang", "en", "a.dts", "b c.dts", "--", "--d.dts"});
+        QVERIFY(parsed.error.isEmpty());
+        QCOMPARE(parsed.language, std::optional(TLanguage::English));
+        QCOMPARE(parsed.files, (QStringList{"a.dts", "b c.dts", "--d.dts"}));
     }
 
     void showsTheTextsOfItsLanguage_data()
@@ -167,11 +182,11 @@ private slots:
             {"sb1", "准备就绪...", "Ready", "准备就绪..."},
             {"tab:0", "切割", "Cut", "切割"},
             {"Label1", "DTS 源文件：", "Source file:", "DTS 源文件："},
-            {"Label4", "样本大小(bytes)：", "Frame size (bytes):", "样本大小(bytes)："},
-            {"savebutton", "保存剪辑文件", "Save cut", "保存剪辑文件"},
+            {"Label4", "样本大小(bytes)：", "Frame size (bytes):", "帧大小(bytes)："}, // one word for frames
+            {"savebutton", "保存剪辑文件", "&Save cut", "保存剪辑文件(&S)"},
             {"tab:1", "合并", "Join", "合并"},
-            {"column:4", "样本", "Frames", "样本"},
-            {"c_Add", "添加文件", "Add files...", "添加文件"},
+            {"column:4", "样本", "Frames", "帧"},
+            {"c_Add", "添加文件", "&Add files...", "添加文件(&A)"},
             {"tab:2", "关于软件", "About", "关于软件"},
             {"memo:2", "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。",
              "Quarnel is a small tool that measures, cuts and joins raw DTS audio streams (*.dts files).",
@@ -214,10 +229,10 @@ private slots:
         QFETCH(TLanguage, language);
         UseLanguage(language);
         const TForm1 form;
-        const auto *list = FormChild<QTableWidget>(&form, "lv1");
-        for (int column = 0; column < list->columnCount(); ++column)
+        const auto *list = FormChild<QTableView>(&form, "lv1");
+        for (int column = 0; column < list->model()->columnCount(); ++column)
             QVERIFY2(list->horizontalHeader()->sectionSizeHint(column) <= list->columnWidth(column),
-                     qPrintable(list->horizontalHeaderItem(column)->text()));
+                     qPrintable(Title(list, column)));
     }
 
     // A text left out of the translation shows Chinese in the English window.
@@ -232,26 +247,29 @@ private slots:
 
     void translatesTheMessages_data()
     {
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("which");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("chinese");
-        QTest::newRow("plain") << "File not found"
-                               << "File not found." << QStringLiteral("找不到文件。");
-        QTest::newRow("a number") << QString::fromStdString(quarnel::IoErrorText(9999)) << "I/O error 9999."
-                                  << QStringLiteral("I/O 错误 9999。");
-        QTest::newRow("two numbers") << "Too many frames: 3000000000 (at most 2147483647 are supported)"
-                                     << "Too many frames: 3000000000 (at most 2147483647 are supported)."
+        QTest::newRow("plain") << 0 << "File not found." << QStringLiteral("找不到文件。");
+        QTest::newRow("a number") << 1 << "I/O error 9999." << QStringLiteral("I/O 错误 9999。");
+        QTest::newRow("two numbers") << 2 << "Too many frames: 3000000000 (at most 2147483647 are supported)."
                                      << QStringLiteral("帧数过多：3000000000（最多支持 2147483647 帧）。");
-        QTest::newRow("unknown") << "Something else 42 %1"
-                                 << "Something else 42 %1." << "Something else 42 %1.";
+        QTest::newRow("unknown") << 3 << "Something else 42 %1."
+                                 << "Something else 42 %1.";
     }
 
     void translatesTheMessages()
     {
-        QFETCH(QString, message);
+        QFETCH(int, which);
         QFETCH(QString, source);
         QFETCH(QString, chinese);
-        const quarnel::IoError error(message.toStdString());
+        const quarnel::IoError errors[] = {
+            quarnel::IoError::FromErrno(ENOENT, {}),
+            quarnel::IoError::FromErrno(9999, {}),
+            quarnel::IoError::TooManyFrames(3000000000, 2147483647, {}),
+            quarnel::IoError("Something else 42 %1"),
+        };
+        const quarnel::IoError &error = errors[which];
         QCOMPARE(TApplication::ErrorText(error), source);
         UseLanguage(TLanguage::Chinese);
         QCOMPARE(TApplication::ErrorText(error), chinese);
@@ -299,10 +317,12 @@ private slots:
             {"packing change", [=] { return TStreamTexts::Problem(packing); }, packing.text(),
              "packing changes from 16-bit big-endian to 14-bit little-endian at byte 8192",
              "封装格式在第 8192 字节处由 16 位大端序 变为 14 位小端序"},
-            {"rates and channels", [=] { return TStreamTexts::Difference(mixed); }, mixed.text,
+            {"rates and channels", [=] { return TStreamTexts::Difference(mixed); },
+             "sample rates differ (44100 Hz and 48000 Hz), channels differ (2.0 and 5.1)",
              "sample rates differ (44100 Hz and 48000 Hz), channels differ (2.0 and 5.1)",
              "采样率不同（44100 Hz 和 48000 Hz），声道不同（2.0 和 5.1）"},
-            {"packings", [=] { return TStreamTexts::Difference(packings); }, packings.text,
+            {"packings", [=] { return TStreamTexts::Difference(packings); },
+             "packings differ (16-bit big-endian and 16-bit little-endian)",
              "packings differ (16-bit big-endian and 16-bit little-endian)",
              "封装格式不同（16 位大端序 和 16 位小端序）"},
         };
@@ -354,7 +374,7 @@ private slots:
         QTest::mouseClick(FormChild<QPushButton>(&form, "c_Add"), Qt::LeftButton);
         QVERIFY(WaitForJobs(&form));
         QVERIFY(files->answered());
-        QCOMPARE(FormChild<QTableWidget>(&form, "lv1")->item(0, 2)->toolTip(), hd);
+        QCOMPARE(Cell(FormChild<QTableView>(&form, "lv1"), 0, 2, Qt::ToolTipRole), hd);
 
         const auto question = modal::Press(QMessageBox::Cancel);
         QTest::mouseClick(FormChild<QPushButton>(&form, "c_Save"), Qt::LeftButton);

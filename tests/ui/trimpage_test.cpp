@@ -3,6 +3,7 @@
 #include "stream/handybits.h"
 #include "ui/elidedlabel.h"
 #include "ui/main.h"
+#include "ui/trimpage.h"
 #include "ui/spinedit.h"
 
 #include "support/dragdrop.h"
@@ -102,7 +103,7 @@ private:
         QCOMPARE(text("d_samplesizefield"), QString::number(frameSize));
         const auto time = [this](int frame) {
             return QString::fromStdString(
-                quarnel::FormatTimeCode(quarnel::ExtendedProduct(frame, m_form->SecondsPerFrame)));
+                quarnel::FormatTimeCode(quarnel::ExtendedProduct(frame, m_form->TrimPage()->SecondsPerFrame)));
         };
         QCOMPARE(text("fromlabel"), time(from));
         QCOMPARE(text("tolabel"), time(to));
@@ -229,7 +230,7 @@ private slots:
 
         QVERIFY(!outcome.accepted && !outcome.dropped);
         QCOMPARE(text("sourcefile"), QString());
-        QCOMPARE(m_form->SourceFrames, 0);
+        QCOMPARE(m_form->TrimPage()->SourceFrames, 0);
         QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
     }
 
@@ -335,6 +336,73 @@ private slots:
         verifyRange(newFrom, newTo, 10);
     }
 
+    // A typed end still pending (no Enter, the focus still in its box) is
+    // committed before the save reads the range: the file holds what the
+    // boxes show, and the fields agree.
+    void savesAPendingTypedValue()
+    {
+        const std::string bytes = MakeStream(188, 10);
+        QVERIFY(measure(write("source.dts", bytes)));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        type("fromspinner", "10");
+        spin("tospinner")->setFocus();
+        type("tospinner", "100", false);
+        QCOMPARE(spin("tospinner")->Value(), 100);
+        QCOMPARE(text("d_samplesfield"), QStringLiteral("178")); // not yet applied
+
+        // As a shortcut would, without the focus leaving the box.
+        m_form->TrimPage()->savebuttonClick();
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(ReadFile(*m_dir / "cut.dts"), bytes.substr(100, 900));
+        verifyRange(10, 100, 10);
+        QCOMPARE(m_form->TrimPage()->Selection(), (TFrameSelection{10, 90}));
+        QCOMPARE(status(), QStringLiteral("Saved 90 frames (900 bytes) to cut.dts."));
+    }
+
+    // One selection, whichever control sets it: typed, dragged on the
+    // selector, stepped from the keyboard, or set by the page.
+    void oneSelectionWhateverSetsIt()
+    {
+        QVERIFY(measure(write("source.dts", MakeStream(100, 10))));
+        TTrimPage *page = m_form->TrimPage();
+        const auto shown = [&] {
+            verifyRange(page->Selection().first, page->Selection().end(), 10);
+            QCOMPARE(text("d_samplesfield"), QString::number(page->Selection().count));
+        };
+        type("fromspinner", "20");
+        QCOMPARE(page->Selection(), (TFrameSelection{20, 80}));
+        shown();
+        ss1()->SetSel_Max(60);
+        QCOMPARE(page->Selection(), (TFrameSelection{20, 40}));
+        shown();
+        spin("tospinner")->setFocus();
+        QTest::keyClick(spin("tospinner"), Qt::Key_Up);
+        QTest::keyClick(spin("fromspinner"), Qt::Key_Down);
+        QCOMPARE(page->Selection(), (TFrameSelection{19, 42}));
+        shown();
+        page->SetSelection({70, 30});
+        QCOMPARE(page->Selection(), (TFrameSelection{70, 30}));
+        shown();
+        page->SetSelection({5, 500}); // kept within the stream
+        QCOMPARE(page->Selection(), (TFrameSelection{5, 95}));
+        shown();
+    }
+
+    // Times from exact sample counts: a frame that starts on a whole
+    // millisecond shows that millisecond, and a run of frames plays as long
+    // wherever it lies.
+    void wholeMillisecondsAreNotShownShort()
+    {
+        QVERIFY(measure(Name(SamplePath("tone-stereo-768k.dts"))));
+        type("fromspinner", "45");
+        QCOMPARE(text("fromlabel"), QStringLiteral("000:00:00:480 (12)"));
+        for (const int from : {0, 3, 10, 45, 100}) {
+            m_form->TrimPage()->SetSelection({from, 87});
+            QCOMPARE(text("d_durationfield"), QStringLiteral("000:00:00:928 (23)"));
+        }
+        QVERIFY(!get("fromlabel")->toolTip().isEmpty());
+    }
+
     void savesTheChosenFrames()
     {
         const std::string bytes = MakeStream(30, 50);
@@ -381,7 +449,9 @@ private slots:
         QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
         QCOMPARE(ReadFile(*m_dir / "cut.dts"), written ? bytes : std::string("old"));
         QCOMPARE(log.messages().isEmpty(), !written);
-        QCOMPARE(status(), QStringLiteral("Ready..."));
+        // What was written, by name; the file is named beneath the question.
+        QCOMPARE(status(), written ? QStringLiteral("Saved 30 frames (1.5 kB) to cut.dts.") : QStringLiteral("Ready..."));
+        QCOMPARE(question->seen().detail, target);
     }
 
     void targetNamingTheSource()
@@ -396,6 +466,9 @@ private slots:
         auto question = modal::Press(QMessageBox::Ok);
         click("savebutton");
         QVERIFY(question->answered());
+        // The question keeps its text and names the file, saying it is the source.
+        QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
+        QCOMPARE(question->seen().detail, source + QStringLiteral("\nThis file is also a source of what is saved."));
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
 
         // The page shows the source as it is now, and cuts from that.
@@ -480,10 +553,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one byte") << QByteArray("\x7F", 1) << "Read beyond end of file.";
-        QTest::newRow("empty") << QByteArray() << "Read beyond end of file.";
-        QTest::newRow("one frame, no second sync word")
-            << QByteArray::fromStdString(MakeStream(1, 100)) << "Read beyond end of file.";
+        // The message first, and beneath it what it means here.
+        const QString noFrame = QStringLiteral("Read beyond end of file.\nNo DTS frame was found in it: no valid "
+                                               "frame header, and no two sync words to measure frames by.");
+        QTest::newRow("one byte") << QByteArray("\x7F", 1) << noFrame;
+        QTest::newRow("empty") << QByteArray() << noFrame;
+        QTest::newRow("one frame, no second sync word") << QByteArray::fromStdString(MakeStream(1, 100)) << noFrame;
     }
 
     void failedMeasurementKeepsThePreviousSource()
@@ -565,7 +640,7 @@ private slots:
             QCOMPARE(spin(name)->MinValue(), 0);
             QCOMPARE(spin(name)->MaxValue(), newFrames);
         }
-        QCOMPARE(m_form->TargetFrameSize, newFrameSize);
+        QCOMPARE(m_form->TrimPage()->TargetFrameSize, newFrameSize);
     }
 
     void cancelledDialogsChangeNothing()
@@ -731,7 +806,7 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Ready..."));
     }
 
-    void targetDialogProposesTheLastName()
+    void targetDialogProposesANameFromTheSourceThenTheLastName()
     {
         QVERIFY(measure(write("source.dts", MakeStream(10, 10))));
         QStringList proposed;
@@ -740,7 +815,8 @@ private slots:
             click("Dclick");
             proposed.append(QFileInfo(answer->seen().proposed).fileName());
         }
-        QCOMPARE(proposed, (QStringList{"目标文件.dts", "one.dts"}));
+        // First beside the source and named for it, then the name chosen last.
+        QCOMPARE(proposed, (QStringList{"source-cut.dts", "one.dts"}));
         QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
 
         // Another source keeps the target and the save button.

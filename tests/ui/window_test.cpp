@@ -1,8 +1,12 @@
 #include "controls/sampleselector.h"
 #include "stream/ioerror.h"
+#include "ui/joinlistmodel.h"
+#include "ui/joinpage.h"
 #include "ui/main.h"
+#include "ui/trimpage.h"
 #include "ui/spinedit.h"
 
+#include "support/listcell.h"
 #include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/frames.h"
@@ -24,7 +28,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QScreen>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -117,7 +122,9 @@ private slots:
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quarnel"));
         QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
-        QCOMPARE(m_form->geometry(), QRect(282, 265, 736, 480));
+        // Centred on its screen.
+        QCOMPARE(m_form->size(), QSize(736, 480));
+        QCOMPARE(m_form->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
         // It may grow, never shrink.
         QCOMPARE(m_form->minimumSize(), QSize(736, 480));
         QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -135,7 +142,8 @@ private slots:
             QCOMPARE(pages->widget(i)->objectName(), names[i]);
             QCOMPARE(pages->tabText(i), captions[i]);
         }
-        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet3"));
+        // The trim page first; later the page the window last closed on.
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
 
         // Loading ran no ss1Change: it would have written 10 into tospinner.
         auto *ss1 = get<TSampleSelector>("ss1");
@@ -152,8 +160,8 @@ private slots:
         QCOMPARE(repeat->Value(), 1);
         QCOMPARE(repeat->MinValue(), 1);
         QCOMPARE(repeat->MaxValue(), 99999);
-        QCOMPARE(m_form->FileCount, 0);
-        QCOMPARE(m_form->SourceFrameSize, 0);
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 0);
+        QCOMPARE(m_form->TrimPage()->SourceFrameSize, 0);
     }
 
     void controls_data()
@@ -257,7 +265,7 @@ private slots:
                                 "fullnamelabel", "c_Clear", "c_Save", "Memo1", "Panel2"};
         showAtDefaultSize();
         auto *ss1 = get<TSampleSelector>("ss1");
-        auto *list = get<QTableWidget>("lv1");
+        auto *list = get<QTableView>("lv1");
         const Places before = places(names);
         const int maxX = ss1->MaxX();
         const int pathWidth = list->columnWidth(1);
@@ -297,7 +305,7 @@ private slots:
         QVERIFY(width("GroupBox1") > 0 && width("GroupBox2") > 0);
         QCOMPARE(width("s_sizefield"), width("GroupBox1"));
         QCOMPARE(width("d_sizefield"), width("GroupBox2"));
-        for (const char *name : {"PageControl1", "lv1", "Memo1"})
+        for (const char *name : {"PageControl1", "lv1", "Memo1", "GroupBox3"})
             QCOMPARE(height(name), dy);
         QCOMPARE(list->columnWidth(1), pathWidth + dx);
 
@@ -305,7 +313,7 @@ private slots:
         // Panel1 and GroupBox4 grow only in width).
         const std::pair<const char *, const char *> edges[] = {
             {"sourcefile", "lrt"}, {"Sclick", "rt"},   {"destfile", "lrt"},     {"Dclick", "rt"},
-            {"GroupBox3", "lrt"},  {"ss1", "lrtb"},    {"FromPanel", "ltb"},    {"ToPanel", "rtb"},
+            {"GroupBox3", "lrtb"}, {"ss1", "lrb"},     {"FromPanel", "lt"},     {"ToPanel", "rt"},
             {"savebutton", "lrb"}, {"lv1", "lrtb"},    {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
             {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"}};
         for (const auto &[name, kept] : edges)
@@ -324,13 +332,13 @@ private slots:
         showAtDefaultSize();
         get<QTabWidget>("PageControl1")->setCurrentIndex(1);
         // A stream of 188 frames: its time is as wide as a time gets.
-        auto *list = get<QTableWidget>("lv1");
+        auto *list = get<QTableView>("lv1");
         QVERIFY(DragFiles(list->viewport(), {Name(SamplePath("tone-stereo-768k.dts"))}).dropped);
         QVERIFY(WaitForJobs(m_form.get()));
-        QCOMPARE(list->item(0, 5)->text(), QStringLiteral("000:00:02:005 (00)"));
+        QCOMPARE(Cell(list, 0, 5), QStringLiteral("000:00:02:005 (00)"));
         // The list's own measure of its texts and titles, but for the full
         // names, which may be of any length.
-        for (int column = 0; column < list->columnCount(); ++column) {
+        for (int column = 0; column < list->model()->columnCount(); ++column) {
             if (column == 1)
                 continue;
             const int width = list->columnWidth(column);
@@ -342,7 +350,7 @@ private slots:
         // The time column is as wide as that takes in the font, and no less
         // than its usual width.
         const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-        const int needed = QFontMetrics(list->font()).horizontalAdvance(list->item(0, 5)->text()) + 2 * textMargin + 1;
+        const int needed = QFontMetrics(list->font()).horizontalAdvance(Cell(list, 0, 5)) + 2 * textMargin + 1;
         QCOMPARE(list->columnWidth(5), std::max(needed, 120));
     }
 
@@ -356,15 +364,15 @@ private slots:
         const QString target = Name(*dir / "target" / "cut.dts");
         {
             auto answer = modal::ChooseFile(source);
-            m_form->SclickClick();
+            m_form->TrimPage()->SclickClick();
             QVERIFY(answer->answered() && WaitForJobs(m_form.get()));
             answer = modal::ChooseFiles({listed});
-            m_form->c_AddClick();
+            m_form->JoinPage()->c_AddClick();
             QVERIFY(answer->answered() && WaitForJobs(m_form.get()));
             answer = modal::ChooseFile(target);
-            m_form->DclickClick();
+            m_form->TrimPage()->DclickClick();
             QVERIFY(answer->answered());
-            QCOMPARE(m_form->FileCount, 1);
+            QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 1);
         }
 
         // A window of a later run opens each dialog where it was last used.
@@ -372,7 +380,7 @@ private slots:
         QCOMPARE(get<QFileDialog>("opd1")->directory().absolutePath(), Name(*dir / "source"));
         QCOMPARE(get<QFileDialog>("opd2")->directory().absolutePath(), Name(*dir / "list"));
         const auto answer = modal::Cancel();
-        m_form->DclickClick();
+        m_form->TrimPage()->DclickClick();
         QVERIFY(answer->answered());
         QCOMPARE(answer->seen().proposed, Name(*dir / "target" / "目标文件.dts"));
 
@@ -380,6 +388,26 @@ private slots:
         dir.reset();
         m_form = std::make_unique<TForm1>();
         QCOMPARE(get<QFileDialog>("opd1")->directory().absolutePath(), QDir::homePath());
+    }
+
+    // Files from the command line: one is the source to cut, several go to
+    // the join list.
+    void opensTheFilesItIsGiven()
+    {
+        const QString stream = Name(SamplePath("tone-stereo-768k.dts"));
+        m_form->OpenFiles({stream});
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(get<QTabWidget>("PageControl1")->currentIndex(), 0);
+        QCOMPARE(get<QLineEdit>("sourcefile")->text(), stream);
+        QCOMPARE(get<QLineEdit>("s_samplesfield")->text(), QStringLiteral("188"));
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 0);
+
+        const QString other = Name(SamplePath("tone-5.1-1509k.dts"));
+        m_form->OpenFiles({stream, other});
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(get<QTabWidget>("PageControl1")->currentIndex(), 1);
+        QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 2);
+        QCOMPARE(m_form->JoinPage()->Model()->row(1).path, other);
     }
 
     void joinPageFillsThePage()
@@ -405,20 +433,20 @@ private slots:
         QCOMPARE(get("GroupBox4")->geometry(), QRect(0, height - 73, width, 73));
         QCOMPARE(get<QGroupBox>("GroupBox4")->title(), QStringLiteral("连接："));
 
-        auto *list = get<QTableWidget>("lv1");
+        auto *list = get<QTableView>("lv1");
         const QStringList captions{"序号", "文件名称", "文件大小", "样本大小", "样本", "时间", "#"};
         // The time column may be wider where the font needs the room.
         const int widths[] = {40, 300, 90, 60, 60, 120, 40};
-        QCOMPARE(list->columnCount(), 7);
+        QCOMPARE(list->model()->columnCount(), 7);
         for (int column = 0; column < 7; ++column) {
-            QCOMPARE(list->horizontalHeaderItem(column)->text(), captions[column]);
+            QCOMPARE(Title(list, column), captions[column]);
             if (column == 5)
                 QVERIFY(list->columnWidth(column) >= widths[column]);
             else
                 QCOMPARE(list->columnWidth(column), widths[column]);
             QCOMPARE(list->horizontalHeader()->sectionResizeMode(column), QHeaderView::Fixed);
         }
-        QCOMPARE(list->horizontalHeaderItem(6)->textAlignment(), int(Qt::AlignCenter));
+        QCOMPARE(TitleData(list, 6, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(!list->horizontalHeader()->sectionsClickable());
         QVERIFY(list->showGrid());
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -479,9 +507,9 @@ private slots:
         auto *pages = get<QTabWidget>("PageControl1");
         for (int i = 0; i < pages->count(); ++i)
             texts << pages->tabText(i);
-        auto *list = get<QTableWidget>("lv1");
-        for (int column = 0; column < list->columnCount(); ++column)
-            texts << list->horizontalHeaderItem(column)->text();
+        auto *list = get<QTableView>("lv1");
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            texts << Title(list, column);
         texts << get<QPlainTextEdit>("Memo1")->toPlainText();
         for (QWidget *widget : m_form->findChildren<QWidget *>())
             texts << TextOf(widget);

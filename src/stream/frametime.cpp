@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stream/frametime.h"
+
+#include "stream/frameindex.h"
+#include "stream/handybits.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quarnel {
+
+std::string FormatSampleTime(std::int64_t samples, std::int64_t rate)
+{
+    // 128-bit, as a day of samples at 192 kHz times 1000 still fits 64 bits
+    // but a crafted count need not.
+    const auto ms = static_cast<std::int64_t>(static_cast<__int128>(samples) * 1000 / rate);
+    const std::int64_t h = ms / 3'600'000;
+    const std::int64_t m = ms / 60'000 % 60;
+    const std::int64_t s = ms / 1000 % 60;
+    const std::int64_t milli = ms % 1000;
+    char text[128];
+    std::snprintf(text, sizeof text, "%3.3lld:%2.2lld:%2.2lld:%3.3lld (%2.2lld)", static_cast<long long>(h),
+                  static_cast<long long>(m), static_cast<long long>(s), static_cast<long long>(milli),
+                  static_cast<long long>(milli / 40));
+    return text;
+}
+
+std::optional<std::int64_t> ExactSamplesBefore(const FrameIndex &index, std::int32_t n)
+{
+    const auto rate = index.sampleRate();
+    const auto samples = index.samplesPerFrame();
+    if (!index.fromHeaders() || !rate || !samples || *rate <= 0)
+        return std::nullopt;
+    // One rate and one frame length throughout: then the whole stream's
+    // time is exactly its frames' samples over that rate.
+    const std::int64_t total = std::int64_t{index.frameCount()} * *samples;
+    if (std::abs(index.duration() - static_cast<double>(total) / *rate) > 1e-9 * (1 + index.duration()))
+        return std::nullopt;
+    return std::int64_t{n} * *samples;
+}
+
+std::string FrameTimeCode(const FrameIndex &index, std::int32_t n)
+{
+    if (const auto samples = ExactSamplesBefore(index, n))
+        return FormatSampleTime(*samples, *index.sampleRate());
+    return FormatTimeCode(index.startTime(n));
+}
+
+std::string RangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32_t to)
+{
+    const auto first = ExactSamplesBefore(index, from);
+    const auto last = ExactSamplesBefore(index, to);
+    if (first && last)
+        return FormatSampleTime(*last - *first, *index.sampleRate());
+    return FormatTimeCode(index.startTime(to) - index.startTime(from));
+}
+
+} // namespace quarnel

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "stream/frameindex.h"
+#include "writing/joinentry.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The join list: the streams to join in their order, each with its measured
+// frames and how many times it is written in a row. The texts are for the
+// view only; order, repeats and totals are the rows' own.
+class TJoinListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { Number, Path, Size, FrameSize, Frames, Duration, Repeats, ColumnCount };
+
+    struct Row
+    {
+        QString path;
+        std::shared_ptr<const quarnel::FrameIndex> stream;
+        int repeats = 1;
+    };
+
+    explicit TJoinListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const Row &row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    const std::vector<Row> &rows() const { return m_rows; }
+
+    void Append(const QString &path, std::shared_ptr<const quarnel::FrameIndex> stream);
+    void Remove(int row);
+    void Clear();
+    // Exchanges the row with the one delta rows away (a selection stays
+    // where it is); false when there is none.
+    bool Move(int row, int delta);
+    void SetRepeats(int row, int repeats);
+    void SetStream(int row, std::shared_ptr<const quarnel::FrameIndex> stream);
+
+    // What the join writes: frames, bytes and seconds of every row times its
+    // repeats.
+    std::int64_t TotalFrames() const;
+    std::int64_t TotalBytes() const;
+    double TotalSeconds() const;
+
+    // The rows as the writer takes them, numbered from 1.
+    std::vector<quarnel::JoinEntry> Entries() const;
+
+private:
+    std::vector<Row> m_rows;
+};

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "writing/joinrules.h"
+
+#include "stream/file.h"
+#include "stream/frameindex.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace quarnel {
+
+JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
+{
+    JoinDifference difference;
+    if (first.packing() != second.packing()) {
+        difference.packing = true;
+        difference.packings = {first.packing(), second.packing()};
+    }
+    const auto firstRate = first.sampleRate(), secondRate = second.sampleRate();
+    if (firstRate && secondRate && *firstRate != *secondRate) {
+        difference.sampleRate = true;
+        difference.sampleRates = {*firstRate, *secondRate};
+    }
+    auto firstChannels = first.channels(), secondChannels = second.channels();
+    if (firstChannels && secondChannels && *firstChannels != *secondChannels) {
+        difference.channels = true;
+        difference.channelArrangements = {std::move(*firstChannels), std::move(*secondChannels)};
+    }
+    return difference;
+}
+
+std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed)
+{
+    std::vector<JoinConflict> conflicts;
+    for (std::size_t second = 0; second < streams.size(); ++second) {
+        if (!streams[second])
+            continue;
+        std::optional<JoinConflict> found;
+        for (std::size_t first = 0; first < second; ++first) {
+            if (!streams[first])
+                continue;
+            JoinDifference difference = CompareForJoin(*streams[first], *streams[second]);
+            if (difference.refused()) {
+                found = JoinConflict{first, second, std::move(difference)};
+                break;
+            }
+            if (difference.needsConsent() && !allowMixed && !found)
+                found = JoinConflict{first, second, std::move(difference)};
+        }
+        if (found)
+            conflicts.push_back(std::move(*found));
+    }
+    return conflicts;
+}
+
+std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
+{
+    std::int64_t value = 0;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < kMinRepeatCount
+        || value > kMaxRepeatCount)
+        return std::nullopt;
+    return value;
+}
+
+TargetProblem CheckTarget(const std::filesystem::path &target)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error))
+        return TargetProblem::IsFolder;
+    return FileExists(target) ? TargetProblem::Exists : TargetProblem::None;
+}
+
+} // namespace quarnel
