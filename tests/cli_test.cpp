@@ -323,7 +323,7 @@ TEST(CliCutTest, TargetsThatAreFolders)
     for (const std::string &target : {std::string("."), dir.path().string()}) {
         const Result r = Cli({"cut", kStereo, target, "0", "1"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quarnel-cli: " + target + ": File access denied\nIs a folder: name a file to write.\n");
+        EXPECT_EQ(r.err, "quarnel-cli: " + target + ": Is a folder\n");
     }
 }
 

@@ -51,6 +51,14 @@
         <source>The source file has changed since it was measured. Choose it again.</source>
         <translation>The source file has changed since it was measured. Choose it again.</translation>
     </message>
+    <message>
+        <source>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</source>
+        <translation>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
+        <translation>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>

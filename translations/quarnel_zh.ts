@@ -51,6 +51,14 @@
         <source>The source file has changed since it was measured. Choose it again.</source>
         <translation>源文件在测量后已被修改，请重新选择。</translation>
     </message>
+    <message>
+        <source>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</source>
+        <translation>封装方式在第 %1 字节处由%2变为%3：两种封装方式的帧不能写在一起。</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
+        <translation>第 %1 字节处的帧长 %2 字节，而不是测量时的 %3 字节：文件在测量后已被修改。</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>

@@ -42,10 +42,13 @@ IoError::IoError(const std::string &message, std::filesystem::path path)
 {
 }
 
-IoError::IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path)
+IoError::IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path, std::int64_t number,
+                 std::int64_t limit)
     : std::runtime_error(message)
     , m_path(std::move(path))
     , m_kind(kind)
+    , m_number(number)
+    , m_limit(limit)
 {
 }
 

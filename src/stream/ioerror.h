@@ -15,6 +15,8 @@ enum class IoErrorKind {
     TooManyFrames,     // number(): the frames counted; limit(): the most supported
     InvalidFrameRange, // a range outside the stream
     NoFrameAt,         // number(): the byte where a measured frame no longer starts
+    PackingChangeAt,   // number(): the byte where a frame of another packing starts
+    FrameSizeDiffers,  // number(): the byte of a frame whose size is not the measured limit()
     JoinTooLarge,      // the joined file would pass the largest file size
     SourceChanged,     // the source differs from what was measured
     Other,             // what(): a text of its own
@@ -55,9 +57,11 @@ public:
         return *this;
     }
 
-private:
-    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path);
+protected:
+    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path,
+            std::int64_t number = 0, std::int64_t limit = 0);
 
+private:
     std::filesystem::path m_path;
     std::string m_detail;
     IoErrorKind m_kind = IoErrorKind::Other;

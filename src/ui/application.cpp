@@ -1,6 +1,8 @@
 #include "ui/application.h"
 
 #include "stream/ioerror.h"
+#include "ui/streamtexts.h"
+#include "writing/framecopy.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -89,6 +91,23 @@ QString TApplication::ErrorText(const std::exception &error)
     case Kind::NoFrameAt:
         return tr("No frame starts at byte %1: the file has changed since it was measured, or is damaged there.")
             .arg(ioError->number());
+    case Kind::PackingChangeAt:
+        if (const auto *check = dynamic_cast<const quarnel::FrameCheckError *>(&error)) {
+            return tr("The packing changes at byte %1, from %2 to %3: frames of two packings can't be written "
+                      "together.")
+                .arg(ioError->number())
+                .arg(TStreamTexts::PackingText(check->packing()), TStreamTexts::PackingText(check->foundPacking()));
+        }
+        break;
+    case Kind::FrameSizeDiffers:
+        if (const auto *check = dynamic_cast<const quarnel::FrameCheckError *>(&error)) {
+            return tr("The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it "
+                      "was measured.")
+                .arg(ioError->number())
+                .arg(check->foundSize())
+                .arg(check->expectedSize());
+        }
+        break;
     case Kind::JoinTooLarge:
         return tr("The joined file would be too large.");
     case Kind::SourceChanged:

@@ -12,6 +12,7 @@
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/concatenate.h"
+#include "writing/framecopy.h"
 #include "writing/joinrules.h"
 
 #include <QDropEvent>
@@ -52,11 +53,11 @@ struct Probe
 // Probes the files in turn as a job, each whatever became of the ones
 // before, and hands the results to use when all are probed.
 template <class Use>
-void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use)
+void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use, bool full = false)
 {
     const auto probes = std::make_shared<std::vector<Probe>>();
     form->RunJob(QString(), nullptr,
-                 [fileNames, probes](const quarnel::ProgressCallback &progress) {
+                 [fileNames, probes, full](const quarnel::ProgressCallback &progress) {
                      // Each file takes an equal share of the bar, whatever its size.
                      constexpr std::int64_t kShare = 1000;
                      const std::int64_t total = kShare * fileNames.size();
@@ -66,6 +67,7 @@ void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use)
                          probe.fileName = fileNames[i];
                          quarnel::MeasureOptions options;
                          options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
+                         options.full = full;
                          options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
                              progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
                          };
@@ -456,23 +458,49 @@ void TJoinPage::c_SaveClick()
         streams.push_back(row.stream);
     const std::int64_t frames = m_model->TotalFrames();
     const std::int64_t bytes = m_model->TotalBytes();
+    std::error_code ignored;
+    const bool newTarget = !std::filesystem::exists(ToPath(target), ignored);
+    // The file a copy found other than measured, to be read again frame by
+    // frame, so that its row shows what it holds and the next save leaves
+    // its damage out.
+    const auto damaged = std::make_shared<std::filesystem::path>();
     m_form->RunJob(wait, m_save,
-                   [target = ToPath(target), entries = m_model->Entries(),
-                    streams = std::move(streams)](const quarnel::ProgressCallback &progress) {
+                   [target = ToPath(target), entries = m_model->Entries(), streams = std::move(streams), damaged,
+                    newTarget](const quarnel::ProgressCallback &progress) {
                        std::vector<const quarnel::FrameIndex *> indexes;
                        for (const IndexPointer &stream : streams)
                            indexes.push_back(stream.get());
-                       quarnel::ConcatenateEntries(target, entries, indexes, progress);
+                       try {
+                           quarnel::ConcatenateEntries(target, entries, indexes, progress,
+                                                       newTarget ? quarnel::Replace::Never
+                                                                 : quarnel::Replace::Allowed);
+                       } catch (const quarnel::FrameCheckError &error) {
+                           *damaged = error.path();
+                           throw;
+                       }
                    },
                    [this, written, frames, bytes, target] {
                        m_form->ShowSaved(frames, bytes, target);
                        if (!written.isEmpty())
                            RemeasureRows(written);
+                   },
+                   [this, damaged] {
+                       if (damaged->empty())
+                           return;
+                       QList<int> rows;
+                       for (int row = 0; row < m_model->rowCount(); ++row) {
+                           std::error_code error;
+                           if (std::filesystem::equivalent(ToPath(m_model->row(row).path), *damaged, error))
+                               rows.append(row);
+                       }
+                       RemeasureRows(rows, true);
                    });
 }
 
-void TJoinPage::RemeasureRows(const QList<int> &rows)
+void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
 {
+    if (rows.isEmpty())
+        return;
     QStringList fileNames;
     for (int row : rows)
         fileNames.append(m_model->row(row).path);
@@ -489,7 +517,7 @@ void TJoinPage::RemeasureRows(const QList<int> &rows)
         }
         checkitbutClick();
         ReportFailures(probes);
-    });
+    }, full);
 }
 
 bool TJoinPage::MayJoin()

@@ -53,7 +53,9 @@ private:
     void ShowTotals();
     void Move(int delta);
     // Measures the rows' files again and shows what they hold now.
-    void RemeasureRows(const QList<int> &rows);
+    // Measures the rows' files again (every frame, when full) and shows what
+    // they hold now; rows no longer streams are removed.
+    void RemeasureRows(const QList<int> &rows, bool full = false);
     // Whether the listed streams may be joined: refuses packings that differ,
     // asks about sample rates or channels that differ.
     bool MayJoin();

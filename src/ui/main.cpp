@@ -274,7 +274,8 @@ bool TForm1::IsBusy() const
     return m_jobs->IsRunning();
 }
 
-void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done)
+void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done,
+                    std::function<void()> failed)
 {
     if (m_jobs->IsRunning())
         return;
@@ -311,8 +312,11 @@ void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work
         }
         if (outcome == TJobRunner::Outcome::Done && done)
             done();
-        if (error)
+        if (error) {
             ShowJobError(error);
+            if (failed)
+                failed();
+        }
         emit JobFinished();
     });
 }

@@ -43,10 +43,10 @@ public:
     // disabled meanwhile, and so are the join list's commands. Afterwards the
     // window is as before and the status "Ready..." ("Cancelled." first,
     // after a cancellation). done runs only when the work completed; an error
-    // of the work is shown in the error box. Nothing starts while another
-    // job runs.
+    // of the work is shown in the error box, and then failed runs. Nothing
+    // starts while another job runs.
     void RunJob(const QString &status, QPushButton *button, TJobRunner::Work work,
-                std::function<void()> done = {});
+                std::function<void()> done = {}, std::function<void()> failed = {});
     bool IsBusy() const;
 
     QFileDialog *OpenDialog() const { return m_openDialog; }

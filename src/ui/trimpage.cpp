@@ -12,6 +12,7 @@
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/extract.h"
+#include "writing/framecopy.h"
 #include "writing/joinrules.h"
 
 #include <QDragEnterEvent>
@@ -379,19 +380,49 @@ void TTrimPage::savebuttonClick()
 
     const TFrameSelection selection = m_selection;
     const std::int64_t bytes = TargetSize;
+    // Where the copy finds the source other than measured, every frame of it
+    // is read again, so that the page shows what it holds and the next save
+    // leaves the damage out.
+    struct Remeasured
+    {
+        TFileStamp stamp;
+        std::shared_ptr<const quarnel::FrameIndex> index;
+    };
+    const auto remeasured = std::make_shared<Remeasured>();
+    const bool newTarget = !std::filesystem::exists(target, ignored);
     m_form->RunJob(
         wait, m_save,
-        [source, target, stamp = m_sourceStamp, selection,
-         index = m_sourceIndex](const quarnel::ProgressCallback &progress) {
+        [source, target, stamp = m_sourceStamp, selection, index = m_sourceIndex, remeasured,
+         newTarget](const quarnel::ProgressCallback &progress) {
             // Once more: the question may have stood a while.
             if (TFileStamp::Of(source) != stamp)
                 throw quarnel::IoError::SourceChanged(source);
-            quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress);
+            try {
+                // A target that did not exist when asked is never put in
+                // place of a file that appeared meanwhile.
+                quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress,
+                                           newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed);
+            } catch (const quarnel::FrameCheckError &) {
+                quarnel::MeasureOptions options;
+                options.legacy = quarnel::LegacyProbe::ScanFrameSize;
+                options.full = true;
+                options.progress = progress;
+                remeasured->stamp = TFileStamp::Of(source);
+                remeasured->index =
+                    std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(source, options));
+                throw;
+            }
         },
         // The fields then show what the source holds now.
         [this, ontoSource, selection, bytes, targetName] {
             m_form->ShowSaved(selection.count, bytes, targetName);
             if (ontoSource)
                 MeasureSource(m_sourceName->text());
+        },
+        [this, remeasured] {
+            if (!remeasured->index)
+                return;
+            m_sourceStamp = remeasured->stamp;
+            ShowSource(remeasured->index);
         });
 }

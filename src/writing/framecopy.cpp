@@ -37,7 +37,11 @@ std::string FaultText(FrameFault fault, std::int64_t offset, std::int32_t frame,
 FrameCheckError::FrameCheckError(FrameFault fault, std::int64_t offset, std::int32_t frame,
                                  std::filesystem::path path, std::int64_t expected, std::int64_t found,
                                  Packing packing, Packing foundPacking)
-    : IoError(FaultText(fault, offset, frame, expected, found, packing, foundPacking), std::move(path))
+    : IoError(fault == FrameFault::NoFrame         ? IoErrorKind::NoFrameAt
+              : fault == FrameFault::PackingChange ? IoErrorKind::PackingChangeAt
+                                                   : IoErrorKind::FrameSizeDiffers,
+              FaultText(fault, offset, frame, expected, found, packing, foundPacking), std::move(path), offset,
+              expected)
     , m_fault(fault)
     , m_offset(offset)
     , m_frame(frame)

@@ -27,7 +27,7 @@ private slots:
                 for (std::int64_t i = 0;; ++i)
                     progress(i, -1); // throws once cancelled
             },
-            [&](TJobRunner::Outcome outcome) { ended.push_back(outcome); }));
+            [&](TJobRunner::Outcome outcome, std::exception_ptr) { ended.push_back(outcome); }));
         QTRY_VERIFY(started);
         runner.Cancel();
         QVERIFY(runner.IsCancelling());
@@ -35,6 +35,21 @@ private slots:
         QCOMPARE(finished.at(0).at(0).value<TJobRunner::Outcome>(), TJobRunner::Outcome::Cancelled);
         QCOMPARE(ended, std::vector{TJobRunner::Outcome::Cancelled});
         QVERIFY(!runner.IsRunning());
+    }
+
+    void failureArrivesAsAValue()
+    {
+        TJobRunner runner;
+        std::exception_ptr error;
+        TJobRunner::Outcome outcome = TJobRunner::Outcome::Done;
+        QVERIFY(runner.Start([](const quarnel::ProgressCallback &) { throw std::runtime_error("broken"); },
+                             [&](TJobRunner::Outcome ended, std::exception_ptr thrown) {
+                                 outcome = ended;
+                                 error = thrown;
+                             }));
+        runner.Wait(); // would throw, were the error thrown on this thread
+        QCOMPARE(outcome, TJobRunner::Outcome::Failed);
+        QVERIFY(error);
     }
 
     void oneJobAtATime()

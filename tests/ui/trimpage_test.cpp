@@ -519,6 +519,39 @@ private slots:
         QVERIFY(std::filesystem::exists(*m_dir / "cut.dts"));
     }
 
+    void damageTheMeasurementMissedIsFoundByTheSave()
+    {
+        // Past the size measured whole: frame 1000 lies between the frames
+        // sampled, its sync word broken.
+        constexpr int kFrames = 17 * 1024;
+        std::string stream;
+        stream.reserve(std::size_t{kFrames} * 1024);
+        for (int i = 0; i < kFrames; ++i)
+            stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+        stream[1000 * 1024 + 1] = 0;
+        QVERIFY(measure(write("long.dts", stream)));
+        QCOMPARE(text("s_samplesfield"), QString::number(kFrames));
+        QVERIFY(chooseTarget(Name(*m_dir / "cut.dts")));
+        type("tospinner", "1100");
+        type("fromspinner", "900");
+
+        const auto error = modal::Press(QMessageBox::Ok);
+        click("savebutton");
+        QVERIFY(error->answered());
+        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 1024000")),
+                 qPrintable(error->seen().text));
+        QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
+
+        // Every frame was then read: the page shows the damage, and the next
+        // save leaves it out.
+        QCOMPARE(text("s_samplesfield"), QString::number(kFrames - 1));
+        type("tospinner", "1100");
+        type("fromspinner", "900");
+        click("savebutton");
+        QCOMPARE(ReadFile(*m_dir / "cut.dts"),
+                 stream.substr(900 * 1024, 100 * 1024) + stream.substr(1001 * 1024, 100 * 1024));
+    }
+
     void sourceThatNamesNoFile()
     {
         QVERIFY(measure(write("source.dts", MakeStream(30, 50))));
