@@ -253,6 +253,73 @@ VaryingStream MakeVaryingFile(const fs::path &path, const fs::path &sample, std:
     return stream;
 }
 
+// The sample's 5.1 frames over and over, every third one with its sync word
+// broken: frames frames in all. Returns the bytes of the intact ones.
+std::int64_t MakeBrokenFile(const fs::path &path, const fs::path &sample, std::int64_t frames)
+{
+    std::ifstream in(sample, std::ios::binary);
+    const std::vector<unsigned char> cores{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr std::size_t kCore = 2012;
+    const std::size_t coreCount = cores.size() / kCore;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file || coreCount == 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::vector<unsigned char> frame(kCore);
+    std::int64_t intact = 0;
+    for (std::int64_t n = 0; n < frames; ++n) {
+        std::memcpy(frame.data(), &cores[static_cast<std::size_t>(n) % coreCount * kCore], kCore);
+        if (n % 3 == 2)
+            frame[1] ^= 0x10;
+        else
+            intact += static_cast<std::int64_t>(kCore);
+        std::fwrite(frame.data(), 1, kCore, file);
+    }
+    if (std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return intact;
+}
+
+// A few real frames, then size bytes of crafted headers: a core header that
+// claims 96 bytes every 40 bytes, each core followed by an extension header
+// that claims 4096 bytes and a block that ends on another core header, so
+// that only a CRC could tell them from frames.
+void MakeCraftedFile(const fs::path &path, const fs::path &sample, std::int64_t size)
+{
+    std::ifstream in(sample, std::ios::binary);
+    std::vector<unsigned char> bytes(4 * 2012);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<unsigned char> period(40, 0x55);
+    std::memcpy(period.data(), bytes.data(), 16);
+    const int field = 96 - 1; // FSIZE
+    period[5] = static_cast<unsigned char>((period[5] & ~3) | (field >> 12));
+    period[6] = static_cast<unsigned char>(field >> 4);
+    period[7] = static_cast<unsigned char>((period[7] & 0x0F) | (field & 0x0F) << 4);
+    const unsigned char sync[] = {0x64, 0x58, 0x20, 0x25, 0};
+    std::memcpy(&period[16], sync, sizeof sync);
+    const std::uint64_t bits = std::uint64_t{1} << 37 | std::uint64_t{4096 - 1} << 25 | std::uint64_t{4104 - 1} << 5;
+    for (int i = 0; i < 5; ++i)
+        period[21 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(bits >> (32 - 8 * i));
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::vector<unsigned char> block;
+    for (int i = 0; i < 1024 * 1024 / 40; ++i)
+        block.insert(block.end(), period.begin(), period.end());
+    for (std::int64_t written = 0; written < size; written += static_cast<std::int64_t>(block.size()))
+        std::fwrite(block.data(), 1, block.size(), file);
+    if (std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -336,6 +403,27 @@ int main(int argc, char **argv)
     fs::remove(cutOut);
     fs::remove(huge);
 
+    // Damage everywhere: every third frame broken, the cut's 40,000 intact
+    // frames checked as they pass, against dd writing as many bytes.
+    const fs::path broken = dir / "broken.dts";
+    std::printf("making %s\n", broken.c_str());
+    const std::int64_t brokenBytes = MakeBrokenFile(broken, sample, 60000);
+    std::printf("cut 40000 frames of %s\n", broken.c_str());
+    const Outcome brokenCut = Compare(
+        {"dd", "if=" + broken.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
+         "count=" + std::to_string(brokenBytes), "conv=fsync", "status=none"},
+        {cli, "cut", "--full", broken.string(), cutOut.string(), "0", "40000"}, runs, {cutOut, ddOut});
+    fs::remove(broken);
+
+    // Crafted headers cost about one pass over the bytes.
+    const fs::path crafted = dir / "crafted.dts";
+    std::printf("making %s\n", crafted.c_str());
+    MakeCraftedFile(crafted, sample, 128 * kMiB);
+    std::printf("info --full on %s\n", crafted.c_str());
+    const Outcome craftedInfo =
+        Compare({"sha256sum", crafted.string()}, {cli, "info", "--full", crafted.string()}, runs, {});
+    fs::remove(crafted);
+
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
     Report("join 4 x 256 MiB / cat + sync", join.ratio, 1.2, "");
@@ -347,5 +435,8 @@ int main(int argc, char **argv)
     Report("cut 2nd half of 1 GiB varying stream / dd", halfCut.ratio, 1.3, "");
     Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
     Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");
+    Report("cut 40000 frames, every 3rd broken / dd", brokenCut.ratio, 3.0, "");
+    Report("peak memory of that cut (MiB)", brokenCut.candidateRssKiB / 1024.0, 16, "");
+    Report("info --full on 128 MiB crafted / sha256sum", craftedInfo.ratio, 2.0, "");
     return failed ? 1 : 0;
 }

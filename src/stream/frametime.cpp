@@ -12,9 +12,8 @@ namespace quarnel {
 
 std::string FormatSampleTime(std::int64_t samples, std::int64_t rate)
 {
-    // 128-bit, as a day of samples at 192 kHz times 1000 still fits 64 bits
-    // but a crafted count need not.
-    const auto ms = static_cast<std::int64_t>(static_cast<__int128>(samples) * 1000 / rate);
+    // Whole seconds and the rest apart, so that no count overflows.
+    const std::int64_t ms = samples / rate * 1000 + samples % rate * 1000 / rate;
     const std::int64_t h = ms / 3'600'000;
     const std::int64_t m = ms / 60'000 % 60;
     const std::int64_t s = ms / 1000 % 60;
