@@ -2,6 +2,8 @@
 // run, and prints each figure as a ratio to its reference: absolute times on
 // a shared machine mean little, ratios do.
 
+#include "audiobench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -336,6 +338,8 @@ int main(int argc, char **argv)
     fs::remove(cutOut);
     fs::remove(huge);
 
+    const AudioFigures audio = BenchAudio(cli, dir, sample, runs);
+
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
     Report("join 4 x 256 MiB / cat + sync", join.ratio, 1.2, "");
@@ -347,5 +351,8 @@ int main(int argc, char **argv)
     Report("cut 2nd half of 1 GiB varying stream / dd", halfCut.ratio, 1.3, "");
     Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
     Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");
+    Report("overview of 2 h 5.1 / ffmpeg decoding it", audio.overviewRatio, 0.1, "");
+    Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
+    Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
     return failed ? 1 : 0;
 }
