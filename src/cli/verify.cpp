@@ -8,10 +8,9 @@
 #include "jsonline.h"
 #include "progressline.h"
 
-#include "audio/framedecoder.h"
+#include "audio/verification.h"
 #include "stream/ioerror.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -25,41 +24,19 @@ namespace {
 using quarnel::FrameIndex;
 using std::filesystem::path;
 
-struct Verification
-{
-    std::int32_t frames = 0;
-    std::vector<quarnel::FrameRejection> rejected;
-};
-
-Verification Verify(const path &file, const FrameIndex &index)
+// The command line's progress display, on a terminal only.
+quarnel::Verification Verify(const path &file, const FrameIndex &index)
 {
     std::optional<ProgressLine> progress;
     if (::isatty(STDERR_FILENO))
         progress.emplace(stderr, std::string(kProgram) + ": verifying " + file.string());
-    Verification result;
-    quarnel::FrameDecoder decoder(file, index);
-    const std::int32_t frames = index.frameCount();
-    constexpr std::int32_t kStep = 4096;
-    for (std::int32_t from = 0; from < frames; from += kStep) {
-        decoder.decode(from, std::min(kStep, frames - from), {},
-                       [&](const quarnel::FrameRejection &rejection) { result.rejected.push_back(rejection); });
+    return quarnel::VerifyStream(file, index, [&](std::int64_t done, std::int64_t total) {
         if (progress)
-            progress->update(index.frameOffset(std::min(from + kStep, frames) - 1), index.end());
-    }
-    result.frames = frames;
-    return result;
-}
-
-// Damage the walk found between or in frames fails a check as much as a
-// frame the decoder rejects.
-bool HasDamage(const FrameIndex &index)
-{
-    return std::any_of(index.problems().begin(), index.problems().end(), [](const quarnel::StreamProblem &problem) {
-        return problem.kind == quarnel::ProblemKind::DamagedFrame || problem.kind == quarnel::ProblemKind::PartialFrame;
+            progress->update(done, total);
     });
 }
 
-void PrintVerifyText(const path &file, const FrameIndex &index, const Verification &result)
+void PrintVerifyText(const path &file, const FrameIndex &index, const quarnel::Verification &result)
 {
     std::printf("%s\n", file.c_str());
     if (result.rejected.empty())
@@ -79,7 +56,7 @@ void PrintVerifyText(const path &file, const FrameIndex &index, const Verificati
         std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
 }
 
-nlohmann::ordered_json VerifyJson(const path &file, const FrameIndex &index, const Verification &result)
+nlohmann::ordered_json VerifyJson(const path &file, const FrameIndex &index, const quarnel::Verification &result)
 {
     nlohmann::ordered_json json = {
         {"file", file.string()},
@@ -111,8 +88,8 @@ int VerifyFiles(const VerifyArgs &args)
         } else {
             const FrameIndex &index = std::get<FrameIndex>(measured);
             try {
-                const Verification result = Verify(file, index);
-                if (!result.rejected.empty() || HasDamage(index))
+                const quarnel::Verification result = Verify(file, index);
+                if (!result.passed())
                     status = 1;
                 if (args.json)
                     std::printf("  %s", JsonLine(VerifyJson(file, index, result)).c_str());
