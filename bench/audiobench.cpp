@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decoding figures on a 2-hour 5.1 stream: the overview (computed in this
-// process, as the window computes it) against ffmpeg decoding the whole
-// stream, and verify against ffmpeg checking it.
+// Decoding figures on a 2-hour 5.1 stream: the overview (computed as the
+// window computes it, by quarnel-overview-timer) against ffmpeg decoding the
+// whole stream, and verify against ffmpeg checking it.
 
 #include "audiobench.h"
 
-#include "audio/overview.h"
 #include "stream/frameindex.h"
 
 #include <algorithm>
@@ -37,8 +36,9 @@ double MedianOf(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Seconds a command takes, its output to /dev/null; a failure ends the benchmark.
-double TimeCommand(const std::vector<std::string> &command)
+// Seconds a command takes, its output to /dev/null or to a file; a failure
+// ends the benchmark.
+double TimeCommand(const std::vector<std::string> &command, const char *output = "/dev/null")
 {
     std::vector<char *> argv;
     for (const std::string &arg : command)
@@ -46,7 +46,7 @@ double TimeCommand(const std::vector<std::string> &command)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const auto start = Clock::now();
     pid_t pid;
@@ -100,15 +100,18 @@ AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir
     for (int i = -1; i < runs; ++i) {
         if (i < decodeRuns)
             ffmpegTimes.push_back(TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
-        const auto start = Clock::now();
-        double coarse = 0;
-        quarnel::ComputeOverview(file, index, 0, index.frameCount(), kColumns,
-                                 [&](const auto &, bool complete) {
-                                     if (coarse == 0)
-                                         coarse = Seconds(start);
-                                     (void)complete;
-                                 });
-        const double total = Seconds(start);
+        const fs::path times = dir / "overview-times.txt";
+        TimeCommand({QUARNEL_OVERVIEW_TIMER, file.string(), std::to_string(kColumns)}, times.c_str());
+        double coarse = 0, total = 0;
+        if (std::FILE *in = std::fopen(times.c_str(), "r")) {
+            if (std::fscanf(in, "%lf %lf", &coarse, &total) != 2)
+                total = 0;
+            std::fclose(in);
+        }
+        if (total == 0) {
+            std::fprintf(stderr, "quarnel-overview-timer gave no times\n");
+            std::exit(1);
+        }
         if (i < 0) { // warming the caches
             ffmpegTimes.clear();
             continue;
