@@ -178,7 +178,9 @@ TEST(ColumnMap, SplitsFramesAsTheSelectorDoes)
     }
 }
 
-// A stream of 188 frames of a tone (peak 0.0884, RMS 0.0625), then 94 of silence.
+// A stream of 188 frames of a tone (peak 0.0884, RMS 0.0625), then 94 of
+// silence. silence-stereo-768k.dts was made by ffmpeg's encoder: ffmpeg -f
+// lavfi -i anullsrc=r=48000:cl=stereo -t 1 -c:a dca -strict -2 -b:a 768k.
 TEST(Overview, ShowsTheStepFromToneToSilenceAtItsColumn)
 {
     TempDir dir;
