@@ -2,6 +2,8 @@
 // run, and prints each figure as a ratio to its reference: absolute times on
 // a shared machine mean little, ratios do.
 
+#include "audiobench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -424,6 +426,8 @@ int main(int argc, char **argv)
         Compare({"sha256sum", crafted.string()}, {cli, "info", "--full", crafted.string()}, runs, {});
     fs::remove(crafted);
 
+    const AudioFigures audio = BenchAudio(cli, dir, sample, runs);
+
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
     Report("join 4 x 256 MiB / cat + sync", join.ratio, 1.2, "");
@@ -438,5 +442,9 @@ int main(int argc, char **argv)
     Report("cut 40000 frames, every 3rd broken / dd", brokenCut.ratio, 3.0, "");
     Report("peak memory of that cut (MiB)", brokenCut.candidateRssKiB / 1024.0, 16, "");
     Report("info --full on 128 MiB crafted / sha256sum", craftedInfo.ratio, 2.0, "");
+
+    Report("overview of 2 h 5.1 / ffmpeg decoding it", audio.overviewRatio, 0.1, "");
+    Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
+    Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
     return failed ? 1 : 0;
 }

@@ -7,9 +7,10 @@ set(CPACK_PACKAGE_CONTACT "The Quarnel developers")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Quarnel measures raw DTS audio streams (files that hold nothing but DTS
 frames back to back), cuts runs of whole frames out of them and joins them,
-each repeated as often as asked. It never decodes audio: cutting and joining
+each repeated as often as asked. Cutting and joining never decode audio: they
 are byte copies on frame boundaries, and a file is only replaced once its new
-contents are completely written and synced to disk.
+contents are completely written and synced to disk. It can also decode every
+frame of a stream to find those a decoder rejects.
 .
 The package holds the window, quarnel, and the command-line companion,
 quarnel-cli, which does the same jobs from scripts.]])

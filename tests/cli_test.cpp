@@ -628,6 +628,59 @@ TEST(CliJoinTest, UsageErrors)
     }
 }
 
+// Bytes of frame 50's audio data (its bit allocation, past the header)
+// inverted: the decoder rejects that frame and no other.
+TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
+{
+    TempDir dir;
+    std::string bytes = ReadFile(kStereo);
+    for (std::size_t i = 40; i < 56; ++i)
+        bytes[50 * 1024 + i] = static_cast<char>(~bytes[50 * 1024 + i]);
+    const auto damaged = dir.write("damaged.dts", bytes);
+
+    Result r = Cli({"verify", kStereo, damaged.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kStereo + "\n"
+                         "  frames:      188, all decoded\n"
+                     + damaged.string() + "\n"
+                         "  frames:      188, 1 rejected by the decoder\n"
+                         "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
+
+    r = Cli({"verify", "--json", damaged.string(), (dir / "missing.dts").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "[\n"
+                     "  {\"file\": \"" + damaged.string() + "\", \"frames\": 188, \"rejected\": [{\"frame\": 50, "
+                     "\"offset\": 51200, \"error\": \"Invalid bit allocation index\"}], \"problems\": []},\n"
+                     "  {\"file\": \"" + (dir / "missing.dts").string() + "\", \"error\": \"No such file\"}\n"
+                     "]\n");
+}
+
+// Every packing, 44.1 kHz and DTS-HD; bytes before the first frame are
+// reported but are no failure, a frame cut short is.
+TEST(CliVerifyTest, PassesTheSamplesAndFailsOnDamageBetweenFrames)
+{
+    std::vector<std::string> args = {"verify"};
+    for (const char *name : {"tone-stereo-768k.dts", "tone-stereo-768k-le16.dts", "tone-stereo-44k-1411k-be14.dts",
+                             "tone-stereo-44k-1411k.dts", "tone-5.1-1509k.dts", "hd-variable-5.1.dts"})
+        args.push_back(SamplePath(name).string());
+    Result r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("rejected"), std::string::npos);
+
+    TempDir dir;
+    const auto lead = dir.write("lead.dts", "abc" + ReadFile(kSurround));
+    r = Cli({"verify", lead.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  problems:    3 bytes before the first frame\n"), std::string::npos) << r.out;
+
+    const std::string stereo = ReadFile(kStereo);
+    const auto cutShort = dir.write("short.dts", stereo.substr(0, stereo.size() - 100));
+    r = Cli({"verify", cutShort.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("  frames:      187, all decoded\n  problems:    partial frame"), std::string::npos) << r.out;
+}
+
 TEST(CliTest, HelpAndVersion)
 {
     for (const auto &args : {std::vector<std::string>{"--help"}, {"cut", "--help"}}) {

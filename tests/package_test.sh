@@ -23,6 +23,8 @@ sizes=(16 22 24 32 48 64 128 256)
 expected=(
   usr/bin/quarnel
   usr/bin/quarnel-cli
+  usr/lib/quarnel/quarnel-cli-verify.so
+  usr/share/doc/quarnel/copyright
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"
   usr/share/man/man1/quarnel-cli.1.gz

@@ -107,6 +107,16 @@ void CheckInfo(const CLI::App &info, InfoArgs &args, const std::vector<std::stri
         throw UsageError("info needs at least one FILE");
 }
 
+CLI::App *AddVerifyCommand(CLI::App &app, VerifyArgs &args)
+{
+    CLI::App *verify = app.add_subcommand(
+        "verify", "decode every frame of each FILE and list the frames the decoder rejects");
+    verify->allow_extras();
+    verify->add_flag("--json", args.json, "print the measurements as a JSON array");
+    verify->add_option("FILE", args.files);
+    return verify;
+}
+
 CLI::App *AddCutCommand(CLI::App &app, CutArgs &args)
 {
     CLI::App *cut =
@@ -217,13 +227,16 @@ Request ParseCommandLine(int argc, const char *const *argv)
     InfoArgs info;
     CutArgs cut;
     JoinArgs join;
+    VerifyArgs verify;
     CLI::App *infoCommand = AddInfoCommand(app, info);
     CLI::App *cutCommand = AddCutCommand(app, cut);
     JoinCommand joinCommand(app, join);
+    CLI::App *verifyCommand = AddVerifyCommand(app, verify);
     const std::vector<Synopsis> synopses = {
         {infoCommand, "info [--json] [--full] FILE..."},
         {cutCommand, "cut [--force] [--full] SOURCE TARGET FROM TO"},
         {joinCommand.command(), "join [--force] [--allow-mixed] [--full] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+        {verifyCommand, "verify [--json] FILE..."},
     };
     try {
         app.parse(argc, argv);
@@ -255,6 +268,13 @@ Request ParseCommandLine(int argc, const char *const *argv)
     if (infoCommand->parsed()) {
         CheckInfo(*infoCommand, info, operands);
         return info;
+    }
+    if (verifyCommand->parsed()) {
+        RefuseUnknownOptions(*verifyCommand);
+        verify.files.insert(verify.files.end(), operands.begin(), operands.end());
+        if (verify.files.empty())
+            throw UsageError("verify needs at least one FILE");
+        return verify;
     }
     if (cutCommand->parsed()) {
         CheckCut(*cutCommand, operands);

@@ -23,6 +23,12 @@ struct InfoArgs
     bool full = false; // walk every frame, even of a stream that looks constant
 };
 
+struct VerifyArgs
+{
+    std::vector<std::string> files;
+    bool json = false;
+};
+
 struct CutArgs
 {
     std::string source;
@@ -54,7 +60,7 @@ struct PrintArgs
     std::string text;
 };
 
-using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs>;
+using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs>;
 
 // Reads the command line (the program's name first, as in main's argv).
 // Throws UsageError.

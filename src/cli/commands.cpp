@@ -228,6 +228,11 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
 
 } // namespace
 
+std::variant<FrameIndex, std::string> MeasureStream(const path &file, bool full)
+{
+    return Measure(file, full);
+}
+
 void PrintError(const path &file, std::string_view message)
 {
     if (file.empty())

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
+#include <variant>
 
 // The jobs, one a command. Each returns the exit status (0, or 1 when it
 // failed and said why on standard error) and lets quarnel::IoError through
@@ -14,6 +16,14 @@
 int RunInfo(const InfoArgs &args);
 int RunCut(const CutArgs &args);
 int RunJoin(const JoinArgs &args);
+// Decodes every frame; 1 when the decoder rejects any, or the stream has
+// damaged or partial frames. The decoder is loaded for this command only
+// (verifyloader.cpp), so that the others start as fast as before.
+int RunVerify(const VerifyArgs &args);
+
+// A stream's index measured as the commands measure it (showing progress
+// on a terminal), or why the file is no stream.
+std::variant<quarnel::FrameIndex, std::string> MeasureStream(const std::filesystem::path &file, bool full);
 
 // "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
 // "quarnel-cli: MESSAGE".

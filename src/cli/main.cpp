@@ -24,6 +24,8 @@ int Run(const Request &request)
         return RunInfo(*info);
     if (const auto *cut = std::get_if<CutArgs>(&request))
         return RunCut(*cut);
+    if (const auto *verify = std::get_if<VerifyArgs>(&request))
+        return RunVerify(*verify);
     return RunJoin(std::get<JoinArgs>(request));
 }
 

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/framedecoder.h"
+
+#include "stream/file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace quarnel {
+
+namespace {
+
+// Frames are read in blocks of about this many bytes.
+constexpr std::int64_t kReadBlock = std::int64_t{1} << 20;
+
+// What libavcodec last said at error level on this thread: the reason a
+// frame was rejected. Nothing of it goes to standard error.
+thread_local std::string t_lastMessage;
+
+void CaptureLog(void *context, int level, const char *format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    int prefix = 0;
+    av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+    std::string text = line;
+    // "[dca @ 0x...] " names the decoder instance; the reason is what follows.
+    if (const auto bracket = text.find("] "); text.starts_with('[') && bracket != std::string::npos)
+        text.erase(0, bracket + 2);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty())
+        t_lastMessage = text;
+}
+
+std::string ErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+struct FrameDecoder::Codec
+{
+    explicit Codec(const std::filesystem::path &path) : file(path) {}
+    ~Codec()
+    {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+
+    InputFile file;
+    AVCodecContext *context = nullptr;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+};
+
+FrameDecoder::FrameDecoder(const std::filesystem::path &file, const FrameIndex &index, DecoderOptions options)
+    : m_index(index)
+    , m_options(options)
+    , m_codec(std::make_unique<Codec>(file))
+{
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { av_log_set_callback(CaptureLog); });
+
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_DTS);
+    if (!codec)
+        throw DecoderError("This libavcodec has no DTS decoder");
+    m_codec->context = avcodec_alloc_context3(codec);
+    m_codec->packet = av_packet_alloc();
+    m_codec->frame = av_frame_alloc();
+    if (!m_codec->context || !m_codec->packet || !m_codec->frame)
+        throw DecoderError("Out of memory");
+    m_codec->context->thread_count = 1;
+    AVDictionary *settings = nullptr;
+    if (m_options.coreOnly)
+        av_dict_set(&settings, "core_only", "1", 0);
+    const int opened = avcodec_open2(m_codec->context, codec, &settings);
+    av_dict_free(&settings);
+    if (opened < 0)
+        throw DecoderError("Cannot open the DTS decoder: " + ErrorText(opened));
+}
+
+FrameDecoder::~FrameDecoder() = default;
+
+bool FrameDecoder::decode(std::int32_t from, std::int32_t count, const FrameSink &sink, const RejectSink &rejected)
+{
+    from = std::clamp(from, 0, m_index.frameCount());
+    count = std::clamp(count, 0, m_index.frameCount() - from);
+    if (count == 0)
+        return true;
+    std::int32_t start = from;
+    if (from != m_next) {
+        avcodec_flush_buffers(m_codec->context);
+        start = std::max(from - std::max(m_options.settleFrames, 0), 0);
+    }
+    const std::int32_t end = from + count;
+    m_next = -1; // unknown until the range is done
+
+    for (const ByteRun &run : m_index.rangeRuns(start, end - start)) {
+        std::int32_t frame = run.firstFrame;
+        while (frame <= run.lastFrame) {
+            // A block of whole frames, at least one.
+            const std::int64_t blockStart = m_index.frameOffset(frame);
+            std::int32_t last = frame;
+            while (last < run.lastFrame
+                   && m_index.frameOffset(last + 1) + m_index.frameLength(last + 1) - blockStart <= kReadBlock)
+                ++last;
+            const std::int64_t blockBytes = m_index.frameOffset(last) + m_index.frameLength(last) - blockStart;
+            m_buffer.resize(static_cast<std::size_t>(blockBytes));
+            m_codec->file.seek(blockStart);
+            m_codec->file.readExactly(m_buffer.data(), m_buffer.size());
+            for (; frame <= last; ++frame) {
+                const auto at = static_cast<std::size_t>(m_index.frameOffset(frame) - blockStart);
+                const auto length = static_cast<std::size_t>(m_index.frameLength(frame));
+                if (!feed(frame, std::span(m_buffer).subspan(at, length), frame >= from, sink, rejected))
+                    return false;
+            }
+        }
+    }
+    m_next = end;
+    return true;
+}
+
+bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes, bool deliver,
+                        const FrameSink &sink, const RejectSink &rejected)
+{
+    AVPacket *packet = m_codec->packet;
+    if (av_new_packet(packet, static_cast<int>(bytes.size())) < 0)
+        throw DecoderError("Out of memory");
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    t_lastMessage.clear();
+    int result = avcodec_send_packet(m_codec->context, packet);
+    av_packet_unref(packet);
+    bool delivered = false;
+    while (result >= 0) {
+        AVFrame *out = m_codec->frame;
+        result = avcodec_receive_frame(m_codec->context, out);
+        if (result < 0)
+            break;
+        delivered = true;
+        if (deliver) {
+            const int channels = out->ch_layout.nb_channels;
+            m_planes.resize(static_cast<std::size_t>(channels));
+            const auto format = static_cast<AVSampleFormat>(out->format);
+            if (format == AV_SAMPLE_FMT_FLTP) {
+                for (int c = 0; c < channels; ++c)
+                    m_planes[c] = reinterpret_cast<const float *>(out->extended_data[c]);
+            } else if (format == AV_SAMPLE_FMT_S32P || format == AV_SAMPLE_FMT_S16P) {
+                // Lossless DTS-HD decodes to integers.
+                m_converted.resize(static_cast<std::size_t>(channels) * out->nb_samples);
+                for (int c = 0; c < channels; ++c) {
+                    float *plane = m_converted.data() + static_cast<std::size_t>(c) * out->nb_samples;
+                    for (int i = 0; i < out->nb_samples; ++i)
+                        plane[i] = format == AV_SAMPLE_FMT_S32P
+                                       ? reinterpret_cast<const std::int32_t *>(out->extended_data[c])[i] / 2147483648.0f
+                                       : reinterpret_cast<const std::int16_t *>(out->extended_data[c])[i] / 32768.0f;
+                    m_planes[c] = plane;
+                }
+            } else {
+                av_frame_unref(out);
+                throw DecoderError(std::string("Unexpected sample format from the DTS decoder: ")
+                                   + av_get_sample_fmt_name(format));
+            }
+            DecodedFrame decoded;
+            decoded.frame = frame;
+            decoded.sampleRate = out->sample_rate;
+            decoded.samples = out->nb_samples;
+            decoded.channelMask = out->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? out->ch_layout.u.mask : 0;
+            decoded.planes = m_planes;
+            const bool goOn = sink ? sink(decoded) : true;
+            av_frame_unref(out);
+            if (!goOn)
+                return false;
+        } else {
+            av_frame_unref(out);
+        }
+    }
+    if (result == AVERROR(EAGAIN) && delivered)
+        return true;
+    if (deliver && rejected) {
+        FrameRejection rejection;
+        rejection.frame = frame;
+        rejection.offset = m_index.frameOffset(frame);
+        rejection.code = result < 0 && result != AVERROR(EAGAIN) ? result : AVERROR_INVALIDDATA;
+        rejection.message = !t_lastMessage.empty() ? t_lastMessage : ErrorText(rejection.code);
+        rejected(rejection);
+    }
+    return true;
+}
+
+} // namespace quarnel

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/overview.h"
+
+#include "audio/framedecoder.h"
+#include "stream/extended.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnel {
+
+ColumnMap::ColumnMap(std::int32_t frames, int columns)
+    : m_frames(std::max(frames, 0))
+    , m_columns(std::max(columns, 1))
+    , m_scale(ExtendedQuotient(m_columns, std::max(m_frames, 1)))
+{
+}
+
+int ColumnMap::columnOf(std::int32_t frame) const
+{
+    return static_cast<int>(Trunc(Extended(frame) * m_scale));
+}
+
+std::int32_t ColumnMap::firstFrameAtOrAfter(int column) const
+{
+    // An estimate from the inverse, then the exact frame by the forward
+    // mapping, so that both agree with the selector to the frame.
+    auto frame = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(Trunc(Extended(column) / m_scale), 0, m_frames));
+    while (frame > 0 && columnOf(frame - 1) >= column)
+        --frame;
+    while (frame < m_frames && columnOf(frame) < column)
+        ++frame;
+    return frame;
+}
+
+std::pair<std::int32_t, std::int32_t> ColumnMap::framesOf(int column) const
+{
+    return {firstFrameAtOrAfter(column), column + 1 >= m_columns ? m_frames : firstFrameAtOrAfter(column + 1)};
+}
+
+namespace {
+
+// Sums of one column's samples, as decoded so far.
+struct Level
+{
+    double peak = 0.0;
+    double squares = 0.0;
+    std::int64_t samples = 0;
+
+    void add(const DecodedFrame &frame)
+    {
+        for (const float *plane : frame.planes) {
+            for (int i = 0; i < frame.samples; ++i) {
+                const double value = plane[i];
+                peak = std::max(peak, std::abs(value));
+                squares += value * value;
+            }
+            samples += frame.samples;
+        }
+    }
+
+    OverviewColumn column() const
+    {
+        return {static_cast<float>(peak),
+                samples ? static_cast<float>(std::sqrt(squares / static_cast<double>(samples))) : 0.0f};
+    }
+};
+
+// Decodes up to budget frames of [first, end) in runs spread evenly over it.
+bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, int budget, int runs,
+                  Level &level)
+{
+    const std::int32_t frames = end - first;
+    const auto sink = [&](const DecodedFrame &frame) {
+        level.add(frame);
+        return true;
+    };
+    if (frames <= budget)
+        return decoder.decode(first, frames, sink);
+    runs = std::clamp(runs, 1, budget);
+    const int perRun = budget / runs;
+    for (int run = 0; run < runs; ++run) {
+        // Each run in the middle of its share of the column.
+        const std::int64_t share = std::int64_t{frames} * run / runs;
+        const std::int64_t shareEnd = std::int64_t{frames} * (run + 1) / runs;
+        const auto start = static_cast<std::int32_t>(first + (share + shareEnd - perRun) / 2);
+        if (!decoder.decode(start, perRun, sink))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from,
+                     std::int32_t count, int columns,
+                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+                     std::stop_token stop, const OverviewOptions &options)
+{
+    from = std::clamp(from, 0, index.frameCount());
+    count = std::clamp(count, 0, index.frameCount() - from);
+    const ColumnMap map(count, columns);
+    std::vector<OverviewColumn> levels(static_cast<std::size_t>(map.columns()));
+    DecoderOptions decoderOptions;
+    decoderOptions.coreOnly = true;
+    decoderOptions.settleFrames = 1;
+    FrameDecoder decoder(file, index, decoderOptions);
+
+    bool sampled = false; // some column was decoded only in part
+    const auto pass = [&](int budget, int runs) {
+        sampled = false;
+        for (int column = 0; column < map.columns(); ++column) {
+            if (stop.stop_requested())
+                return false;
+            const auto [first, end] = map.framesOf(column);
+            Level level;
+            sampled = sampled || end - first > budget;
+            if (first < end)
+                DecodeSpread(decoder, from + first, from + end, budget, runs, level);
+            else if (column > 0) // a frame wider than a column: that frame's level
+                levels[column] = levels[column - 1];
+            if (first < end)
+                levels[column] = level.column();
+        }
+        return true;
+    };
+    if (!pass(std::max(options.coarseFrames, 1), 1))
+        return false;
+    const bool whole = !sampled;
+    if (ready)
+        ready(levels, whole);
+    if (whole)
+        return true;
+    if (!pass(std::max(options.refinedFrames, 1), options.refinedRuns))
+        return false;
+    if (ready)
+        ready(levels, true);
+    return true;
+}
+
+} // namespace quarnel

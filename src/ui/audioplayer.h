@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "stream/frameindex.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+
+class FrameRangeSource;
+class QAudioSink;
+class QMediaDevices;
+
+// Plays runs of frames on the default audio output, without ever waiting on
+// it: the sink pulls the samples as it needs them. Where there is no output
+// device nothing plays, and hasDevice() says so for the window to show why.
+class AudioPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Failure {
+        None,
+        NoDevice,         // no audio output device
+        FormatUnsupported, // the device cannot play the stream's rate as floats
+        CannotRead,       // the file or the decoder failed; see failureText()
+    };
+
+    explicit AudioPlayer(QObject *parent = nullptr);
+    ~AudioPlayer() override;
+
+    bool hasDevice() const;
+    bool isPlaying() const;
+
+    // Starts playing frames [first, first + count) of the stream, stopping
+    // what played before; false, with lastFailure() saying why, when it cannot.
+    bool play(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count);
+    void stop();
+
+    Failure lastFailure() const { return m_failure; }
+    // The error's own text for CannotRead, as the core or decoder words it.
+    const std::string &failureText() const { return m_failureText; }
+
+signals:
+    void playingChanged(bool playing);
+    // An output device appeared or the last one went away.
+    void deviceChanged(bool hasDevice);
+
+private:
+    void finish();
+
+    QMediaDevices *m_devices = nullptr;
+    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<FrameRangeSource> m_source;
+    Failure m_failure = Failure::None;
+    std::string m_failureText;
+};
