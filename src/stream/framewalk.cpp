@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace quarnel {
@@ -18,15 +19,59 @@ constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
 constexpr int kSampledFrames = 32;
 constexpr std::size_t kMaxProblems = 1000;
 constexpr std::int32_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
-// Bytes a search may spend on extension header CRCs that find nothing, beyond
-// one for each byte it passes: so that no file, however crafted, costs more
-// than a few passes over its bytes.
+// Bytes a search may spend on extension header CRCs that find nothing: this
+// many, and one for every kCrcEarnedPer bytes it passes, so that no file,
+// however crafted, costs more than about one pass over its bytes. A real
+// stream spends almost none: a CRC that is right is not counted.
 constexpr std::int64_t kCrcAllowance = 64 * 1024;
+constexpr std::int64_t kCrcEarnedPer = 4;
 // How many unconfirmed headers at the start of a file are looked at for
 // another one alike, before the file is taken to hold no valid header.
 constexpr int kCorroborationAttempts = 16;
+// Bytes a search asks its window for at least, beyond where it stands.
+constexpr std::size_t kSearchStep = 4096;
 // Roughly what parsing a header costs, in bytes examined.
 constexpr std::int64_t kHeaderCost = 16;
+
+// The bytes a sync word of some packing begins with: most bytes are passed
+// over with one look at this table.
+constexpr std::array<bool, 256> kSyncFirstByte = [] {
+    std::array<bool, 256> first{};
+    for (const SyncWord &sync : kSyncWords)
+        first[sync.bytes[0]] = true;
+    return first;
+}();
+
+// Sixteen bytes that the compiler handles in vector instructions, on any
+// x86-64 processor.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The first i < count at which data[i], data[i + 1] are the first two bytes of
+// a sync word in some packing (count when none; data[count] must be
+// readable). Such pairs are rare in audio data, so stretches without one are
+// passed over 16 bytes at a time.
+std::size_t FirstSyncPair(const unsigned char *data, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Bytes16 first, second;
+        std::memcpy(&first, data + i, 16);
+        std::memcpy(&second, data + i + 1, 16);
+        const auto any = ((first == 0x7F) & (second == 0xFE)) | ((first == 0xFE) & (second == 0x7F))
+                         | ((first == 0x1F) & (second == 0xFF)) | ((first == 0xFF) & (second == 0x1F));
+        static_assert(kSyncWords[0].bytes[0] == 0x7F && kSyncWords[1].bytes[0] == 0xFE
+                      && kSyncWords[2].bytes[0] == 0x1F && kSyncWords[3].bytes[0] == 0xFF);
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, &any, sizeof lanes);
+        if ((lanes[0] | lanes[1]) != 0)
+            break;
+    }
+    for (; i < count; ++i) {
+        if (kSyncFirstByte[data[i]] && MayStartSyncWord(data + i))
+            return i;
+    }
+    return count;
+}
 
 struct Frame
 {
@@ -250,14 +295,13 @@ public:
         std::int64_t limit = std::min(to, m_window.size());
         std::int64_t offset = from;
         while (offset < limit) {
-            const auto bytes = m_window.at(offset, ByteWindow::kDefaultCapacity / 2);
+            // A small want: the window then moves seldom and keeps little.
+            const auto bytes = m_window.at(offset, kSearchStep);
             if (bytes.size() < 4)
                 break;
             const auto stop = static_cast<std::size_t>(std::min<std::int64_t>(
                 limit - offset, static_cast<std::int64_t>(bytes.size()) - 3));
-            std::size_t skip = 0;
-            while (skip < stop && !MayStartSyncWord(bytes.data() + skip))
-                ++skip;
+            const std::size_t skip = FirstSyncPair(bytes.data(), stop);
             pass(offset + static_cast<std::int64_t>(skip));
             offset += static_cast<std::int64_t>(skip);
             if (skip == stop)
@@ -358,7 +402,7 @@ private:
     {
         if (offset > m_passed) {
             examined(offset - m_passed);
-            m_crcBudget = std::min(m_crcBudget + (offset - m_passed), std::int64_t{1} << 40);
+            m_crcBudget = std::min(m_crcBudget + (offset - m_passed) / kCrcEarnedPer, std::int64_t{1} << 40);
             m_passed = offset;
         }
     }

@@ -172,13 +172,33 @@ private:
             throw IoError::ReadBeyondEnd(m_source.path()); // the file was cut short meanwhile
     }
 
+public:
+    // Writes what is held back for the output.
+    void flush()
+    {
+        if (m_copier.m_pending.empty())
+            return;
+        m_output.write(m_copier.m_pending.data(), m_copier.m_pending.size());
+        m_copier.m_pending.clear();
+    }
+
+private:
     void write(std::int64_t upTo)
     {
         if (upTo <= m_written)
             return;
         const auto from = static_cast<std::size_t>(m_written - m_base);
         const auto count = static_cast<std::size_t>(upTo - m_written);
-        m_output.write(m_copier.m_buffer.get() + from, count);
+        const unsigned char *bytes = m_copier.m_buffer.get() + from;
+        // Runs between damaged frames may be a frame or two each: they are
+        // gathered into large writes, as a plain copy makes them.
+        std::vector<unsigned char> &pending = m_copier.m_pending;
+        if (pending.size() + count > kReadSize)
+            flush();
+        if (count >= kReadSize / 4 && pending.empty())
+            m_output.write(bytes, count);
+        else
+            pending.insert(pending.end(), bytes, bytes + count);
         m_written = upTo;
         m_copier.m_done += static_cast<std::int64_t>(count);
         if (m_copier.m_progress)
@@ -231,6 +251,7 @@ void FrameCopier::copy(InputFile &source, const FrameIndex &index, std::int32_t 
         if (end != source.size() && n < index.frameCount() && index.frameOffset(n) == end)
             run.checkFollowedAt(n, end);
     }
+    run.flush();
 }
 
 } // namespace quarnel

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quarnel {
 
@@ -70,6 +71,7 @@ private:
     std::int64_t m_total;
     std::int64_t m_done = 0;
     std::unique_ptr<unsigned char[]> m_buffer;
+    std::vector<unsigned char> m_pending; // small runs' bytes, gathered for one write
 };
 
 } // namespace quarnel
