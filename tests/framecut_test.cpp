@@ -406,8 +406,9 @@ TEST(FrameCheckTest, CutsAroundDamageAreWholeFramesThatPlay)
         const FrameIndex index = FrameIndex::Measure(source, full);
         ExtractFrameRange(index, source, dir / "cut.dts", c.from, c.count);
         EXPECT_EQ(ReadFile(dir / "cut.dts"), c.expected);
-        if (const auto decodes = FfmpegDecodes(dir / "cut.dts"))
+        if (const auto decodes = FfmpegDecodes(dir / "cut.dts")) {
             EXPECT_TRUE(*decodes);
+        }
     }
 }
 
