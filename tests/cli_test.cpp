@@ -135,7 +135,8 @@ TEST(CliInfoTest, Json)
                            "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
                            "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
                            "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
-                           "\"problems\": []},\n"
+                           "\"profile\": \"DTS\", \"bits_per_sample\": 16, \"full_channels\": \"2.0\", "
+                           "\"full_sample_rate\": 48000, \"problems\": []},\n"
                            "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\"}\n]\n");
 }
@@ -189,6 +190,9 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
         EXPECT_EQ(json["frame_size_min"], c.minSize);
         EXPECT_EQ(json["frame_size_max"], c.maxSize);
         EXPECT_EQ(json["extension"], c.extension);
+        EXPECT_EQ(json["profile"], "DTS");
+        EXPECT_EQ(json["full_channels"], c.channels);
+        EXPECT_EQ(json["full_sample_rate"], c.rate);
         EXPECT_EQ(json["problems"], nlohmann::json::array());
     }
 
@@ -199,7 +203,8 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
         "size": 3007, "frame_size": 100, "frames": 30, "duration": 0.32, "timecode": "000:00:00:320 (08)",
         "packing": "16-bit big-endian", "first_frame": 0, "sample_rate": null, "channels": null,
         "samples_per_frame": null, "bit_rate": null, "frame_size_min": 100, "frame_size_max": 100,
-        "extension": null, "problems": []})j"));
+        "extension": null, "profile": null, "bits_per_sample": null, "full_channels": null,
+        "full_sample_rate": null, "problems": []})j"));
 }
 
 TEST(CliInfoTest, ListsProblemsWithTheirOffsets)

@@ -198,8 +198,19 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
         {"frame_size_min", index.minFrameSize()},
         {"frame_size_max", index.maxFrameSize()},
         {"extension", nullptr},
+        {"profile", nullptr},
+        {"bits_per_sample", nullptr},
+        {"full_channels", nullptr},
+        {"full_sample_rate", nullptr},
         {"problems", nlohmann::ordered_json::array()},
     };
+    if (const auto identity = index.identity()) {
+        json["profile"] = identity->profile;
+        if (identity->bitsPerSample > 0)
+            json["bits_per_sample"] = identity->bitsPerSample;
+        json["full_channels"] = identity->channels;
+        json["full_sample_rate"] = identity->sampleRate;
+    }
     if (const auto rate = index.sampleRate())
         json["sample_rate"] = *rate;
     if (const auto channels = index.channels())

@@ -267,6 +267,8 @@ public:
         m.m_fileSize = fileSize;
     }
 
+    void identify(StreamIdentity identity) { m.m_identity = std::move(identity); }
+
     void problem(StreamProblem problem)
     {
         ++m.m_problemCount;
@@ -461,6 +463,9 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
     builder.setPath(source.path());
     if (first->offset > 0)
         builder.problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, first->offset));
+    const auto frameBytes = static_cast<std::size_t>(first->header.fileSize);
+    const auto firstBytes = window.at(first->offset, frameBytes);
+    builder.identify(IdentifyFrame(firstBytes.first(std::min(firstBytes.size(), frameBytes)), first->header.packing));
 
     const std::int64_t count = (window.size() - first->offset) / first->header.fileSize;
     // Each sample reads one frame and the first bytes after it (enough to see
@@ -615,6 +620,11 @@ std::optional<double> FrameIndex::bitRate() const
     return std::round(static_cast<double>(bits / 100)) / 10;
 }
 
+std::optional<StreamIdentity> FrameIndex::identity() const
+{
+    return fromHeaders() ? std::optional(m_identity) : std::nullopt;
+}
+
 double FrameIndex::startTime(std::int32_t n) const
 {
     if (m_segments.empty())
@@ -706,9 +716,19 @@ std::string StreamSummary::line() const
     std::string text = format;
     if (!channels.empty())
         text += " " + channels;
-    for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
-        if (!part->empty())
-            text += " · " + *part;
+    if (!coreChannels.empty()) {
+        for (const std::string *part : {&bitDepth, &sampleRate}) {
+            if (!part->empty())
+                text += " · " + *part;
+        }
+        text += " (core " + coreChannels + (bitRate.empty() ? "" : " · " + bitRate) + ")";
+        if (!frames.empty())
+            text += " · " + frames;
+    } else {
+        for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
+            if (!part->empty())
+                text += " · " + *part;
+        }
     }
     for (std::size_t i = 0; i < notes.size(); ++i)
         text += (i == 0 ? " · " : ", ") + notes[i];
@@ -725,8 +745,16 @@ StreamSummary FrameIndex::summary() const
     if (const auto kbit = bitRate())
         summary.bitRate = KbitText(*kbit);
     summary.frames = Plural(m_count, "frame", "frames");
+    if (fromHeaders() && m_identity.profile != "DTS") {
+        summary.format = m_identity.profile;
+        summary.coreChannels = summary.channels;
+        summary.channels = m_identity.channels;
+        summary.sampleRate = RateText(m_identity.sampleRate);
+        if (m_identity.bitsPerSample > 0)
+            summary.bitDepth = std::to_string(m_identity.bitsPerSample) + "-bit";
+    }
 
-    if (m_extension)
+    if (m_extension && !summary.format.starts_with("DTS-HD"))
         summary.notes.emplace_back("DTS-HD");
     if (sizesVary())
         summary.notes.emplace_back("frame sizes vary");
@@ -813,6 +841,9 @@ JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
     if (first.channels() && second.channels())
         differ(difference.channels, difference.channelArrangements, "channels", *first.channels(),
                *second.channels());
+    if (first.identity() && second.identity())
+        differ(difference.profile, difference.profiles, "profiles", first.identity()->profile,
+               second.identity()->profile);
     for (std::size_t i = 0; i < parts.size(); ++i)
         difference.text += (i == 0 ? "" : ", ") + parts[i];
     return difference;

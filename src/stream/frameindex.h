@@ -83,6 +83,12 @@ struct StreamSummary
     std::string sampleRate; // "48000 Hz"; empty when not known
     std::string bitRate;    // "1509 kbit/s"; empty when not known
     std::string frames;     // "188 frames"
+    // Where an extension makes the stream more than its core: the full
+    // stream's depth ("24-bit") and the core's channels ("5.1"). Format,
+    // channels and sample rate are then the full stream's; the bit rate
+    // stays the core's.
+    std::string bitDepth;
+    std::string coreChannels;
     // What is unusual about the stream: "DTS-HD", "frame sizes vary",
     // "14-bit little-endian", then the problems' texts.
     std::vector<std::string> notes;
@@ -91,8 +97,9 @@ struct StreamSummary
     // note, "2 more problems".
     static constexpr std::size_t kNamedProblems = 3;
 
-    // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", then " · " and the
-    // notes separated by ", ".
+    // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", or with an extension
+    // "DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 188 frames",
+    // then " · " and the notes separated by ", ".
     std::string line() const;
 };
 
@@ -161,6 +168,8 @@ public:
     // none when the header gives an open, variable or lossless rate, or the
     // core's size changes.
     std::optional<double> bitRate() const;
+    // The profile and the full stream's figures, from the first frame.
+    std::optional<StreamIdentity> identity() const;
 
     // Seconds from the start to the start of frame n, 0 <= n <= frameCount():
     // the samples before it over their rate, summed exactly.
@@ -242,6 +251,7 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> m_blockSizes;
     std::vector<Segment> m_segments;
     CoreHeader m_core;       // of the first frame
+    StreamIdentity m_identity; // likewise
     bool m_extension = false;
     bool m_coreVaries = false;
     std::vector<StreamProblem> m_problems;
@@ -260,15 +270,16 @@ struct JoinDifference
     bool packing = false;    // never joined: nothing could read the result
     bool sampleRate = false; // joined only when the user allows it
     bool channels = false;   // likewise
+    bool profile = false;    // likewise: "DTS-HD MA" and "DTS"
     // What the first and the second stream have where they differ:
     // PackingName()s, "48000 Hz", "5.1".
-    std::pair<std::string, std::string> packings, sampleRates, channelArrangements;
+    std::pair<std::string, std::string> packings, sampleRates, channelArrangements, profiles;
     // In English, e.g. "sample rates differ (48000 Hz and 44100 Hz),
     // channels differ (5.1 and 2.0)"; empty when they don't differ.
     std::string text;
 
     bool refused() const { return packing; }
-    bool needsConsent() const { return !packing && (sampleRate || channels); }
+    bool needsConsent() const { return !packing && (sampleRate || channels || profile); }
 };
 
 // Compares what both streams' headers say; what one of them doesn't know
