@@ -14,6 +14,9 @@
 int RunInfo(const InfoArgs &args);
 int RunCut(const CutArgs &args);
 int RunJoin(const JoinArgs &args);
+int RunCore(const CoreArgs &args);
+int RunConvert(const ConvertArgs &args);
+int RunSplit(const SplitArgs &args);
 
 // "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
 // "quarnel-cli: MESSAGE".
