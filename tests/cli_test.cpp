@@ -537,7 +537,16 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "out.dts", kStereo, "-r", "2"}, "-r COUNT must be followed by an INPUT"},
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
-        {{"split", kStereo}, "unknown command 'split'"},
+        {{"merge", kStereo}, "unknown command 'merge'"},
+        {{"split", kStereo}, "split needs SOURCE and PATTERN"},
+        {{"split", kStereo, "p%d", "--at", "1", "--every", "2"}, "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
+        {{"split", kStereo, "p%d%d", "--at", "1"}, "PATTERN 'p%d%d' must hold exactly one number conversion such as %02d (%% for a percent sign)"},
+        {{"split", kStereo, "p%d", "--at", "1,x"}, "boundary 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
+        {{"split", kStereo, "p%d", "--every", "0"}, "--every '0' is not a positive frame count or time"},
+        {{"core", kStereo}, "core needs SOURCE and TARGET"},
+        {{"convert", kStereo, "out.dts"}, "convert needs --packing be16|le16|be14|le14 or --dts-cd"},
+        {{"convert", kStereo, "out.dts", "--packing", "be15"}, "packing 'be15' is not be16, le16, be14 or le14"},
+        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"}, "--dts-cd sets the packing, the padding and the WAV file itself"},
         {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
         {{"info", "--force", kStereo}, "unknown option '--force'"},
@@ -549,6 +558,56 @@ TEST(CliJoinTest, UsageErrors)
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, "quarnel-cli: " + c.err + "\nTry 'quarnel-cli --help' for more information.\n");
     }
+}
+
+TEST(CliJobsTest, CoreConvertAndSplit)
+{
+    TempDir dir;
+    const std::string hd = SamplePath("hd-variable-5.1.dts").string();
+    const std::string core = (dir / "core.dts").string();
+    Result r = Cli({"core", hd, core});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto cores = SampleFrames("hd-variable-5.1.dts");
+    std::string expected;
+    for (const std::string &frame : cores)
+        expected += frame.substr(0, 2012);
+    EXPECT_EQ(ReadFile(core), expected);
+    EXPECT_EQ(Cli({"core", hd, core}).err, "quarnel-cli: " + core + ": File exists (use --force to replace it)\n");
+
+    // --core-only of a cut and a join.
+    r = Cli({"cut", "--core-only", hd, (dir / "cut.dts").string(), "10", "12"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), expected.substr(10 * 2012, 2 * 2012));
+    r = Cli({"join", "--core-only", (dir / "joined.dts").string(), "-r", "2", hd, kSurround});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "joined.dts"), expected + expected + ReadFile(kSurround));
+
+    // To 14-bit little-endian in 2048-byte slots and back.
+    r = Cli({"convert", kStereo, (dir / "le14.dts").string(), "--packing", "le14", "--pad", "2048"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "le14.dts"), 188u * 2048);
+    r = Cli({"convert", kStereo, (dir / "le14.dts").string(), "--packing", "le14", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "le14.dts").string(), (dir / "back.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "back.dts"), ReadFile(kStereo));
+    r = Cli({"convert", kStereo, (dir / "cd.wav").string(), "--dts-cd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A DTS CD holds 44100 Hz streams only; this one is 48000 Hz\n");
+
+    // Split at chapters, each part's rounding said.
+    const auto chapters = dir.write("chapters.txt", "CHAPTER01=00:00:00.000\nCHAPTER02=00:00:01.000\n");
+    const std::string pattern = (dir / "part-%02d.dts").string();
+    r = Cli({"split", kStereo, pattern, "--chapters", chapters.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000000 s)\n"
+                         + (dir / "part-02.dts").string()
+                         + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +0.002667 s)\n");
+    EXPECT_EQ(ReadFile(dir / "part-01.dts") + ReadFile(dir / "part-02.dts"), ReadFile(kStereo));
+    r = Cli({"split", kStereo, pattern, "--at", "50"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "part-01.dts").string() + ": File exists (use --force to replace it)\n"
+                         "quarnel-cli: " + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
 }
 
 TEST(CliTest, HelpAndVersion)
