@@ -1,3 +1,4 @@
+#include "support/assets.h"
 #include "support/frames.h"
 #include "support/tempdir.h"
 
@@ -608,6 +609,25 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "part-01.dts").string() + ": File exists (use --force to replace it)\n"
                          "quarnel-cli: " + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
+}
+
+TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
+{
+    TempDir dir;
+    std::string lossless;
+    for (std::size_t n = 0; n < 4; ++n)
+        lossless += Surround()[n] + AssetBlock(Asset{0x210, 24, 12, 8, 0x004F}, 400);
+    const auto hd = dir.write("hd.dts", lossless);
+    const std::string target = (dir / "joined.dts").string();
+    Result r = Cli({"info", hd.string()});
+    EXPECT_NE(r.out.find("  DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 4 frames\n"), std::string::npos);
+    r = Cli({"join", target, hd.string(), kSurround});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kSurround + ": cannot be joined to " + hd.string()
+                         + ": profiles differ (DTS-HD MA and DTS) (use --allow-mixed to join them anyway); "
+                           "--core-only joins their cores\n");
+    EXPECT_EQ(Cli({"join", "--core-only", target, hd.string(), kSurround}).status, 0);
+    EXPECT_EQ(ReadFile(target), Join(Surround(), 0, 4) + ReadFile(kSurround));
 }
 
 TEST(CliTest, HelpAndVersion)

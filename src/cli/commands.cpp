@@ -161,7 +161,9 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
             first = i;
             continue;
         }
-        const quarnel::JoinDifference difference = quarnel::CompareForJoin(indexes[*first], indexes[i]);
+        quarnel::JoinDifference difference = quarnel::CompareForJoin(indexes[*first], indexes[i]);
+        if (args.coreOnly)
+            difference.profile = false; // only the cores are joined
         if (!difference.refused() && (!difference.needsConsent() || args.allowMixed))
             continue;
         std::string message = "cannot be joined to " + args.inputs[*first].path + ": " + difference.text;
