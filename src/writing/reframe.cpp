@@ -143,8 +143,12 @@ public:
             if (source == target && source == Packing::Be16) {
                 written = bytes.first(streamBytes);
             } else {
-                UnpackBytes(bytes, source, streamBytes, m_stream);
-                PackBytes(m_stream, target, m_packed);
+                std::span<const unsigned char> stream = bytes.first(streamBytes);
+                if (source != Packing::Be16) {
+                    UnpackBytes(bytes, source, streamBytes, m_stream);
+                    stream = m_stream;
+                }
+                PackBytes(stream, target, m_packed);
                 written = m_packed;
             }
         }
@@ -169,6 +173,33 @@ private:
 
 } // namespace
 
+namespace {
+
+// Swaps the bytes of every 16-bit word, eight bytes at a time.
+void SwapPairs(const unsigned char *from, unsigned char *to, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, from + i, 8);
+        v = (v & 0x00FF00FF00FF00FFULL) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFULL);
+        std::memcpy(to + i, &v, 8);
+    }
+    for (; i + 1 < count; i += 2) {
+        to[i] = from[i + 1];
+        to[i + 1] = from[i];
+    }
+}
+
+// A 14-bit word in 16 bits: bit 13 copied into the top two.
+inline std::uint32_t SignCopied(std::uint32_t word)
+{
+    word &= 0x3FFF;
+    return word | (word & 0x2000) << 1 | (word & 0x2000) << 2;
+}
+
+} // namespace
+
 void PackBytes(std::span<const unsigned char> stream, Packing packing, std::vector<unsigned char> &out)
 {
     out.clear();
@@ -178,25 +209,40 @@ void PackBytes(std::span<const unsigned char> stream, Packing packing, std::vect
     }
     if (packing == Packing::Le16) {
         out.resize((stream.size() + 1) & ~std::size_t{1}, 0);
-        for (std::size_t i = 0; i < stream.size(); ++i)
-            out[i ^ 1] = stream[i];
+        SwapPairs(stream.data(), out.data(), stream.size() & ~std::size_t{1});
+        if (stream.size() % 2 != 0)
+            out[stream.size()] = stream.back();
         return;
     }
     const bool little = packing == Packing::Le14;
     out.resize(static_cast<std::size_t>(PackedSize(static_cast<std::int64_t>(stream.size()), packing)));
     unsigned char *to = out.data();
     const auto emit = [&](std::uint32_t word) {
-        word &= 0x3FFF;
-        if (word & 0x2000)
-            word |= 0xC000;
+        word = SignCopied(word);
         to[little ? 1 : 0] = static_cast<unsigned char>(word >> 8);
         to[little ? 0 : 1] = static_cast<unsigned char>(word);
         to += 2;
     };
+    // Seven bytes make four words; eight are read, so the last seven go below.
+    std::size_t i = 0;
+    for (; i + 8 <= stream.size(); i += 7) {
+        std::uint64_t bits;
+        std::memcpy(&bits, stream.data() + i, 8);
+        bits = __builtin_bswap64(bits) >> 8;
+        std::uint64_t words = (bits >> 42 & 0x3FFF) << 48 | (bits >> 28 & 0x3FFF) << 32 | (bits >> 14 & 0x3FFF) << 16
+                              | (bits & 0x3FFF);
+        const std::uint64_t sign = words & 0x2000200020002000ULL;
+        words |= sign << 1 | sign << 2;
+        if (little)
+            words = (words & 0x00FF00FF00FF00FFULL) << 8 | ((words >> 8) & 0x00FF00FF00FF00FFULL);
+        words = __builtin_bswap64(words);
+        std::memcpy(to, &words, 8);
+        to += 8;
+    }
     std::uint64_t bits = 0;
     int count = 0;
-    for (const unsigned char byte : stream) {
-        bits = bits << 8 | byte;
+    for (; i < stream.size(); ++i) {
+        bits = bits << 8 | stream[i];
         count += 8;
         if (count >= 14) {
             count -= 14;
@@ -216,17 +262,33 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
         return;
     }
     if (packing == Packing::Le16) {
-        for (std::size_t i = 0; i < streamBytes && (i ^ 1) < packed.size(); ++i)
-            out[i] = packed[i ^ 1];
+        const std::size_t whole = std::min(streamBytes, packed.size()) & ~std::size_t{1};
+        SwapPairs(packed.data(), out.data(), whole);
+        if (whole < streamBytes && whole + 1 < packed.size())
+            out[whole] = packed[whole + 1];
         return;
     }
     const bool little = packing == Packing::Le14;
+    const auto word = [&](std::size_t at) -> std::uint64_t {
+        return (little ? packed[at + 1] << 8 | packed[at] : packed[at] << 8 | packed[at + 1]) & 0x3FFF;
+    };
+    // Four words make seven bytes.
+    std::size_t done = 0, i = 0;
+    for (; i + 8 <= packed.size() && done + 7 <= streamBytes; i += 8, done += 7) {
+        std::uint64_t words;
+        std::memcpy(&words, packed.data() + i, 8);
+        if (little)
+            words = (words & 0x00FF00FF00FF00FFULL) << 8 | ((words >> 8) & 0x00FF00FF00FF00FFULL);
+        words = __builtin_bswap64(words);
+        const std::uint64_t bits = (words >> 48 & 0x3FFF) << 42 | (words >> 32 & 0x3FFF) << 28
+                                   | (words >> 16 & 0x3FFF) << 14 | (words & 0x3FFF);
+        const std::uint64_t bytes = __builtin_bswap64(bits << 8);
+        std::memcpy(out.data() + done, &bytes, 7);
+    }
     std::uint64_t bits = 0;
     int count = 0;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i + 1 < packed.size() && done < streamBytes; i += 2) {
-        const unsigned word = little ? packed[i + 1] << 8 | packed[i] : packed[i] << 8 | packed[i + 1];
-        bits = bits << 14 | (word & 0x3FFF);
+    for (; i + 1 < packed.size() && done < streamBytes; i += 2) {
+        bits = bits << 14 | word(i);
         count += 14;
         while (count >= 8 && done < streamBytes) {
             count -= 8;
