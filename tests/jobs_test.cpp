@@ -201,13 +201,22 @@ TEST(ConvertTest, DtsCd)
     EXPECT_EQ(refusal("tone-stereo-768k.dts"), "A DTS CD holds 44100 Hz streams only; this one is 48000 Hz");
     EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
 
+    // A real 44.1 kHz stream of 1234.8 kbit/s, the most a CD's slots hold, made a CD.
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-    const auto probed = Probe((dir / "cd.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
+    const auto encoded = dir / "encoded.dts";
+    ASSERT_NE(RunShell("ffmpeg -v error -f lavfi -i 'sine=frequency=1000:sample_rate=44100:duration=1' -ac 2 "
+                       "-c:a dca -strict -2 -b:a 1234800 '" + encoded.string() + "' && echo ok"),
+              "");
+    const FrameIndex stream = FrameIndex::Measure(encoded);
+    const FramePiece whole{&stream, encoded, 0, stream.frameCount(), 1};
+    quarnel::WriteFrames(dir / "encoded.wav", {&whole, 1}, quarnel::DtsCdFormat(stream, encoded));
+    const auto probed = Probe((dir / "encoded.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
     EXPECT_EQ(probed.at("codec_name"), "dts");
     EXPECT_EQ(probed.at("format_name"), "wav");
     EXPECT_EQ(probed.at("sample_rate"), "44100");
-    EXPECT_NEAR(std::stod(probed.at("duration")), index.duration(), 1e-3);
+    EXPECT_NEAR(std::stod(probed.at("duration")), stream.duration(), 1e-5);
+    EXPECT_EQ(std::filesystem::file_size(dir / "encoded.wav"), 44u + 2048u * static_cast<unsigned>(stream.frameCount()));
 }
 
 TEST(SplitTest, PatternsTakeOneIntegerConversion)
