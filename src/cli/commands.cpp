@@ -3,6 +3,7 @@
 #include "jsonline.h"
 #include "progressline.h"
 
+#include "stream/chapters.h"
 #include "stream/file.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
@@ -10,7 +11,6 @@
 #include "writing/extract.h"
 #include "writing/reframe.h"
 #include "writing/split.h"
-#include "stream/chapters.h"
 
 #include <cmath>
 #include <cstdio>

@@ -714,17 +714,18 @@ std::string StreamProblem::text() const
 std::string StreamSummary::line() const
 {
     std::string text = format;
-    if (!channels.empty())
-        text += " " + channels;
-    if (!coreChannels.empty()) {
-        for (const std::string *part : {&bitDepth, &sampleRate}) {
+    if (!fullChannels.empty()) {
+        text += " " + fullChannels;
+        for (const std::string *part : {&bitDepth, &fullSampleRate}) {
             if (!part->empty())
                 text += " · " + *part;
         }
-        text += " (core " + coreChannels + (bitRate.empty() ? "" : " · " + bitRate) + ")";
+        text += " (core " + channels + (bitRate.empty() ? "" : " · " + bitRate) + ")";
         if (!frames.empty())
             text += " · " + frames;
     } else {
+        if (!channels.empty())
+            text += " " + channels;
         for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
             if (!part->empty())
                 text += " · " + *part;
@@ -747,9 +748,8 @@ StreamSummary FrameIndex::summary() const
     summary.frames = Plural(m_count, "frame", "frames");
     if (fromHeaders() && m_identity.profile != "DTS") {
         summary.format = m_identity.profile;
-        summary.coreChannels = summary.channels;
-        summary.channels = m_identity.channels;
-        summary.sampleRate = RateText(m_identity.sampleRate);
+        summary.fullChannels = m_identity.channels;
+        summary.fullSampleRate = RateText(m_identity.sampleRate);
         if (m_identity.bitsPerSample > 0)
             summary.bitDepth = std::to_string(m_identity.bitsPerSample) + "-bit";
     }

@@ -83,12 +83,12 @@ struct StreamSummary
     std::string sampleRate; // "48000 Hz"; empty when not known
     std::string bitRate;    // "1509 kbit/s"; empty when not known
     std::string frames;     // "188 frames"
-    // Where an extension makes the stream more than its core: the full
-    // stream's depth ("24-bit") and the core's channels ("5.1"). Format,
-    // channels and sample rate are then the full stream's; the bit rate
-    // stays the core's.
+    // Where an extension makes the stream more than its core (the format
+    // then names the profile, "DTS-HD MA"): the full stream's channels
+    // ("7.1"), source bits ("24-bit", empty when not told) and sample rate.
+    std::string fullChannels;
     std::string bitDepth;
-    std::string coreChannels;
+    std::string fullSampleRate;
     // What is unusual about the stream: "DTS-HD", "frame sizes vary",
     // "14-bit little-endian", then the problems' texts.
     std::vector<std::string> notes;
