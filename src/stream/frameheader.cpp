@@ -514,9 +514,12 @@ StreamIdentity IdentifyAs(std::span<const unsigned char> bytes)
         if (extensionPresent) {
             if (extension == 0 || extension == 6) { // XCh, XXCH
                 identity.profile = "DTS-ES";
-                // XCh adds a surround centre; what XXCH adds its own header tells.
-                if (extension == 0 && core->channelMode == 9)
-                    identity.channels = core->lfe ? "6.1" : "6.0";
+                // XCh adds a surround centre; what XXCH adds its own header
+                // tells, deep in the core's audio data, and is not read.
+                if (extension == 0 && core->channelMode >= 2 && core->channelMode < 16) {
+                    const std::string channels = ChannelText(core->channelMode, core->lfe);
+                    identity.channels = std::to_string(std::stoi(channels) + 1) + channels.substr(channels.find('.'));
+                }
             } else if (extension == 2) { // X96
                 identity.profile = "DTS 96/24";
                 identity.sampleRate = core->sampleRate * 2;
