@@ -1,8 +1,9 @@
+#include "support/assets.h"
 #include "support/frames.h"
 #include "support/tempdir.h"
 
 #include "jsonline.h"
-#include "position.h"
+#include "stream/position.h"
 #include "progressline.h"
 
 #include <chrono>
@@ -148,7 +149,8 @@ TEST(CliInfoTest, Json)
                            "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
                            "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
                            "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
-                           "\"problems\": [], \"problem_count\": 0},\n"
+                           "\"profile\": \"DTS\", \"bits_per_sample\": 16, \"full_channels\": \"2.0\", "
+                           "\"full_sample_rate\": 48000, \"problems\": [], \"problem_count\": 0},\n"
                            "  {\"file\": " + nlohmann::json(text.string()).dump()
                          + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\"}\n]\n");
 }
@@ -202,6 +204,9 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
         EXPECT_EQ(json["frame_size_min"], c.minSize);
         EXPECT_EQ(json["frame_size_max"], c.maxSize);
         EXPECT_EQ(json["extension"], c.extension);
+        EXPECT_EQ(json["profile"], "DTS");
+        EXPECT_EQ(json["full_channels"], c.channels);
+        EXPECT_EQ(json["full_sample_rate"], c.rate);
         EXPECT_EQ(json["problems"], nlohmann::json::array());
     }
 
@@ -212,7 +217,8 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
         "size": 3007, "frame_size": 100, "frames": 30, "duration": 0.32, "timecode": "000:00:00:320 (08)",
         "packing": "16-bit big-endian", "first_frame": 0, "sample_rate": null, "channels": null,
         "samples_per_frame": null, "bit_rate": null, "frame_size_min": 100, "frame_size_max": 100,
-        "extension": null, "problems": [], "problem_count": 0})j"));
+        "extension": null, "profile": null, "bits_per_sample": null, "full_channels": null,
+        "full_sample_rate": null, "problems": [], "problem_count": 0})j"));
 }
 
 TEST(CliInfoTest, ListsProblemsWithTheirOffsets)
@@ -386,7 +392,7 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
         {"1:00:00", true, 0, 3600}, {"01:02:03.5", true, 0, 3723.5}, {"100:59:59.999", true, 0, 363599.999},
     };
     for (const auto &c : good) {
-        const auto position = ParsePosition(c.text);
+        const auto position = quarnel::ParsePosition(c.text);
         ASSERT_TRUE(position) << c.text;
         EXPECT_EQ(position->isTime, c.isTime) << c.text;
         EXPECT_EQ(position->frame, c.frame) << c.text;
@@ -394,7 +400,7 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
     }
     for (const char *bad : {"", "x", "1.", ".5", "1:", ":5", "1::2", "1:2:3:4", "1:60", "1:60:00", "1.5:00",
                             "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1", "1 ", "1.2.3", "inf", "nan"})
-        EXPECT_FALSE(ParsePosition(bad)) << '"' << bad << '"';
+        EXPECT_FALSE(quarnel::ParsePosition(bad)) << '"' << bad << '"';
 }
 
 // A time picks the first frame that starts at or after it, by the stream's
@@ -614,7 +620,16 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "out.dts", "-r", "2", "-r", "3", kStereo}, "-r COUNT is given twice for one INPUT"},
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
-        {{"split", kStereo}, "unknown command 'split'"},
+        {{"merge", kStereo}, "unknown command 'merge'"},
+        {{"split", kStereo}, "split needs SOURCE and PATTERN"},
+        {{"split", kStereo, "p%d", "--at", "1", "--every", "2"}, "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
+        {{"split", kStereo, "p%d%d", "--at", "1"}, "PATTERN 'p%d%d' must hold exactly one number conversion such as %02d (%% for a percent sign)"},
+        {{"split", kStereo, "p%d", "--at", "1,x"}, "boundary 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
+        {{"split", kStereo, "p%d", "--every", "0"}, "--every '0' is not a positive frame count or time"},
+        {{"core", kStereo}, "core needs SOURCE and TARGET"},
+        {{"convert", kStereo, "out.dts"}, "convert needs --packing be16|le16|be14|le14 or --dts-cd"},
+        {{"convert", kStereo, "out.dts", "--packing", "be15"}, "packing 'be15' is not be16, le16, be14 or le14"},
+        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"}, "--dts-cd sets the packing, the padding and the WAV file itself"},
         {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
         {{"info", "--force", kStereo}, "unknown option '--force'"},
@@ -679,6 +694,75 @@ TEST(CliVerifyTest, PassesTheSamplesAndFailsOnDamageBetweenFrames)
     r = Cli({"verify", cutShort.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  frames:      187, all decoded\n  problems:    partial frame"), std::string::npos) << r.out;
+}
+
+TEST(CliJobsTest, CoreConvertAndSplit)
+{
+    TempDir dir;
+    const std::string hd = SamplePath("hd-variable-5.1.dts").string();
+    const std::string core = (dir / "core.dts").string();
+    Result r = Cli({"core", hd, core});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto cores = SampleFrames("hd-variable-5.1.dts");
+    std::string expected;
+    for (const std::string &frame : cores)
+        expected += frame.substr(0, 2012);
+    EXPECT_EQ(ReadFile(core), expected);
+    EXPECT_EQ(Cli({"core", hd, core}).err, "quarnel-cli: " + core + ": File exists (use --force to replace it)\n");
+
+    // --core-only of a cut and a join.
+    r = Cli({"cut", "--core-only", hd, (dir / "cut.dts").string(), "10", "12"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "cut.dts"), expected.substr(10 * 2012, 2 * 2012));
+    r = Cli({"join", "--core-only", (dir / "joined.dts").string(), "-r", "2", hd, kSurround});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "joined.dts"), expected + expected + ReadFile(kSurround));
+
+    // To 14-bit little-endian in 2048-byte slots and back.
+    r = Cli({"convert", kStereo, (dir / "le14.dts").string(), "--packing", "le14", "--pad", "2048"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "le14.dts"), 188u * 2048);
+    r = Cli({"convert", kStereo, (dir / "le14.dts").string(), "--packing", "le14", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "le14.dts").string(), (dir / "back.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "back.dts"), ReadFile(kStereo));
+    r = Cli({"convert", kStereo, (dir / "cd.wav").string(), "--dts-cd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A DTS CD holds 44100 Hz streams only; this one is 48000 Hz\n");
+
+    // Split at chapters, each part's rounding said.
+    const auto chapters = dir.write("chapters.txt", "CHAPTER01=00:00:00.000\nCHAPTER02=00:00:01.000\n");
+    const std::string pattern = (dir / "part-%02d.dts").string();
+    r = Cli({"split", kStereo, pattern, "--chapters", chapters.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000000 s)\n"
+                         + (dir / "part-02.dts").string()
+                         + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +0.002667 s)\n");
+    EXPECT_EQ(ReadFile(dir / "part-01.dts") + ReadFile(dir / "part-02.dts"), ReadFile(kStereo));
+    r = Cli({"split", kStereo, pattern, "--at", "50"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "part-01.dts").string() + ": File exists (use --force to replace it)\n"
+                         "quarnel-cli: " + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
+}
+
+TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
+{
+    TempDir dir;
+    std::string lossless;
+    for (std::size_t n = 0; n < 4; ++n)
+        lossless += Surround()[n] + AssetBlock(Asset{0x210, 24, 12, 8, 0x004F}, 400);
+    const auto hd = dir.write("hd.dts", lossless);
+    const std::string target = (dir / "joined.dts").string();
+    Result r = Cli({"info", hd.string()});
+    EXPECT_NE(r.out.find("  DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 4 frames\n"), std::string::npos);
+    r = Cli({"join", target, hd.string(), kSurround});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kSurround + ": cannot be joined to " + hd.string()
+                         + ": profiles differ (DTS-HD MA and DTS) (use --allow-mixed to join them anyway); "
+                           "--core-only joins their cores\n");
+    EXPECT_EQ(Cli({"join", "--core-only", target, hd.string(), kSurround}).status, 0);
+    EXPECT_EQ(ReadFile(target), Join(Surround(), 0, 4) + ReadFile(kSurround));
 }
 
 TEST(CliTest, HelpAndVersion)

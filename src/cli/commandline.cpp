@@ -13,10 +13,12 @@
 namespace {
 
 constexpr char kDescription[] =
-    "Measure, cut and join raw DTS audio streams (files of DTS frames back to back).";
+    "Measure, cut, join, reduce to the core, repack and split raw DTS audio streams (files of DTS frames\n"
+    "back to back).";
 constexpr char kPositions[] =
     "FROM and TO are frame numbers, counted from 0, or times [[H:]M:]S[.fff] such as 1:02.5, 0:02 or 1.0;\n"
-    "a time picks the first frame that starts at or after it.";
+    "a time picks the first frame that starts at or after it. split's boundaries are read alike, and its\n"
+    "chapter FILE may be OGM chapters (CHAPTER01=00:01:02.500), Matroska XML chapters or a CUE sheet.";
 constexpr char kExitStatus[] = "Exit status: 0 on success, 1 when a job fails, 2 on a usage error.";
 
 // Each command's line in the usage, which CLI11 can't derive: join's -r
@@ -124,6 +126,7 @@ CLI::App *AddCutCommand(CLI::App &app, CutArgs &args)
     cut->allow_extras();
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
     cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    cut->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
     cut->add_option("SOURCE", args.source);
     cut->add_option("TARGET", args.target);
     cut->add_option("FROM", args.from);
@@ -150,7 +153,8 @@ public:
         m_command->allow_extras();
         m_command->add_flag("--force", args.force, "replace TARGET if it exists");
         m_command->add_flag("--allow-mixed", args.allowMixed,
-                            "join streams whose sample rates or channels differ");
+                            "join streams whose sample rates, channels or profiles differ");
+        m_command->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
         m_command->add_flag("--full", args.full,
                             "read every frame's header first, so that damaged frames are left out");
         m_repeat = m_command->add_option("-r", m_repeats,
@@ -214,6 +218,79 @@ private:
     static constexpr std::int64_t kNoCount = -1;
 };
 
+CLI::App *AddCoreCommand(CLI::App &app, CoreArgs &args)
+{
+    CLI::App *core = app.add_subcommand("core", "write every frame of SOURCE to TARGET without its DTS-HD extension block");
+    core->allow_extras();
+    core->add_flag("--force", args.force, "replace TARGET if it exists");
+    core->add_option("SOURCE", args.source);
+    core->add_option("TARGET", args.target);
+    return core;
+}
+
+CLI::App *AddConvertCommand(CLI::App &app, ConvertArgs &args)
+{
+    CLI::App *convert = app.add_subcommand("convert", "write the frames of SOURCE to TARGET in another packing");
+    convert->allow_extras();
+    convert->add_flag("--force", args.force, "replace TARGET if it exists");
+    convert->add_option("--packing", args.packing, "the packing to write: be16, le16, be14 or le14")
+        ->type_name("PACKING");
+    convert->add_option("--pad", args.pad, "pad every frame with zeros to SLOT bytes")->type_name("SLOT");
+    convert->add_flag("--wav", args.wav, "wrap the frames in a WAV file of 16-bit stereo PCM");
+    convert->add_flag("--dts-cd", args.dtsCd,
+                      "a DTS CD's WAV: 14-bit little-endian, padded to 4 bytes a sample, 44100 Hz");
+    convert->add_option("SOURCE", args.source);
+    convert->add_option("TARGET", args.target);
+    return convert;
+}
+
+void CheckConvert(const CLI::App &convert, const ConvertArgs &args, const std::vector<std::string> &operands)
+{
+    RefuseUnknownOptions(convert);
+    if (convert.get_option("TARGET")->count() == 0 || !Leftovers(convert).empty() || !operands.empty())
+        throw UsageError("convert needs SOURCE and TARGET");
+    if (args.dtsCd && (!args.packing.empty() || args.pad != 0 || args.wav))
+        throw UsageError("--dts-cd sets the packing, the padding and the WAV file itself");
+    if (!args.dtsCd && args.packing.empty())
+        throw UsageError("convert needs --packing be16|le16|be14|le14 or --dts-cd");
+    if (!args.packing.empty() && args.packing != "be16" && args.packing != "le16" && args.packing != "be14"
+        && args.packing != "le14")
+        throw UsageError("packing '" + args.packing + "' is not be16, le16, be14 or le14");
+    if (args.pad < 0)
+        throw UsageError("--pad SLOT must be a number of bytes");
+}
+
+CLI::App *AddSplitCommand(CLI::App &app, SplitArgs &args)
+{
+    CLI::App *split = app.add_subcommand("split", "write SOURCE in parts named from PATTERN, such as part-%02d.dts");
+    split->allow_extras();
+    split->add_flag("--force", args.force, "replace parts that exist");
+    split->add_option("--at", args.at, "start a part at each of T1,T2,...")->type_name("T1,T2,...");
+    split->add_option("--every", args.every, "start a part every T")->type_name("T");
+    split->add_option("--chapters", args.chapters, "start a part at each chapter of FILE")->type_name("FILE");
+    split->add_option("SOURCE", args.source);
+    split->add_option("PATTERN", args.pattern);
+    return split;
+}
+
+void CheckSplit(const CLI::App &split, const std::vector<std::string> &operands)
+{
+    RefuseUnknownOptions(split);
+    if (split.get_option("PATTERN")->count() == 0 || !Leftovers(split).empty() || !operands.empty())
+        throw UsageError("split needs SOURCE and PATTERN");
+    const int ways = (split.get_option("--at")->count() > 0) + (split.get_option("--every")->count() > 0)
+                     + (split.get_option("--chapters")->count() > 0);
+    if (ways != 1)
+        throw UsageError("split needs one of --at T1,T2,..., --every T and --chapters FILE");
+}
+
+void CheckTwoOperands(const CLI::App &command, const std::vector<std::string> &operands)
+{
+    RefuseUnknownOptions(command);
+    if (command.get_option("TARGET")->count() == 0 || !Leftovers(command).empty() || !operands.empty())
+        throw UsageError(command.get_name() + " needs SOURCE and TARGET");
+}
+
 } // namespace
 
 Request ParseCommandLine(int argc, const char *const *argv)
@@ -232,10 +309,20 @@ Request ParseCommandLine(int argc, const char *const *argv)
     CLI::App *cutCommand = AddCutCommand(app, cut);
     JoinCommand joinCommand(app, join);
     CLI::App *verifyCommand = AddVerifyCommand(app, verify);
+    CoreArgs core;
+    ConvertArgs convert;
+    SplitArgs split;
+    CLI::App *coreCommand = AddCoreCommand(app, core);
+    CLI::App *convertCommand = AddConvertCommand(app, convert);
+    CLI::App *splitCommand = AddSplitCommand(app, split);
     const std::vector<Synopsis> synopses = {
         {infoCommand, "info [--json] [--full] FILE..."},
-        {cutCommand, "cut [--force] [--full] SOURCE TARGET FROM TO"},
-        {joinCommand.command(), "join [--force] [--allow-mixed] [--full] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+        {cutCommand, "cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO"},
+        {joinCommand.command(),
+         "join [--force] [--allow-mixed] [--full] [--core-only] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]..."},
+        {coreCommand, "core [--force] SOURCE TARGET"},
+        {convertCommand, "convert [--force] SOURCE TARGET (--packing PACKING [--pad SLOT] [--wav] | --dts-cd)"},
+        {splitCommand, "split [--force] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)"},
         {verifyCommand, "verify [--json] FILE..."},
     };
     try {
@@ -279,6 +366,18 @@ Request ParseCommandLine(int argc, const char *const *argv)
     if (cutCommand->parsed()) {
         CheckCut(*cutCommand, operands);
         return cut;
+    }
+    if (coreCommand->parsed()) {
+        CheckTwoOperands(*coreCommand, operands);
+        return core;
+    }
+    if (convertCommand->parsed()) {
+        CheckConvert(*convertCommand, convert, operands);
+        return convert;
+    }
+    if (splitCommand->parsed()) {
+        CheckSplit(*splitCommand, operands);
+        return split;
     }
     joinCommand.check(operands);
     return join;

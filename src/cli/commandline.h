@@ -37,6 +37,7 @@ struct CutArgs
     std::string to;
     bool force = false;
     bool full = false; // measure every frame first, so that damage is left out
+    bool coreOnly = false;
 };
 
 struct JoinInput
@@ -50,8 +51,37 @@ struct JoinArgs
     std::string target;
     std::vector<JoinInput> inputs;
     bool force = false;
-    bool allowMixed = false; // join streams of different sample rates or channels
+    bool allowMixed = false; // join streams of different sample rates, channels or profiles
+    bool coreOnly = false;
     bool full = false;
+};
+
+struct CoreArgs
+{
+    std::string source;
+    std::string target;
+    bool force = false;
+};
+
+struct ConvertArgs
+{
+    std::string source;
+    std::string target;
+    std::string packing;   // be16, le16, be14, le14; empty with dtsCd
+    std::int64_t pad = 0;  // slot bytes; 0 for none
+    bool wav = false;
+    bool dtsCd = false;
+    bool force = false;
+};
+
+struct SplitArgs
+{
+    std::string source;
+    std::string pattern;
+    std::string at;       // T1,T2,... as typed
+    std::string every;    // T
+    std::string chapters; // FILE
+    bool force = false;
 };
 
 // Text for standard output and nothing else to do: --help, --version.
@@ -60,7 +90,7 @@ struct PrintArgs
     std::string text;
 };
 
-using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs>;
+using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs>;
 
 // Reads the command line (the program's name first, as in main's argv).
 // Throws UsageError.

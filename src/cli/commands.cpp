@@ -1,14 +1,17 @@
 #include "commands.h"
 
 #include "jsonline.h"
-#include "position.h"
 #include "progressline.h"
 
+#include "stream/chapters.h"
 #include "stream/file.h"
 #include "stream/ioerror.h"
+#include "stream/position.h"
 #include "writing/concatenate.h"
 #include "writing/extract.h"
 #include "writing/joinrules.h"
+#include "writing/reframe.h"
+#include "writing/split.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,8 @@
 namespace {
 
 using quarnel::FrameIndex;
+using quarnel::ParsePosition;
+using quarnel::StreamPosition;
 using std::filesystem::path;
 
 // Why a file is no stream, for each of the sync-distance probe's failure codes.
@@ -139,7 +144,7 @@ void PrintInfoText(const path &file, const FrameIndex &index)
 }
 
 // Measures each of files, reporting every one that is not a stream.
-std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files, bool full)
+std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files, bool full = false)
 {
     std::vector<FrameIndex> indexes;
     bool ok = true;
@@ -202,6 +207,8 @@ std::string DifferenceText(const quarnel::JoinDifference &difference)
                std::to_string(difference.sampleRates.second) + " Hz");
     if (difference.channels)
         differ("channels", difference.channelArrangements.first, difference.channelArrangements.second);
+    if (difference.profile)
+        differ("profiles", difference.profiles.first, difference.profiles.second);
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : ", ") + parts[i];
@@ -215,12 +222,15 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
     std::vector<const FrameIndex *> written;
     for (std::size_t i = 0; i < indexes.size(); ++i)
         written.push_back(args.inputs[i].repeats == 0 ? nullptr : &indexes[i]);
-    const auto conflicts = quarnel::FindJoinConflicts(written, args.allowMixed);
+    // Of the cores alone, profiles don't matter.
+    const auto conflicts = quarnel::FindJoinConflicts(written, args.allowMixed, args.coreOnly);
     for (const quarnel::JoinConflict &conflict : conflicts) {
         std::string message = "cannot be joined to " + args.inputs[conflict.first].path + ": "
                               + DifferenceText(conflict.difference);
         if (!conflict.difference.refused())
             message += " (use --allow-mixed to join them anyway)";
+        if (conflict.difference.profile)
+            message += "; --core-only joins their cores";
         PrintError(args.inputs[conflict.second].path, message);
     }
     return conflicts.empty();
@@ -261,8 +271,19 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
         {"frame_size_min", index.minFrameSize()},
         {"frame_size_max", index.maxFrameSize()},
         {"extension", nullptr},
+        {"profile", nullptr},
+        {"bits_per_sample", nullptr},
+        {"full_channels", nullptr},
+        {"full_sample_rate", nullptr},
         {"problems", nlohmann::ordered_json::array()},
     };
+    if (const auto identity = index.identity()) {
+        json["profile"] = identity->profile;
+        if (identity->bitsPerSample > 0)
+            json["bits_per_sample"] = identity->bitsPerSample;
+        json["full_channels"] = identity->channels;
+        json["full_sample_rate"] = identity->sampleRate;
+    }
     if (const auto rate = index.sampleRate())
         json["sample_rate"] = *rate;
     if (const auto channels = index.channels())
@@ -344,6 +365,14 @@ int RunCut(const CutArgs &args)
         return 1;
 
     Progress progress("writing " + args.target);
+    if (args.coreOnly) {
+        quarnel::FrameFormat format;
+        format.coreOnly = true;
+        const quarnel::FramePiece piece{&index, args.source, static_cast<std::int32_t>(first),
+                                        static_cast<std::int32_t>(end - first), 1};
+        quarnel::WriteFrames(args.target, {&piece, 1}, format, progress.callback(), Replacing(args.force));
+        return 0;
+    }
     quarnel::ExtractFrameRange(index, args.source, args.target, static_cast<std::int32_t>(first),
                                static_cast<std::int32_t>(end - first), progress.callback(), Replacing(args.force));
     return 0;
@@ -362,6 +391,17 @@ int RunJoin(const JoinArgs &args)
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
+    if (args.coreOnly) {
+        std::vector<quarnel::FramePiece> pieces;
+        for (std::size_t i = 0; i < args.inputs.size(); ++i)
+            pieces.push_back({&(*indexes)[i], paths[i], 0, (*indexes)[i].frameCount(), args.inputs[i].repeats});
+        quarnel::FrameFormat format;
+        format.coreOnly = true;
+        Progress progress("writing " + args.target);
+        quarnel::WriteFrames(args.target, pieces, format, progress.callback(), Replacing(args.force));
+        return 0;
+    }
+
     std::vector<quarnel::JoinEntry> entries;
     std::vector<const FrameIndex *> streams;
     for (std::size_t i = 0; i < args.inputs.size(); ++i) {
@@ -371,5 +411,119 @@ int RunJoin(const JoinArgs &args)
     }
     Progress progress("writing " + args.target);
     quarnel::ConcatenateEntries(args.target, entries, streams, progress.callback(), Replacing(args.force));
+    return 0;
+}
+
+namespace {
+
+// Writes a whole stream's frames to TARGET as format says.
+int RewriteStream(const std::string &source, const std::string &target, bool force, const quarnel::FrameFormat &format,
+                  bool dtsCd = false)
+{
+    const auto indexes = MeasureAll({source});
+    if (!indexes)
+        return 1;
+    const FrameIndex &index = indexes->front();
+    const quarnel::FrameFormat written = dtsCd ? quarnel::DtsCdFormat(index, source) : format;
+    if (!TargetMayBeWritten(target, force))
+        return 1;
+    Progress progress("writing " + target);
+    const quarnel::FramePiece piece{&index, source, 0, index.frameCount(), 1};
+    quarnel::WriteFrames(target, {&piece, 1}, written, progress.callback(), Replacing(force));
+    return 0;
+}
+
+std::optional<quarnel::Packing> PackingOf(const std::string &name)
+{
+    using quarnel::Packing;
+    if (name == "be16")
+        return Packing::Be16;
+    if (name == "le16")
+        return Packing::Le16;
+    if (name == "be14")
+        return Packing::Be14;
+    if (name == "le14")
+        return Packing::Le14;
+    return std::nullopt;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+} // namespace
+
+int RunCore(const CoreArgs &args)
+{
+    quarnel::FrameFormat format;
+    format.coreOnly = true;
+    return RewriteStream(args.source, args.target, args.force, format);
+}
+
+int RunConvert(const ConvertArgs &args)
+{
+    quarnel::FrameFormat format;
+    format.packing = PackingOf(args.packing);
+    format.slot = args.pad;
+    format.wav = args.wav;
+    return RewriteStream(args.source, args.target, args.force, format, args.dtsCd);
+}
+
+int RunSplit(const SplitArgs &args)
+{
+    const auto pattern = quarnel::PartPattern::Parse(args.pattern);
+    if (!pattern)
+        throw UsageError("PATTERN '" + args.pattern
+                         + "' must hold exactly one number conversion such as %02d (%% for a percent sign)");
+    std::vector<StreamPosition> boundaries;
+    std::optional<StreamPosition> every;
+    constexpr char kForms[] = "is not a frame number or a time [[H:]M:]S[.fff]";
+    if (!args.at.empty()) {
+        for (std::size_t start = 0; start <= args.at.size();) {
+            std::size_t comma = args.at.find(',', start);
+            if (comma == std::string::npos)
+                comma = args.at.size();
+            const std::string text = args.at.substr(start, comma - start);
+            const auto position = ParsePosition(text);
+            if (!position)
+                throw UsageError("boundary '" + text + "' " + kForms);
+            boundaries.push_back(*position);
+            start = comma + 1;
+        }
+    }
+    if (!args.every.empty()) {
+        every = ParsePosition(args.every);
+        if (!every || (every->isTime ? !(every->seconds > 0) : every->frame <= 0))
+            throw UsageError("--every '" + args.every + "' is not a positive frame count or time");
+    }
+
+    const auto indexes = MeasureAll({args.source});
+    if (!indexes)
+        return 1;
+    const FrameIndex &index = indexes->front();
+    if (!args.chapters.empty()) {
+        for (const double seconds : quarnel::ReadChapters(args.chapters))
+            boundaries.push_back({true, 0, seconds});
+    }
+    if (every)
+        boundaries = quarnel::EveryBoundary(index, *every);
+    const std::vector<quarnel::SplitPart> parts = quarnel::PlanSplit(index, boundaries, *pattern);
+    bool ok = true;
+    for (const quarnel::SplitPart &part : parts)
+        ok = TargetMayBeWritten(part.path, args.force) && ok;
+    if (!ok)
+        return 1;
+
+    Progress progress("writing " + args.pattern);
+    quarnel::WriteSplit(index, args.source, parts, progress.callback(), Replacing(args.force));
+    // Each part, and how far its start moved to reach a frame.
+    for (const quarnel::SplitPart &part : parts) {
+        std::printf("%s: frames %d to %d, from %s s (%s s asked, +%s s)\n", part.path.c_str(), part.from,
+                    part.from + part.count, Seconds(part.startSeconds).c_str(), Seconds(part.askedSeconds).c_str(),
+                    Seconds(part.startSeconds - part.askedSeconds).c_str());
+    }
     return 0;
 }

@@ -24,6 +24,9 @@ int RunVerify(const VerifyArgs &args);
 // A stream's index measured as the commands measure it (showing progress
 // on a terminal), or why the file is no stream.
 std::variant<quarnel::FrameIndex, std::string> MeasureStream(const std::filesystem::path &file, bool full);
+int RunCore(const CoreArgs &args);
+int RunConvert(const ConvertArgs &args);
+int RunSplit(const SplitArgs &args);
 
 // "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
 // "quarnel-cli: MESSAGE".

@@ -1,4 +1,4 @@
-// quarnel-cli: measure, cut and join raw DTS streams from the command line.
+// quarnel-cli: measure, cut, join, reduce, repack and split raw DTS streams from the command line.
 
 #include "commandline.h"
 #include "commands.h"
@@ -26,6 +26,12 @@ int Run(const Request &request)
         return RunCut(*cut);
     if (const auto *verify = std::get_if<VerifyArgs>(&request))
         return RunVerify(*verify);
+    if (const auto *core = std::get_if<CoreArgs>(&request))
+        return RunCore(*core);
+    if (const auto *convert = std::get_if<ConvertArgs>(&request))
+        return RunConvert(*convert);
+    if (const auto *split = std::get_if<SplitArgs>(&request))
+        return RunSplit(*split);
     return RunJoin(std::get<JoinArgs>(request));
 }
 

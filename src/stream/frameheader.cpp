@@ -1,6 +1,7 @@
 #include "stream/frameheader.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace quarnel {
 
@@ -329,6 +330,276 @@ bool CheckExtensionAs(std::span<const unsigned char> bytes, const FrameHeader &h
 }
 
 } // namespace
+
+namespace {
+
+// Reads big-endian bit fields of stream bytes; past their end it reads zeros
+// and remembers that it ran out.
+template <class Bytes>
+class BitReader
+{
+public:
+    BitReader(const Bytes &bytes, std::size_t byte) : m_bytes(bytes), m_bit(byte * 8) {}
+
+    std::uint32_t get(int count)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++m_bit) {
+            const std::size_t byte = m_bit / 8;
+            if (byte >= m_bytes.size()) {
+                m_overrun = true;
+                value <<= 1;
+                continue;
+            }
+            value = value << 1 | ((m_bytes.at(byte) >> (7 - m_bit % 8)) & 1);
+        }
+        return value;
+    }
+    bool flag() { return get(1) != 0; }
+    void skip(std::size_t count) { m_bit += count; }
+    bool overrun() const { return m_overrun || m_bit > m_bytes.size() * 8; }
+    std::size_t bit() const { return m_bit; }
+
+private:
+    const Bytes &m_bytes;
+    std::size_t m_bit;
+    bool m_overrun = false;
+};
+
+// The coding components of an asset, as its descriptor's extension mask has them.
+enum : std::uint32_t {
+    kAssetCore = 0x010,
+    kAssetXbr = 0x020,
+    kAssetXxch = 0x040,
+    kAssetX96 = 0x080,
+    kAssetLbr = 0x100,
+    kAssetXll = 0x200,
+};
+
+// Channels of a speaker activity mask: pairs count two; LFE1 and LFE2 are
+// the ".1".
+std::string SpeakerText(std::uint32_t mask)
+{
+    constexpr std::uint32_t kPairs = 0x0002 | 0x0004 | 0x0020 | 0x0040 | 0x0200 | 0x0400 | 0x0800 | 0x2000 | 0x8000;
+    constexpr std::uint32_t kLfe = 0x0008 | 0x1000;
+    const int lfe = std::popcount(mask & kLfe);
+    const int main = std::popcount(mask & ~kLfe & 0xFFFF) + std::popcount(mask & kPairs);
+    return std::to_string(main) + "." + std::to_string(lfe);
+}
+
+int SpeakerCount(std::uint32_t mask)
+{
+    constexpr std::uint32_t kPairs = 0x0002 | 0x0004 | 0x0020 | 0x0040 | 0x0200 | 0x0400 | 0x0800 | 0x2000 | 0x8000;
+    return std::popcount(mask) + std::popcount(mask & kPairs);
+}
+
+struct AssetFacts
+{
+    std::uint32_t components = 0; // extension mask
+    int bitsPerSample = 0;
+    int sampleRate = 0;
+    std::string channels;
+};
+
+// The first asset of the extension substream header at byte `at`; none
+// where the header is cut short or holds what this reading doesn't follow.
+template <class Bytes>
+std::optional<AssetFacts> ReadAsset(const Bytes &b, std::size_t at)
+{
+    static constexpr int kAssetRates[16] = {8000,  16000, 32000,  64000,  128000, 22050, 44100,  88200,
+                                            176400, 352800, 12000, 24000, 48000, 96000, 192000, 384000};
+    BitReader r(b, at);
+    r.skip(32 + 8);
+    const int index = static_cast<int>(r.get(2));
+    const bool wide = r.flag();
+    const std::size_t headerBytes = r.get(wide ? 12 : 8) + 1;
+    const int sizeBits = wide ? 20 : 16;
+    r.get(sizeBits);
+    if (at + headerBytes > b.size())
+        return std::nullopt;
+
+    AssetFacts asset;
+    const bool staticFields = r.flag();
+    bool mixing = false;
+    int mixConfigs = 0;
+    int mixChannels[4] = {};
+    int assets = 1;
+    if (staticFields) {
+        r.skip(2 + 3); // reference clock, frame duration
+        if (r.flag())
+            r.skip(36); // time code
+        const int presentations = static_cast<int>(r.get(3)) + 1;
+        assets = static_cast<int>(r.get(3)) + 1;
+        int active[8] = {};
+        for (int i = 0; i < presentations; ++i)
+            active[i] = static_cast<int>(r.get(index + 1));
+        for (int i = 0; i < presentations; ++i)
+            r.skip(static_cast<std::size_t>(std::popcount(static_cast<unsigned>(active[i]))) * 8);
+        mixing = r.flag();
+        if (mixing) {
+            r.skip(2);
+            const int maskBits = (static_cast<int>(r.get(2)) + 1) * 4;
+            mixConfigs = static_cast<int>(r.get(2)) + 1;
+            for (int i = 0; i < mixConfigs; ++i)
+                mixChannels[i] = SpeakerCount(r.get(maskBits));
+        }
+    }
+    for (int i = 0; i < assets; ++i)
+        r.get(sizeBits);
+
+    // The first asset's descriptor.
+    r.skip(9 + 3); // its size, its index
+    bool embeddedStereo = false, embedded6 = false;
+    int channelsTotal = 0;
+    if (staticFields) {
+        if (r.flag())
+            r.skip(4); // asset type
+        if (r.flag())
+            r.skip(24); // language
+        if (r.flag())
+            r.skip((r.get(10) + 1) * 8); // text
+        asset.bitsPerSample = static_cast<int>(r.get(5)) + 1;
+        asset.sampleRate = kAssetRates[r.get(4)];
+        channelsTotal = static_cast<int>(r.get(8)) + 1;
+        asset.channels = std::to_string(channelsTotal) + " channels";
+        if (r.flag()) { // channels map one to one to speakers
+            embeddedStereo = channelsTotal > 2 && r.flag();
+            embedded6 = channelsTotal > 6 && r.flag();
+            int maskBits = 0;
+            if (r.flag()) {
+                maskBits = (static_cast<int>(r.get(2)) + 1) * 4;
+                asset.channels = SpeakerText(r.get(maskBits));
+            }
+            const int remapSets = static_cast<int>(r.get(3));
+            if (remapSets > 0 && maskBits == 0)
+                return std::nullopt;
+            int speakers[8] = {};
+            for (int i = 0; i < remapSets; ++i)
+                speakers[i] = SpeakerCount(r.get(maskBits));
+            for (int i = 0; i < remapSets; ++i) {
+                const int decoded = static_cast<int>(r.get(5)) + 1;
+                for (int j = 0; j < speakers[i]; ++j)
+                    r.skip(static_cast<std::size_t>(std::popcount(r.get(decoded))) * 5);
+            }
+        } else {
+            r.skip(3); // representation type
+        }
+    }
+    const bool drc = r.flag();
+    if (drc)
+        r.skip(8);
+    if (r.flag())
+        r.skip(5); // dialogue normalisation
+    if (drc && embeddedStereo)
+        r.skip(8);
+    if (mixing && r.flag()) {
+        r.skip(1 + 6);
+        r.skip(r.get(2) == 3 ? 8 : 3);
+        if (r.flag()) {
+            for (int i = 0; i < mixConfigs; ++i)
+                r.skip(6 * static_cast<std::size_t>(mixChannels[i]));
+        } else {
+            r.skip(6 * static_cast<std::size_t>(mixConfigs));
+        }
+        const int mixed = channelsTotal + (embedded6 ? 6 : 0) + (embeddedStereo ? 2 : 0);
+        for (int i = 0; i < mixConfigs; ++i) {
+            if (mixChannels[i] == 0)
+                return std::nullopt;
+            for (int j = 0; j < mixed; ++j)
+                r.skip(static_cast<std::size_t>(std::popcount(r.get(mixChannels[i]))) * 6);
+        }
+    }
+    switch (r.get(2)) { // coding mode
+    case 0:
+        asset.components = r.get(12);
+        break;
+    case 1:
+        asset.components = kAssetXll;
+        break;
+    case 2:
+        asset.components = kAssetLbr;
+        break;
+    default:
+        asset.components = 0; // auxiliary coding
+        break;
+    }
+    if (r.overrun() || r.bit() > (at + headerBytes) * 8)
+        return std::nullopt;
+    return asset;
+}
+
+template <Packing P>
+StreamIdentity IdentifyAs(std::span<const unsigned char> bytes)
+{
+    const Unpacked<P> b(bytes);
+    StreamIdentity identity;
+    std::size_t block = 0;
+    if (HasSync<P>(bytes) && b.size() >= kCoreHeaderBytes) {
+        const std::optional<CoreHeader> core = ParseCore(b);
+        if (!core)
+            return identity;
+        identity.sampleRate = core->sampleRate;
+        identity.channels = ChannelText(core->channelMode, core->lfe);
+        BitReader r(b, 10);
+        const int extension = static_cast<int>(r.get(3));
+        const bool extensionPresent = r.flag();
+        r.skip(1 + 2 + 1 + (core->crcPresent ? 16 : 0) + 1 + 4 + 2); // through CHIST
+        const int pcmr = static_cast<int>(r.get(3));
+        static constexpr int kPcmBits[8] = {16, 16, 20, 20, 0, 24, 24, 0};
+        if (!r.overrun())
+            identity.bitsPerSample = kPcmBits[pcmr];
+        if (extensionPresent) {
+            if (extension == 0 || extension == 6) { // XCh, XXCH
+                identity.profile = "DTS-ES";
+                // XCh adds a surround centre; what XXCH adds its own header
+                // tells, deep in the core's audio data, and is not read.
+                if (extension == 0 && core->channelMode >= 2 && core->channelMode < 16) {
+                    const std::string channels = ChannelText(core->channelMode, core->lfe);
+                    identity.channels = std::to_string(std::stoi(channels) + 1) + channels.substr(channels.find('.'));
+                }
+            } else if (extension == 2) { // X96
+                identity.profile = "DTS 96/24";
+                identity.sampleRate = core->sampleRate * 2;
+            }
+        }
+        block = (static_cast<std::size_t>(core->size) + 3) & ~std::size_t{3};
+    }
+    if (b.size() < block + kExtensionFieldBytes || !HasExtensionSync(b, block))
+        return identity;
+    const std::optional<AssetFacts> asset = ReadAsset(b, block);
+    if (!asset)
+        return identity;
+    if (asset->components & kAssetXll)
+        identity.profile = "DTS-HD MA";
+    else if (asset->components & (kAssetXbr | kAssetXxch | kAssetX96))
+        identity.profile = "DTS-HD HRA";
+    else if (asset->components & kAssetLbr)
+        identity.profile = "DTS Express";
+    if (asset->bitsPerSample > 0)
+        identity.bitsPerSample = asset->bitsPerSample;
+    if (asset->sampleRate > 0)
+        identity.sampleRate = asset->sampleRate;
+    if (!asset->channels.empty())
+        identity.channels = asset->channels;
+    return identity;
+}
+
+} // namespace
+
+StreamIdentity IdentifyFrame(std::span<const unsigned char> bytes, Packing packing)
+{
+    switch (packing) {
+    case Packing::Be16:
+        return IdentifyAs<Packing::Be16>(bytes);
+    case Packing::Le16:
+        return IdentifyAs<Packing::Le16>(bytes);
+    case Packing::Be14:
+        return IdentifyAs<Packing::Be14>(bytes);
+    case Packing::Le14:
+        return IdentifyAs<Packing::Le14>(bytes);
+    }
+    return {};
+}
 
 HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd,
                            ExtensionCheck check)

@@ -126,6 +126,26 @@ enum class ExtensionCheck {
     Deferred,
 };
 
+// What a stream is beyond its core's figures: its profile, named as ffprobe
+// names it, and the full stream's figures, which an extension (XCh, X96, a
+// DTS-HD asset) may raise above the core's.
+struct StreamIdentity
+{
+    std::string profile = "DTS"; // "DTS", "DTS-ES", "DTS 96/24", "DTS-HD HRA", "DTS-HD MA", "DTS Express"
+    int bitsPerSample = 0;       // of the source PCM; 0 when neither header tells
+    std::string channels;        // "7.1"; "8 channels" without a speaker mask
+    int sampleRate = 0;          // Hz
+
+    bool operator==(const StreamIdentity &) const = default;
+};
+
+// Identifies the frame that begins at bytes[0] in the given packing from its
+// core header's extension fields (EXT_AUDIO_ID, EXT_AUDIO, PCMR) and the
+// first asset descriptor of an extension substream header after the core
+// (or at bytes[0] in a frame without a core). What cannot be read is taken
+// from the core, so a plain DTS frame gives its own figures.
+StreamIdentity IdentifyFrame(std::span<const unsigned char> bytes, Packing packing);
+
 // Reads the frame that begins at bytes[0] in the given packing. atEnd says
 // the file ends where the bytes do; otherwise bytes too few to decide give
 // Truncated. An extension block counts as part of the frame only when it

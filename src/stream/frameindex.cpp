@@ -165,6 +165,11 @@ std::optional<double> FrameIndex::bitRate() const
     return std::round(static_cast<double>(bits / 100)) / 10;
 }
 
+std::optional<StreamIdentity> FrameIndex::identity() const
+{
+    return fromHeaders() ? std::optional(m_identity) : std::nullopt;
+}
+
 double FrameIndex::startTime(std::int32_t n) const
 {
     if (m_segments.empty())
@@ -254,11 +259,22 @@ std::string StreamProblem::text() const
 std::string StreamSummary::line() const
 {
     std::string text = format;
-    if (!channels.empty())
-        text += " " + channels;
-    for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
-        if (!part->empty())
-            text += " · " + *part;
+    if (!fullChannels.empty()) {
+        text += " " + fullChannels;
+        for (const std::string *part : {&bitDepth, &fullSampleRate}) {
+            if (!part->empty())
+                text += " · " + *part;
+        }
+        text += " (core " + channels + (bitRate.empty() ? "" : " · " + bitRate) + ")";
+        if (!frames.empty())
+            text += " · " + frames;
+    } else {
+        if (!channels.empty())
+            text += " " + channels;
+        for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
+            if (!part->empty())
+                text += " · " + *part;
+        }
     }
     for (std::size_t i = 0; i < notes.size(); ++i)
         text += (i == 0 ? " · " : ", ") + notes[i];
@@ -275,8 +291,15 @@ StreamSummary FrameIndex::summary() const
     if (const auto kbit = bitRate())
         summary.bitRate = KbitText(*kbit);
     summary.frames = Plural(m_count, "frame", "frames");
+    if (fromHeaders() && m_identity.profile != "DTS") {
+        summary.format = m_identity.profile;
+        summary.fullChannels = m_identity.channels;
+        summary.fullSampleRate = RateText(m_identity.sampleRate);
+        if (m_identity.bitsPerSample > 0)
+            summary.bitDepth = std::to_string(m_identity.bitsPerSample) + "-bit";
+    }
 
-    if (m_extension)
+    if (m_extension && !summary.format.starts_with("DTS-HD"))
         summary.notes.emplace_back("DTS-HD");
     if (sizesVary())
         summary.notes.emplace_back("frame sizes vary");

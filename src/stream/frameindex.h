@@ -92,6 +92,12 @@ struct StreamSummary
     std::string sampleRate; // "48000 Hz"; empty when not known
     std::string bitRate;    // "1509 kbit/s"; empty when not known
     std::string frames;     // "188 frames"
+    // Where an extension makes the stream more than its core (the format
+    // then names the profile, "DTS-HD MA"): the full stream's channels
+    // ("7.1"), source bits ("24-bit", empty when not told) and sample rate.
+    std::string fullChannels;
+    std::string bitDepth;
+    std::string fullSampleRate;
     // What is unusual about the stream: "DTS-HD", "frame sizes vary",
     // "14-bit little-endian", then the problems' texts.
     std::vector<std::string> notes;
@@ -100,8 +106,9 @@ struct StreamSummary
     // note, "2 more problems".
     static constexpr std::size_t kNamedProblems = 3;
 
-    // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", then " · " and the
-    // notes separated by ", ".
+    // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", or with an extension
+    // "DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 188 frames",
+    // then " · " and the notes separated by ", ".
     std::string line() const;
 };
 
@@ -170,6 +177,8 @@ public:
     // none when the header gives an open, variable or lossless rate, or the
     // core's size changes.
     std::optional<double> bitRate() const;
+    // The profile and the full stream's figures, from the first frame.
+    std::optional<StreamIdentity> identity() const;
 
     // Seconds from the start to the start of frame n, 0 <= n <= frameCount():
     // the samples before it over their rate, summed exactly.
@@ -251,6 +260,7 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> m_blockSizes;
     std::vector<Segment> m_segments;
     CoreHeader m_core;       // of the first frame
+    StreamIdentity m_identity; // likewise
     bool m_extension = false;
     bool m_coreVaries = false;
     std::vector<StreamProblem> m_problems;

@@ -156,6 +156,8 @@ public:
             m.m_problems.push_back(std::move(problem));
     }
 
+    void identify(StreamIdentity identity) { m.m_identity = std::move(identity); }
+
     bool empty() const { return m_total == 0; }
     Packing lastPacking() const { return m_lastPacking; }
 
@@ -565,6 +567,9 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
 
     FrameIndex index;
     FrameIndexBuilder builder(index, source.size(), source.path());
+    const auto frameBytes = static_cast<std::size_t>(first->header.fileSize);
+    const auto firstBytes = window.at(first->offset, frameBytes);
+    builder.identify(IdentifyFrame(firstBytes.first(std::min(firstBytes.size(), frameBytes)), first->header.packing));
 
     const std::int64_t count = (window.size() - first->offset) / first->header.fileSize;
     // Each sample reads one frame and the first bytes after it (enough to see

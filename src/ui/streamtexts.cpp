@@ -88,6 +88,10 @@ QString TStreamTexts::Difference(const quarnel::JoinDifference &difference)
         parts.append(tr("channels differ (%1 and %2)")
                          .arg(ChannelsText(difference.channelArrangements.first),
                               ChannelsText(difference.channelArrangements.second)));
+    if (difference.profile)
+        parts.append(tr("profiles differ (%1 and %2)")
+                         .arg(QString::fromStdString(difference.profiles.first),
+                              QString::fromStdString(difference.profiles.second)));
     return List(parts);
 }
 

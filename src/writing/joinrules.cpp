@@ -26,10 +26,16 @@ JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
         difference.channels = true;
         difference.channelArrangements = {std::move(*firstChannels), std::move(*secondChannels)};
     }
+    auto firstIdentity = first.identity(), secondIdentity = second.identity();
+    if (firstIdentity && secondIdentity && firstIdentity->profile != secondIdentity->profile) {
+        difference.profile = true;
+        difference.profiles = {std::move(firstIdentity->profile), std::move(secondIdentity->profile)};
+    }
     return difference;
 }
 
-std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed)
+std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed,
+                                            bool coreOnly)
 {
     std::vector<JoinConflict> conflicts;
     for (std::size_t second = 0; second < streams.size(); ++second) {
@@ -40,6 +46,8 @@ std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> s
             if (!streams[first])
                 continue;
             JoinDifference difference = CompareForJoin(*streams[first], *streams[second]);
+            if (coreOnly)
+                difference.profile = false;
             if (difference.refused()) {
                 found = JoinConflict{first, second, std::move(difference)};
                 break;

@@ -24,14 +24,16 @@ struct JoinDifference
     bool packing = false;    // never joined: nothing could read the result
     bool sampleRate = false; // joined only when the user allows it
     bool channels = false;   // likewise
+    bool profile = false;    // likewise: "DTS-HD MA" and "DTS"
     // What the first and the second stream have where they differ.
     std::pair<Packing, Packing> packings{};
     std::pair<int, int> sampleRates{};
     std::pair<std::string, std::string> channelArrangements; // "5.1"
+    std::pair<std::string, std::string> profiles;            // "DTS-HD MA"
 
-    bool differs() const { return packing || sampleRate || channels; }
+    bool differs() const { return packing || sampleRate || channels || profile; }
     bool refused() const { return packing; }
-    bool needsConsent() const { return !packing && (sampleRate || channels); }
+    bool needsConsent() const { return !packing && (sampleRate || channels || profile); }
 };
 
 // Compares what both streams' headers say; what one of them doesn't know
@@ -51,8 +53,10 @@ struct JoinConflict
 // counts as the same and so no single input can stand for the others. For
 // each input, at most one conflict: with the first earlier input it is
 // refused with, else the first it needs consent for (none when mixed
-// streams are allowed). Null inputs are not written and take no part.
-std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed);
+// streams are allowed). Null inputs are not written and take no part. Where
+// only the cores are written, profiles don't count.
+std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed,
+                                            bool coreOnly = false);
 
 // How many times an input is written in a row.
 inline constexpr std::int64_t kMinRepeatCount = 0;

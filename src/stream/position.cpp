@@ -1,8 +1,10 @@
-#include "position.h"
+#include "stream/position.h"
 
 #include <charconv>
 #include <limits>
 #include <vector>
+
+namespace quarnel {
 
 namespace {
 
@@ -42,6 +44,8 @@ std::optional<double> ParseSeconds(std::string_view text)
     return value;
 }
 
+} // namespace
+
 std::optional<double> ParseTime(std::string_view text)
 {
     std::vector<std::string_view> fields;
@@ -71,8 +75,6 @@ std::optional<double> ParseTime(std::string_view text)
     return total;
 }
 
-} // namespace
-
 std::optional<StreamPosition> ParsePosition(std::string_view text)
 {
     if (text.find_first_of(":.") == std::string_view::npos) {
@@ -86,3 +88,5 @@ std::optional<StreamPosition> ParsePosition(std::string_view text)
         return std::nullopt;
     return StreamPosition{true, 0, *seconds};
 }
+
+} // namespace quarnel

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
-// A place in a stream as typed for cut: a frame number, or a time that
+namespace quarnel {
+
+// A place in a stream as a user types it: a frame number, or a time that
 // stands for the first frame starting at or after it.
 struct StreamPosition
 {
@@ -19,3 +21,8 @@ struct StreamPosition
 // minutes and seconds stay below 60 after a larger unit. Anything else is
 // none.
 std::optional<StreamPosition> ParsePosition(std::string_view text);
+
+// Seconds of a time [[H:]M:]S[.fff] alone, as ParsePosition reads one.
+std::optional<double> ParseTime(std::string_view text);
+
+} // namespace quarnel

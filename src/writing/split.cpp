@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "writing/split.h"
+
+#include "stream/ioerror.h"
+#include "writing/extract.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarnel {
+
+std::optional<PartPattern> PartPattern::Parse(const std::string &pattern)
+{
+    PartPattern parsed;
+    bool found = false;
+    std::string *text = &parsed.m_before;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            *text += pattern[i];
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            *text += '%';
+            ++i;
+            continue;
+        }
+        if (found)
+            return std::nullopt;
+        found = true;
+        std::size_t j = i + 1;
+        for (; j < pattern.size() && (pattern[j] == '0' || pattern[j] == '-'); ++j)
+            (pattern[j] == '0' ? parsed.m_zeros : parsed.m_left) = true;
+        for (; j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])); ++j) {
+            parsed.m_width = parsed.m_width * 10 + (pattern[j] - '0');
+            if (parsed.m_width > 64)
+                return std::nullopt;
+        }
+        if (j >= pattern.size() || (pattern[j] != 'd' && pattern[j] != 'i' && pattern[j] != 'u'))
+            return std::nullopt;
+        i = j;
+        text = &parsed.m_after;
+    }
+    if (!found)
+        return std::nullopt;
+    return parsed;
+}
+
+std::string PartPattern::name(std::int64_t number) const
+{
+    std::string digits = std::to_string(number);
+    const std::size_t width = static_cast<std::size_t>(m_width);
+    if (digits.size() < width) {
+        if (m_left)
+            digits.append(width - digits.size(), ' ');
+        else
+            digits.insert(0, width - digits.size(), m_zeros ? '0' : ' ');
+    }
+    return m_before + digits + m_after;
+}
+
+std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const StreamPosition> boundaries,
+                                 const PartPattern &pattern)
+{
+    // Each boundary's frame and the time it asked for.
+    std::vector<std::pair<std::int32_t, double>> starts;
+    for (const StreamPosition &boundary : boundaries) {
+        if (boundary.isTime) {
+            starts.emplace_back(index.frameAtOrAfter(boundary.seconds), boundary.seconds);
+        } else if (boundary.frame > 0 && boundary.frame < index.frameCount()) {
+            const auto frame = static_cast<std::int32_t>(boundary.frame);
+            starts.emplace_back(frame, index.startTime(frame));
+        }
+    }
+    std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::erase_if(starts, [&](const auto &s) { return s.first <= 0 || s.first >= index.frameCount(); });
+    starts.erase(std::unique(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                 starts.end());
+    starts.insert(starts.begin(), {0, 0.0});
+
+    std::vector<SplitPart> parts;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::int32_t end = i + 1 < starts.size() ? starts[i + 1].first : index.frameCount();
+        SplitPart part;
+        part.path = pattern.name(static_cast<std::int64_t>(i) + 1);
+        part.from = starts[i].first;
+        part.count = end - starts[i].first;
+        part.askedSeconds = starts[i].second;
+        part.startSeconds = index.startTime(part.from);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamPosition &interval)
+{
+    std::vector<StreamPosition> boundaries;
+    if (interval.isTime) {
+        if (!(interval.seconds > 0))
+            return boundaries;
+        const double duration = index.duration();
+        for (std::int64_t k = 1; k * interval.seconds < duration; ++k)
+            boundaries.push_back({true, 0, static_cast<double>(k) * interval.seconds});
+    } else if (interval.frame > 0) {
+        for (std::int64_t frame = interval.frame; frame < index.frameCount(); frame += interval.frame)
+            boundaries.push_back({false, frame, 0.0});
+    }
+    return boundaries;
+}
+
+void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath, std::span<const SplitPart> parts,
+                const ProgressCallback &progress, Replace replace)
+{
+    for (const SplitPart &part : parts) {
+        std::error_code error;
+        if (std::filesystem::equivalent(part.path, sourcePath, error))
+            throw IoError("A part may not replace the stream being split", part.path);
+    }
+    std::int64_t total = 0;
+    for (const SplitPart &part : parts)
+        total += index.rangeBytes(part.from, part.count);
+
+    std::vector<std::filesystem::path> written;
+    std::int64_t before = 0;
+    try {
+        for (const SplitPart &part : parts) {
+            ProgressCallback partProgress;
+            if (progress)
+                partProgress = [&](std::int64_t done, std::int64_t) { progress(before + done, total); };
+            ExtractFrameRange(index, sourcePath, part.path, part.from, part.count, partProgress, replace);
+            written.push_back(part.path);
+            before += index.rangeBytes(part.from, part.count);
+        }
+    } catch (...) {
+        for (const std::filesystem::path &path : written) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        throw;
+    }
+}
+
+} // namespace quarnel

@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/errorof.h"
+#include "support/ffmpeg.h"
+#include "support/frames.h"
+#include "support/tempdir.h"
+
+#include "stream/chapters.h"
+#include "stream/frameindex.h"
+#include "writing/reframe.h"
+#include "writing/split.h"
+
+#include <gtest/gtest.h>
+
+using quarnel::FrameFormat;
+using quarnel::FrameIndex;
+using quarnel::FramePiece;
+using quarnel::Packing;
+
+namespace {
+
+// Writes a whole measured stream as format says; the bytes written.
+std::string Rewritten(const TempDir &dir, const std::string &bytes, const FrameFormat &format)
+{
+    const auto source = dir.write("source.dts", bytes);
+    const FrameIndex index = FrameIndex::Measure(source);
+    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
+    quarnel::WriteFrames(dir / "target", {&piece, 1}, format);
+    return ReadFile(dir / "target");
+}
+
+FrameFormat CoreOnly()
+{
+    FrameFormat format;
+    format.coreOnly = true;
+    return format;
+}
+
+FrameFormat Repacked(Packing packing, std::int64_t slot = 0, bool wav = false)
+{
+    FrameFormat format;
+    format.packing = packing;
+    format.slot = slot;
+    format.wav = wav;
+    return format;
+}
+
+std::vector<std::string> SurroundWithExtensions()
+{
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < 6; ++i)
+        frames.push_back(Surround()[i] + ExtensionBlock(300 + 52 * i, static_cast<int>(i)));
+    return frames;
+}
+
+std::uint32_t Le32(const std::string &bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+} // namespace
+
+TEST(CoreOnlyTest, LeavesOutEveryExtensionBlockInEachPacking)
+{
+    TempDir dir;
+    for (const Packing packing : quarnel::kPackings) {
+        SCOPED_TRACE(quarnel::PackingName(packing));
+        // Bytes before the first frame and a partial frame at the end are left out too.
+        const std::string source = "xyz" + PackedFrames(SurroundWithExtensions(), 6, packing) + "\x7F\xFE";
+        EXPECT_EQ(Rewritten(dir, source, CoreOnly()), PackedFrames(Surround(), 6, packing));
+        // A stream without extensions stays as it is.
+        EXPECT_EQ(Rewritten(dir, PackedFrames(Stereo48(), 5, packing), CoreOnly()), PackedFrames(Stereo48(), 5, packing));
+    }
+}
+
+TEST(CoreOnlyTest, MatchesFfmpegsCoreFilter)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::string source = SamplePath("hd-variable-5.1.dts").string();
+    ASSERT_NE(RunShell("ffmpeg -v error -i '" + source + "' -c:a copy -bsf:a dca_core -f dts '"
+                       + (dir / "ffmpeg.dts").string() + "' && echo ok"),
+              "");
+    const FrameIndex index = FrameIndex::Measure(source);
+    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
+    quarnel::WriteFrames(dir / "core.dts", {&piece, 1}, CoreOnly());
+    EXPECT_EQ(ReadFile(dir / "core.dts"), ReadFile(dir / "ffmpeg.dts"));
+}
+
+TEST(CoreOnlyTest, RefusesStreamsWithoutHeaders)
+{
+    TempDir dir;
+    const auto source = dir.write("synced.dts", MakeStream(10, 100));
+    const auto target = dir.write("target.dts", "old");
+    const FrameIndex index = FrameIndex::Measure(source);
+    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
+    EXPECT_EQ(ErrorOf([&] { quarnel::WriteFrames(target, {&piece, 1}, CoreOnly()); }),
+              "No frame header was found, so the frames and their cores are unknown");
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST(CoreOnlyTest, JoinsPiecesOfDifferentStreamsRepeated)
+{
+    TempDir dir;
+    const auto hd = dir.write("hd.dts", Join(SurroundWithExtensions()));
+    const auto plain = dir.write("plain.dts", Join(Surround(), 10, 13));
+    const FrameIndex hdIndex = FrameIndex::Measure(hd), plainIndex = FrameIndex::Measure(plain);
+    const FramePiece pieces[] = {{&hdIndex, hd, 2, 3, 2}, {&plainIndex, plain, 0, 3, 1}};
+    quarnel::WriteFrames(dir / "joined.dts", pieces, CoreOnly());
+    EXPECT_EQ(ReadFile(dir / "joined.dts"), Join(Surround(), 2, 5) + Join(Surround(), 2, 5) + Join(Surround(), 10, 13));
+}
+
+TEST(ConvertTest, EveryPackingToEveryOtherAndBack)
+{
+    TempDir dir;
+    const std::vector<std::vector<std::string>> streams = {
+        {Stereo44().begin(), Stereo44().begin() + 8}, SurroundWithExtensions(),
+        {Stereo48().begin(), Stereo48().begin() + 8}};
+    for (const auto &frames : streams) {
+        for (const Packing from : quarnel::kPackings) {
+            const std::string source = PackedFrames(frames, frames.size(), from);
+            for (const Packing to : quarnel::kPackings) {
+                SCOPED_TRACE(std::string(quarnel::PackingName(from)) + " to " + std::string(quarnel::PackingName(to)));
+                const std::string converted = Rewritten(dir, source, Repacked(to));
+                EXPECT_EQ(converted, PackedFrames(frames, frames.size(), to));
+                EXPECT_EQ(Rewritten(dir, converted, Repacked(from)), source);
+            }
+        }
+    }
+}
+
+TEST(ConvertTest, PadsToASlotAndWrapsAsWav)
+{
+    TempDir dir;
+    const std::string source = Join(Stereo48(), 0, 4);
+    const std::string padded = Rewritten(dir, source, Repacked(Packing::Le16, 1500, true));
+    ASSERT_EQ(padded.size(), 44u + 4 * 1500);
+    EXPECT_EQ(padded.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(padded, 4), 36u + 4 * 1500);
+    EXPECT_EQ(padded.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32(padded, 24), 48000u); // the stream's rate
+    EXPECT_EQ(Le32(padded, 28), 48000u * 4);
+    EXPECT_EQ(padded.substr(36, 4), "data");
+    EXPECT_EQ(Le32(padded, 40), 4u * 1500);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string slot = padded.substr(44 + 1500 * i, 1500);
+        EXPECT_EQ(slot.substr(0, 1024), Packed(Stereo48()[i], Packing::Le16));
+        EXPECT_EQ(slot.substr(1024), std::string(476, '\0'));
+    }
+
+    // A frame larger than its slot: refused, the target left as it was.
+    EXPECT_EQ(ErrorOf([&] { Rewritten(dir, source, Repacked(Packing::Be14, 1024)); }),
+              "The frame at byte 0 takes 1172 bytes in 14-bit big-endian packing, more than its slot of 1024 bytes");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"source.dts", "target"}));
+    EXPECT_EQ(ReadFile(dir / "target"), padded);
+}
+
+TEST(ConvertTest, DtsCd)
+{
+    TempDir dir;
+    // 44.1 kHz frames of 1792 bytes: 2048 in 14-bit packing, a CD's slot.
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < 10; ++i) {
+        std::string frame = Stereo44()[i].substr(0, 1792);
+        frame[5] = static_cast<char>((frame[5] & 0xFC) | (1791 >> 12));
+        frame[6] = static_cast<char>((1791 >> 4) & 0xFF);
+        frame[7] = static_cast<char>((frame[7] & 0x0F) | (1791 & 15) << 4);
+        frames.push_back(frame);
+    }
+    const auto fits = dir.write("fits.dts", Join(frames));
+    const FrameIndex index = FrameIndex::Measure(fits);
+    ASSERT_EQ(index.frameCount(), 10);
+    const FrameFormat cd = quarnel::DtsCdFormat(index, fits);
+    EXPECT_EQ(cd.packing, Packing::Le14);
+    EXPECT_EQ(cd.slot, 2048);
+    EXPECT_TRUE(cd.wav);
+    const FramePiece piece{&index, fits, 0, 10, 1};
+    quarnel::WriteFrames(dir / "cd.wav", {&piece, 1}, cd);
+    const std::string wav = ReadFile(dir / "cd.wav");
+    EXPECT_EQ(Le32(wav, 24), 44100u);
+    EXPECT_EQ(wav.substr(44), PackedFrames(frames, 10, Packing::Le14));
+    // The WAV is itself a 14-bit stream, with its header before the first frame.
+    const FrameIndex again = FrameIndex::Measure(dir / "cd.wav");
+    EXPECT_EQ(again.packing(), Packing::Le14);
+    EXPECT_EQ(again.frameCount(), 10);
+
+    // The 1411.2 kbit/s sample's frames take 2342 bytes; the 48 kHz one is no CD's.
+    const auto refusal = [&](const char *sample) {
+        return ErrorOf([&] {
+            const FrameIndex measured = FrameIndex::Measure(SamplePath(sample));
+            const FramePiece whole{&measured, SamplePath(sample), 0, measured.frameCount(), 1};
+            quarnel::WriteFrames(dir / "refused.wav", {&whole, 1}, quarnel::DtsCdFormat(measured, SamplePath(sample)));
+        });
+    };
+    EXPECT_EQ(refusal("tone-stereo-44k-1411k.dts"),
+              "The frame at byte 0 takes 2342 bytes in 14-bit little-endian packing, more than its slot of 2048 "
+              "bytes: the bit rate is too high for a DTS CD");
+    EXPECT_EQ(refusal("tone-stereo-768k.dts"), "A DTS CD holds 44100 Hz streams only; this one is 48000 Hz");
+    EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
+
+    // A real 44.1 kHz stream of 1234.8 kbit/s, the most a CD's slots hold, made a CD.
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const auto encoded = dir / "encoded.dts";
+    ASSERT_NE(RunShell("ffmpeg -v error -f lavfi -i 'sine=frequency=1000:sample_rate=44100:duration=1' -ac 2 "
+                       "-c:a dca -strict -2 -b:a 1234800 '" + encoded.string() + "' && echo ok"),
+              "");
+    const FrameIndex stream = FrameIndex::Measure(encoded);
+    const FramePiece whole{&stream, encoded, 0, stream.frameCount(), 1};
+    quarnel::WriteFrames(dir / "encoded.wav", {&whole, 1}, quarnel::DtsCdFormat(stream, encoded));
+    const auto probed = Probe((dir / "encoded.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
+    EXPECT_EQ(probed.at("codec_name"), "dts");
+    EXPECT_EQ(probed.at("format_name"), "wav");
+    EXPECT_EQ(probed.at("sample_rate"), "44100");
+    EXPECT_NEAR(std::stod(probed.at("duration")), stream.duration(), 1e-5);
+    EXPECT_EQ(std::filesystem::file_size(dir / "encoded.wav"), 44u + 2048u * static_cast<unsigned>(stream.frameCount()));
+}
+
+TEST(SplitTest, PatternsTakeOneIntegerConversion)
+{
+    const struct
+    {
+        const char *pattern;
+        const char *seventh; // part 7's name; null where refused
+    } cases[] = {
+        {"part-%02d.dts", "part-07.dts"}, {"%d", "7"}, {"a%3ib", "a  7b"}, {"%-3u|", "7  |"},
+        {"100%%-%d.dts", "100%-7.dts"}, {"part.dts", nullptr}, {"%d-%d", nullptr}, {"%s", nullptr},
+        {"%02x", nullptr}, {"%", nullptr}, {"%ld", nullptr}, {"%%d", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto pattern = quarnel::PartPattern::Parse(c.pattern);
+        ASSERT_EQ(pattern.has_value(), c.seventh != nullptr);
+        if (pattern) {
+            EXPECT_EQ(pattern->name(7), c.seventh);
+        }
+    }
+}
+
+TEST(SplitTest, ReadsEachChapterForm)
+{
+    const struct
+    {
+        const char *name, *text;
+        std::vector<double> starts;
+    } cases[] = {
+        {"OGM", "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\r\nCHAPTER02=00:01:02.500\nCHAPTER02NAME=Two=2\n",
+         {0, 62.5}},
+        {"Matroska", "<?xml version=\"1.0\"?>\n<Chapters><EditionEntry><ChapterAtom>\n"
+                     "<ChapterTimeStart>00:00:00.000000000</ChapterTimeStart></ChapterAtom><ChapterAtom>\n"
+                     "  <ChapterTimeStart> 01:00:01.250000000 </ChapterTimeStart><ChapterTimeEnd>01:00:02.000000000"
+                     "</ChapterTimeEnd></ChapterAtom></EditionEntry></Chapters>\n",
+         {0, 3601.25}},
+        {"CUE", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    index 01 61:02:15\n",
+         {0, 3662.2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> starts = quarnel::ParseChapters(c.text);
+        ASSERT_EQ(starts.size(), c.starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            EXPECT_NEAR(starts[i], c.starts[i], 1e-9);
+    }
+    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("CHAPTER01=00:00:00.000\nCHAPTER02=1:75:00\n"); }),
+              "Line 2: '1:75:00' is not a chapter time");
+    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("TRACK 01 AUDIO\nINDEX 01 00:02:75\n"); }),
+              "Line 2: '00:02:75' is not a chapter time");
+    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("hello\n"); }),
+              "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet");
+}
+
+TEST(SplitTest, PartsJoinedGiveTheWholeFrames)
+{
+    TempDir dir;
+    // 20 frames at 44.1 kHz (512 / 44100 s each), bytes before them and a partial frame after.
+    const std::string frames = Join(Stereo44(), 0, 20);
+    const auto source = dir.write("source.dts", "junk" + frames + Stereo44()[20].substr(0, 100));
+    const FrameIndex index = FrameIndex::Measure(source);
+    const double frame = 512.0 / 44100;
+    const auto pattern = quarnel::PartPattern::Parse((dir / "part-%02d.dts").string());
+    const std::vector<quarnel::StreamPosition> boundaries = {
+        {true, 0, 5 * frame + 1e-4}, {false, 3, 0}, {true, 0, 3 * frame}, {true, 0, 99}, {false, 0, 0}};
+    const std::vector<quarnel::SplitPart> parts = quarnel::PlanSplit(index, boundaries, *pattern);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].path, dir / "part-01.dts");
+    EXPECT_EQ(std::make_pair(parts[0].from, parts[0].count), std::make_pair(0, 3));
+    EXPECT_EQ(std::make_pair(parts[1].from, parts[1].count), std::make_pair(3, 3));
+    EXPECT_EQ(std::make_pair(parts[2].from, parts[2].count), std::make_pair(6, 14));
+    EXPECT_NEAR(parts[2].askedSeconds, 5 * frame + 1e-4, 1e-12);
+    EXPECT_NEAR(parts[2].startSeconds, 6 * frame, 1e-12);
+
+    for (const auto &every : {quarnel::StreamPosition{false, 7, 0}, quarnel::StreamPosition{true, 0, 0.05}}) {
+        const auto split = quarnel::PlanSplit(index, quarnel::EveryBoundary(index, every), *pattern);
+        quarnel::WriteSplit(index, source, split);
+        std::string joined;
+        for (const auto &part : split) {
+            EXPECT_GT(part.count, 0);
+            joined += ReadFile(part.path);
+            std::filesystem::remove(part.path);
+        }
+        EXPECT_EQ(joined, frames);
+        EXPECT_EQ(split.size(), every.isTime ? 5u : 3u); // 0.05 s is 4.3 frames
+    }
+}
+
+TEST(SplitTest, AFailedPartTakesTheWrittenOnesAway)
+{
+    TempDir dir;
+    const auto source = dir.write("source.dts", Join(Stereo48(), 0, 10));
+    const FrameIndex index = FrameIndex::Measure(source);
+    const auto pattern = quarnel::PartPattern::Parse((dir / "p%d").string());
+    std::filesystem::create_directory(dir / "p3"); // cannot be written
+    const std::vector<quarnel::StreamPosition> boundaries = {{false, 2, 0}, {false, 5, 0}};
+    const auto parts = quarnel::PlanSplit(index, boundaries, *pattern);
+    EXPECT_NE(ErrorOf([&] { quarnel::WriteSplit(index, source, parts); }), "no error");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"p3", "source.dts"}));
+
+    const auto self = quarnel::PartPattern::Parse((dir / "source.dts%d").string());
+    std::filesystem::rename(source, dir / "source.dts1");
+    const FrameIndex moved = FrameIndex::Measure(dir / "source.dts1");
+    EXPECT_EQ(ErrorOf([&] { quarnel::WriteSplit(moved, dir / "source.dts1", quarnel::PlanSplit(moved, boundaries, *self)); }),
+              "A part may not replace the stream being split");
+}

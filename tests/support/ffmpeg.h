@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+// FFmpeg's tools, where the machine has them: tests compare with them and
+// skip when they are missing.
+inline bool HaveFfmpeg()
+{
+    static const bool have = std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
+    return have;
+}
+
+// Runs a shell command; its standard output, or "" when it failed.
+inline std::string RunShell(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+// ffprobe's key=value lines for the entries asked of a file's first stream
+// and its container, e.g. "stream=profile,channels:format=format_name".
+inline std::map<std::string, std::string> Probe(const std::string &file, const std::string &entries)
+{
+    std::map<std::string, std::string> values;
+    const std::string out = RunShell("ffprobe -v error -select_streams a:0 -show_entries '" + entries
+                                     + "' -of default=nw=1 '" + file + "'");
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return values;
+}
