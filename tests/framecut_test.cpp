@@ -444,3 +444,99 @@ TEST(FrameCheckTest, CraftedHeadersCostAboutOnePassEach)
         EXPECT_LE(index.problemCount(), 2);
     }
 }
+
+// --- Padded streams and streams in WAV files ------------------------------
+
+// Each frame in the packing, followed by zeros up to slot bytes.
+std::string PaddedFrames(const std::vector<std::string> &frames, std::size_t count, Packing packing,
+                         std::size_t slot)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string frame = Packed(frames[i], packing);
+        frame.resize(slot, '\0');
+        bytes += frame;
+    }
+    return bytes;
+}
+
+// A RIFF/WAVE file of 16-bit stereo PCM at rate whose data are the bytes,
+// with a chunk of its own after them.
+std::string WavOf(const std::string &data, std::uint32_t rate)
+{
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i)
+            text += static_cast<char>(value >> (8 * i));
+        return text;
+    };
+    const std::string tail = "LIST" + le(4, 4) + "INFO";
+    return "RIFF" + le(static_cast<std::uint32_t>(36 + data.size() + tail.size()), 4) + "WAVEfmt " + le(16, 4)
+           + le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2) + "data"
+           + le(static_cast<std::uint32_t>(data.size()), 4) + data + tail;
+}
+
+TEST(PaddedStreamTest, EveryPackingIsMeasuredAndCutWithItsPadding)
+{
+    for (const Packing packing : kPackings) {
+        SCOPED_TRACE(std::string(PackingName(packing)));
+        constexpr std::size_t kSlot = 4096;
+        const std::string stream = PaddedFrames(Stereo44(), 10, packing, kSlot);
+        TempDir dir;
+        const auto source = dir.write("padded.dts", stream);
+        for (const bool sampled : {false, true}) {
+            MeasureOptions options;
+            options.walkWholeUpTo = sampled ? 0 : options.walkWholeUpTo;
+            const FrameIndex index = FrameIndex::Measure(source, options);
+            ASSERT_EQ(index.basis(), FrameIndex::Basis::Headers);
+            EXPECT_EQ(index.frameCount(), 10);
+            EXPECT_EQ(index.paddedTo(), static_cast<std::int64_t>(kSlot));
+            EXPECT_EQ(index.frameLength(3), static_cast<std::int64_t>(kSlot));
+            EXPECT_TRUE(index.problems().empty());
+            EXPECT_NE(index.summary().line().find("frames padded to 4096 bytes"), std::string::npos);
+            ExtractFrameRange(index, source, dir / "cut.dts", 2, 3);
+            EXPECT_EQ(ReadFile(dir / "cut.dts"), stream.substr(2 * kSlot, 3 * kSlot));
+        }
+    }
+}
+
+TEST(WavStreamTest, MeasuredInsideItsDataAndWrittenBackAsWav)
+{
+    TempDir dir;
+    const std::string data = PackedFrames(Stereo44(), 10, Packing::Le14);
+    const auto source = dir.write("stream.wav", WavOf(data, 44100));
+    const FrameIndex index = FrameIndex::Measure(source);
+    ASSERT_EQ(index.basis(), FrameIndex::Basis::Headers);
+    ASSERT_TRUE(index.wav());
+    EXPECT_EQ(index.wav()->dataOffset, 44);
+    EXPECT_EQ(index.firstFrameOffset(), 44);
+    EXPECT_EQ(index.frameCount(), 10);
+    EXPECT_TRUE(index.problems().empty()); // neither the header nor the chunk after the data
+    EXPECT_NE(index.summary().line().find("in a WAV file"), std::string::npos);
+
+    // A cut and a join are WAV files again, their sizes right.
+    ExtractFrameRange(index, source, dir / "cut.wav", 2, 3);
+    const std::string frames = data.substr(2 * 2342, 3 * 2342);
+    std::string expected = WavOf(frames, 44100);
+    expected.resize(44 + frames.size()); // no chunk after the data
+    expected.append((4 - frames.size() % 4) % 4, '\0');
+    expected.replace(4, 4, std::string{static_cast<char>((expected.size() - 8) & 0xFF),
+                                       static_cast<char>((expected.size() - 8) >> 8), 0, 0});
+    expected.replace(40, 4, std::string{static_cast<char>((expected.size() - 44) & 0xFF),
+                                        static_cast<char>((expected.size() - 44) >> 8), 0, 0});
+    EXPECT_EQ(ReadFile(dir / "cut.wav"), expected);
+    const FrameIndex cut = FrameIndex::Measure(dir / "cut.wav");
+    EXPECT_TRUE(cut.wav());
+    EXPECT_EQ(cut.frameCount(), 3);
+
+    ConcatenateEntries(dir / "joined.wav", std::vector{Entry(source, "2")}, std::vector{&index});
+    const FrameIndex joined = FrameIndex::Measure(dir / "joined.wav");
+    EXPECT_TRUE(joined.wav());
+    EXPECT_EQ(joined.frameCount(), 20);
+    if (std::system("command -v ffprobe >/dev/null 2>&1") == 0) {
+        const std::string command = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '"
+                                    + (dir / "joined.wav").string() + "' > '" + (dir / "probe.txt").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(ReadFile(dir / "probe.txt"), "dts\n");
+    }
+}

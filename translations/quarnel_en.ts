@@ -452,5 +452,17 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <comment>between the items of a list</comment>
         <translation>, </translation>
     </message>
+    <message>
+        <source>frames padded to %1 bytes</source>
+        <translation>frames padded to %1 bytes</translation>
+    </message>
+    <message>
+        <source>in a WAV file</source>
+        <translation>in a WAV file</translation>
+    </message>
+    <message>
+        <source>profiles differ (%1 and %2)</source>
+        <translation>profiles differ (%1 and %2)</translation>
+    </message>
 </context>
 </TS>

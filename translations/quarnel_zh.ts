@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</source>
-        <translation>封装方式在第 %1 字节处由%2变为%3：两种封装方式的帧不能写在一起。</translation>
+        <translation>封装格式在第 %1 字节处由%2变为%3：两种封装格式的帧不能写在一起。</translation>
     </message>
     <message>
         <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
@@ -453,6 +453,18 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>, </source>
         <comment>between the items of a list</comment>
         <translation>，</translation>
+    </message>
+    <message>
+        <source>frames padded to %1 bytes</source>
+        <translation>帧补零至 %1 字节</translation>
+    </message>
+    <message>
+        <source>in a WAV file</source>
+        <translation>装在 WAV 文件中</translation>
+    </message>
+    <message>
+        <source>profiles differ (%1 and %2)</source>
+        <translation>编码规格不同（%1 和 %2）</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "stream/progress.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +51,28 @@ public:
 private:
     std::span<const unsigned char> m_bytes;
     std::filesystem::path m_path;
+};
+
+// The first bytes of another source, up to end: the part of a file that
+// holds a stream.
+class LimitedSource : public ByteSource
+{
+public:
+    LimitedSource(ByteSource &source, std::int64_t end) : m_source(source), m_end(std::min(end, source.size())) {}
+
+    std::int64_t size() const override { return m_end; }
+    const std::filesystem::path &path() const override { return m_source.path(); }
+    std::size_t readAt(std::int64_t offset, unsigned char *into, std::size_t count) override
+    {
+        if (offset >= m_end)
+            return 0;
+        return m_source.readAt(offset, into, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                 static_cast<std::int64_t>(count), m_end - offset)));
+    }
+
+private:
+    ByteSource &m_source;
+    std::int64_t m_end;
 };
 
 // A buffer over a source that moves with its reader: reading forwards reads

@@ -640,6 +640,17 @@ std::size_t ExtensionHeaderBytes(const FrameHeader &header)
                         header.packing);
 }
 
+bool FrameTakes(const FrameHeader &header, std::int64_t length, std::span<const unsigned char> bytes)
+{
+    if (header.fileSize == length || (header.extensionSize > 0 && CoreOnly(header).fileSize == length))
+        return true;
+    if (header.fileSize > length || static_cast<std::int64_t>(bytes.size()) < length)
+        return false;
+    const auto padding = bytes.subspan(static_cast<std::size_t>(header.fileSize),
+                                       static_cast<std::size_t>(length - header.fileSize));
+    return std::all_of(padding.begin(), padding.end(), [](unsigned char b) { return b == 0; });
+}
+
 FrameHeader CoreOnly(const FrameHeader &header)
 {
     FrameHeader core = header;

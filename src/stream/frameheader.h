@@ -166,4 +166,10 @@ std::size_t ExtensionHeaderBytes(const FrameHeader &header);
 // The frame without its extension block: the core alone, as a frame of its own.
 FrameHeader CoreOnly(const FrameHeader &header);
 
+// Whether a frame with this header takes length bytes of a stream as
+// measured: its own size, its core's alone (where the core was kept
+// without its extension), or its size and then zeros up to length (a frame
+// padded to its slot). bytes begin with the frame and hold length bytes.
+bool FrameTakes(const FrameHeader &header, std::int64_t length, std::span<const unsigned char> bytes);
+
 } // namespace quarnel

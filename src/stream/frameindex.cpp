@@ -303,6 +303,10 @@ StreamSummary FrameIndex::summary() const
         summary.notes.emplace_back("DTS-HD");
     if (sizesVary())
         summary.notes.emplace_back("frame sizes vary");
+    if (m_paddedTo > 0)
+        summary.notes.push_back("frames padded to " + std::to_string(m_paddedTo) + " bytes");
+    if (m_wav)
+        summary.notes.emplace_back("in a WAV file");
     if (m_packing != Packing::Be16)
         summary.notes.emplace_back(PackingName(m_packing));
     for (std::size_t i = 0; i < std::min(m_problems.size(), StreamSummary::kNamedProblems); ++i)

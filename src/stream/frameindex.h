@@ -168,6 +168,18 @@ public:
     std::int64_t maxFrameSize() const { return m_maxSize; }
     bool sizesVary() const { return m_minSize != m_maxSize; }
     bool hasExtension() const { return m_extension; }
+    // The slot every frame is padded to with zeros (the padding belongs to
+    // the frame); 0 for frames that follow each other at once.
+    std::int64_t paddedTo() const { return m_paddedTo; }
+
+    // A stream held in the PCM data of a RIFF/WAVE file, as on DTS CDs.
+    struct WavContainer
+    {
+        std::int64_t dataOffset = 0; // where its data chunk's bytes start
+        std::int64_t dataSize = 0;
+        int sampleRate = 0; // the PCM rate its header gives
+    };
+    const std::optional<WavContainer> &wav() const { return m_wav; }
 
     // Known from the headers only: none for a stream measured by sync distance.
     std::optional<int> samplesPerFrame() const;
@@ -262,6 +274,8 @@ private:
     CoreHeader m_core;       // of the first frame
     StreamIdentity m_identity; // likewise
     bool m_extension = false;
+    std::int64_t m_paddedTo = 0;
+    std::optional<WavContainer> m_wav;
     bool m_coreVaries = false;
     std::vector<StreamProblem> m_problems;
     std::int64_t m_problemCount = 0;

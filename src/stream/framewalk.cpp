@@ -28,6 +28,8 @@ constexpr std::int64_t kCrcEarnedPer = 4;
 // How many unconfirmed headers at the start of a file are looked at for
 // another one alike, before the file is taken to hold no valid header.
 constexpr int kCorroborationAttempts = 16;
+// The largest slot a padded stream's frames are taken to fill.
+constexpr std::int64_t kMaxSlot = 64 * 1024;
 // Bytes a search asks its window for at least, beyond where it stands.
 constexpr std::size_t kSearchStep = 4096;
 // Roughly what parsing a header costs, in bytes examined.
@@ -158,6 +160,15 @@ public:
 
     void identify(StreamIdentity identity) { m.m_identity = std::move(identity); }
 
+    // Where the stream's bytes start (after a WAV file's header), what holds
+    // them, and the slot its frames are padded to.
+    void setStreamStart(std::int64_t start, const std::optional<FrameIndex::WavContainer> &wav, std::int64_t slot)
+    {
+        m_streamStart = start;
+        m.m_wav = wav;
+        m.m_paddedTo = slot;
+    }
+
     bool empty() const { return m_total == 0; }
     Packing lastPacking() const { return m_lastPacking; }
 
@@ -169,8 +180,8 @@ public:
             return;
         }
         if (m_total == 0) {
-            if (frame.offset > 0)
-                problem(Problem(ProblemKind::BytesBeforeFirstFrame, 0, frame.offset));
+            if (frame.offset > m_streamStart)
+                problem(Problem(ProblemKind::BytesBeforeFirstFrame, m_streamStart, frame.offset - m_streamStart));
             m.m_packing = h.packing;
             m.m_first = frame.offset;
             m.m_firstSize = m.m_minSize = m.m_maxSize = h.fileSize;
@@ -258,6 +269,7 @@ private:
     CoreHeader m_last;
     Packing m_lastPacking = Packing::Be16;
     std::int64_t m_total = 0;
+    std::int64_t m_streamStart = 0;
     std::int64_t m_damageEnd = -1; // of the last problem, when it is damage
     bool m_damageStored = false;
 };
@@ -397,8 +409,62 @@ private:
             }
             frame.header = CoreOnly(header);
         }
-        return Found{frame, followedAt(frame.end())};
+        if (followedAt(frame.end()))
+            return Found{frame, true};
+        if (m_slotSearch) {
+            // Zeros up to a frame: a stream padded to fixed slots.
+            const std::int64_t end = ZerosFrom(frame.end());
+            if (end > frame.end() && end - offset <= kMaxSlot && followedAt(end)) {
+                frame.header.fileSize = end - offset;
+                return Found{frame, true};
+            }
+        }
+        return Found{frame, false};
     }
+
+    // Where the zeros from offset end (offset itself where there are none),
+    // looking kMaxSlot bytes at most; a run of zeros is looked through once.
+    std::int64_t ZerosFrom(std::int64_t offset)
+    {
+        if (offset >= m_zerosFrom && offset <= m_zerosTo)
+            return m_zerosTo;
+        std::int64_t end = offset;
+        while (end < m_window.size() && end - offset < kMaxSlot) {
+            const auto bytes = m_window.at(end, kSearchStep);
+            std::size_t zeros = 0;
+            while (zeros < bytes.size() && bytes[zeros] == 0)
+                ++zeros;
+            examined(static_cast<std::int64_t>(zeros));
+            end += static_cast<std::int64_t>(zeros);
+            if (zeros < bytes.size())
+                break;
+        }
+        m_zerosFrom = offset;
+        m_zerosTo = end;
+        return end;
+    }
+
+public:
+    // Padding is looked for while the first frame is: a stream is padded
+    // from its start or not at all.
+    void searchSlots(bool on) { m_slotSearch = on; }
+
+    // The frame as one of a stream padded to slot: its slot whole when the
+    // bytes after it up to there are zeros.
+    Frame padded(Frame frame, std::int64_t slot)
+    {
+        if (slot <= frame.header.fileSize || frame.offset + slot > m_window.size())
+            return frame;
+        const auto bytes = m_window.at(frame.offset, static_cast<std::size_t>(slot));
+        if (static_cast<std::int64_t>(bytes.size()) >= slot
+            && FrameTakes(frame.header, slot, bytes.first(static_cast<std::size_t>(slot)))) {
+            examined(slot - frame.header.fileSize);
+            frame.header.fileSize = slot;
+        }
+        return frame;
+    }
+
+private:
 
     void pass(std::int64_t offset)
     {
@@ -420,6 +486,8 @@ private:
     std::int64_t m_scanned = 0; // a search never goes back before this
     std::int64_t m_passed = 0;
     std::int64_t m_crcBudget = kCrcAllowance;
+    bool m_slotSearch = false;
+    std::int64_t m_zerosFrom = -1, m_zerosTo = -1;
     bool m_cached = false;
     std::int64_t m_cachedOffset = 0;
     Packing m_cachedPacking = Packing::Be16;
@@ -429,13 +497,18 @@ private:
 // True when frames of the first one's kind stand at a few dozen offsets
 // spread over the file and at the last whole frame's: then the stream is
 // taken to be constant without reading the rest.
-bool SamplesAgree(FrameReader &reader, const Frame &first, std::int64_t count)
+bool SamplesAgree(FrameReader &reader, const Frame &first, std::int64_t count, std::int64_t slot)
 {
     for (int k = 1; k <= kSampledFrames + 1; ++k) {
         const std::int64_t n = k > kSampledFrames ? count - 1 : k * (count - 1) / kSampledFrames;
         const std::int64_t offset = first.offset + n * first.header.fileSize;
         const HeaderRead read = reader.headerAt(offset, first.header.packing);
-        if (read.status != HeaderStatus::Valid || !Alike(read.header, first.header))
+        if (read.status != HeaderStatus::Valid)
+            return false;
+        FrameHeader header = read.header;
+        if (slot > 0 && header.fileSize < slot)
+            header.fileSize = slot; // its padding is checked as it is copied
+        if (!Alike(header, first.header))
             return false;
     }
     return true;
@@ -445,7 +518,7 @@ bool SamplesAgree(FrameReader &reader, const Frame &first, std::int64_t count)
 // kept when its size is one the stream's intact frames have (a DTS-HD frame
 // whose core is: as that core alone), and taken for damage otherwise; then
 // the next frame is looked for.
-void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
+void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::int64_t slot)
 {
     ByteWindow &window = reader.window();
     RecentSizes sizes, cores;      // of frames followed by a frame
@@ -475,7 +548,7 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
         const HeaderRead read = reader.headerAt(next, pending.header.packing);
         if (read.status == HeaderStatus::Valid) {
             confirmed(pending);
-            pending = Frame{next, read.header};
+            pending = reader.padded(Frame{next, read.header}, slot);
             continue;
         }
         if (read.status == HeaderStatus::Partial) {
@@ -529,20 +602,67 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending)
             builder.problem(Problem(ProblemKind::PackingChange, found->frame.offset, 0,
                                     std::string(PackingName(builder.lastPacking())),
                                     std::string(PackingName(found->frame.header.packing))));
-        pending = found->frame;
+        pending = reader.padded(found->frame, slot);
     }
+}
+
+std::uint32_t LittleEndian(const unsigned char *bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// The data chunk of a RIFF/WAVE file of 16-bit stereo PCM at 44.1 or 48 kHz
+// whose data begins with a DTS sync word: a stream carried as PCM.
+std::optional<FrameIndex::WavContainer> FindWavStream(ByteSource &source)
+{
+    constexpr std::size_t kLooked = 64 * 1024; // the chunks before the data
+    std::vector<unsigned char> head(static_cast<std::size_t>(
+        std::min<std::int64_t>(source.size(), static_cast<std::int64_t>(kLooked))));
+    head.resize(source.readAt(0, head.data(), head.size()));
+    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    bool pcm = false;
+    int rate = 0;
+    for (std::size_t at = 12; at + 8 <= head.size();) {
+        const unsigned char *chunk = head.data() + at;
+        const std::uint32_t size = LittleEndian(chunk + 4, 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= head.size()) {
+            rate = static_cast<int>(LittleEndian(chunk + 12, 4));
+            pcm = LittleEndian(chunk + 8, 2) == 1 && LittleEndian(chunk + 10, 2) == 2 && LittleEndian(chunk + 22, 2) == 16
+                  && (rate == 44100 || rate == 48000);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            const auto offset = static_cast<std::int64_t>(at + 8);
+            if (!pcm || offset + 6 > static_cast<std::int64_t>(head.size())
+                || !SyncPackingAt(std::span(head).subspan(static_cast<std::size_t>(offset), 6)))
+                return std::nullopt;
+            // A size too large (as written to a pipe) reaches the file's end.
+            const std::int64_t bytes = std::min<std::int64_t>(size, source.size() - offset);
+            return FrameIndex::WavContainer{offset, bytes, rate};
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
 }
 
 // Where the walk starts: the first frame in the first 64 KiB that a frame
 // follows, or that is met again in step with itself; or, where an earlier
 // frame is neither, that one, for the walk to keep if it fits among the
 // frames that follow.
-std::optional<Frame> FirstFrame(FrameReader &reader)
+std::optional<Frame> FirstFrame(FrameReader &reader, std::int64_t start)
 {
     std::optional<Frame> unconfirmed;
-    std::int64_t from = 0;
+    std::int64_t from = start;
+    reader.searchSlots(true);
+    struct SlotSearchEnds
+    {
+        FrameReader &reader;
+        ~SlotSearchEnds() { reader.searchSlots(false); }
+    } slotSearchEnds{reader};
     for (int attempt = 0; attempt < kCorroborationAttempts; ++attempt) {
-        const std::optional<FrameReader::Found> found = reader.find(from, kFirstFrameWithin);
+        const std::optional<FrameReader::Found> found = reader.find(from, start + kFirstFrameWithin);
         if (!found)
             return std::nullopt;
         const Frame &frame = found->frame;
@@ -557,16 +677,25 @@ std::optional<Frame> FirstFrame(FrameReader &reader)
 
 } // namespace
 
-std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOptions &options)
+std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions &options)
 {
+    // A stream in a WAV file's PCM data is measured there, its header and
+    // any chunks after the data being no damage.
+    const std::optional<FrameIndex::WavContainer> wav = FindWavStream(whole);
+    LimitedSource source(whole, wav ? wav->dataOffset + wav->dataSize : whole.size());
     ByteWindow window(source, options.progress);
     FrameReader reader(window, options.stats);
-    const std::optional<Frame> first = FirstFrame(reader);
+    const std::optional<Frame> first = FirstFrame(reader, wav ? wav->dataOffset : 0);
     if (!first)
         return std::nullopt;
+    // Zeros after the first frame up to the next are its slot, and every
+    // frame's.
+    const std::int64_t slot =
+        first->header.fileSize > PackedSize(first->header.streamSize, first->header.packing) ? first->header.fileSize : 0;
 
     FrameIndex index;
-    FrameIndexBuilder builder(index, source.size(), source.path());
+    FrameIndexBuilder builder(index, whole.size(), whole.path());
+    builder.setStreamStart(wav ? wav->dataOffset : 0, wav, slot);
     const auto frameBytes = static_cast<std::size_t>(first->header.fileSize);
     const auto firstBytes = window.at(first->offset, frameBytes);
     builder.identify(IdentifyFrame(firstBytes.first(std::min(firstBytes.size(), frameBytes)), first->header.packing));
@@ -580,7 +709,7 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
     const auto sampled = [&] {
         ByteWindow samples(source, {}, static_cast<std::size_t>(first->header.fileSize) + kPastTheFrame);
         FrameReader sampleReader(samples, options.stats);
-        return SamplesAgree(sampleReader, *first, count);
+        return SamplesAgree(sampleReader, *first, count, slot);
     };
     if (!options.full && window.size() > options.walkWholeUpTo && sampled()) {
         builder.addConstant(*first, count);
@@ -589,7 +718,7 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &source, const MeasureOption
             builder.problem(Problem(ProblemKind::PartialFrame, end, window.size() - end));
     } else {
         window.report(0);
-        Walk(reader, builder, *first);
+        Walk(reader, builder, *first, slot);
         window.report(window.size());
     }
     if (options.stats)

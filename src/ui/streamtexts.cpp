@@ -35,6 +35,10 @@ QString TStreamTexts::Summary(const quarnel::FrameIndex &index)
         notes.append(QStringLiteral("DTS-HD"));
     if (index.sizesVary())
         notes.append(tr("frame sizes vary"));
+    if (index.paddedTo() > 0)
+        notes.append(tr("frames padded to %1 bytes").arg(Number(index.paddedTo())));
+    if (index.wav())
+        notes.append(tr("in a WAV file"));
     if (index.packing() != quarnel::Packing::Be16)
         notes.append(PackingText(index.packing()));
     const std::size_t named = std::min(index.problems().size(), quarnel::StreamSummary::kNamedProblems);

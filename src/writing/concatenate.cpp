@@ -4,6 +4,7 @@
 #include "stream/frameindex.h"
 #include "stream/ioerror.h"
 #include "writing/framecopy.h"
+#include "writing/reframe.h"
 #include "writing/safeoutput.h"
 
 #include <cassert>
@@ -83,6 +84,19 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
         pieces.push_back(std::move(piece));
     }
 
+    // Streams that came in WAV files go out in one, as a cut of them does.
+    if (!pieces.empty() && pieces.front().stream && pieces.front().stream->wav()) {
+        std::vector<FramePiece> framePieces;
+        for (const Piece &piece : pieces) {
+            if (!piece.stream)
+                throw IoError("No frame header was found, so its frames can't go into a WAV file", piece.path);
+            framePieces.push_back({piece.stream, piece.path, 0, piece.stream->frameCount(), piece.repeats});
+        }
+        FrameFormat format;
+        format.wav = true;
+        WriteFrames(destPath, framePieces, format, progress, replace);
+        return;
+    }
     SafeOutput output(destPath, replace);
     // One progress for both kinds of piece: each copier tells its own bytes.
     std::int64_t before = 0;

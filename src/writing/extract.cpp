@@ -3,6 +3,7 @@
 #include "stream/file.h"
 #include "stream/ioerror.h"
 #include "writing/framecopy.h"
+#include "writing/reframe.h"
 #include "writing/safeoutput.h"
 
 #include <algorithm>
@@ -46,6 +47,14 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
     if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
         throw IoError::InvalidFrameRange(sourcePath);
 
+    if (index.wav()) {
+        // What came in a WAV file goes out in one, its header's sizes right.
+        FrameFormat format;
+        format.wav = true;
+        const FramePiece piece{&index, sourcePath, fromFrame, frameCount, 1};
+        WriteFrames(destPath, {&piece, 1}, format, progress, replace);
+        return;
+    }
     InputFile source(sourcePath);
     SafeOutput output(destPath, replace);
     FrameCopier copier(progress, index.rangeBytes(fromFrame, frameCount));

@@ -89,6 +89,9 @@ public:
                 return;
             if (h.extensionSize > 0 && CoreOnly(h).fileSize == length)
                 return; // kept as its core alone
+            if (m_index.paddedTo() == length && h.fileSize < length
+                && FrameTakes(h, length, bytesAt(offset, static_cast<std::size_t>(length))))
+                return; // padded to its slot
             if (read.status == HeaderStatus::Valid)
                 throw FrameCheckError(FrameFault::SizeDiffers, offset, n, m_source.path(), length, h.fileSize);
         } else if (const std::optional<Packing> other = SyncPackingAt(bytesAt(offset, 6));

@@ -134,9 +134,8 @@ public:
         // Every frame written is a frame checked: a valid header of the size
         // measured (or its core alone, where that was kept).
         const HeaderRead read = ReadFrameHeader(bytes, source, true);
-        const auto length = static_cast<std::int64_t>(bytes.size());
         if (read.status != HeaderStatus::Valid
-            || (read.header.fileSize != length && CoreOnly(read.header).fileSize != length))
+            || !FrameTakes(read.header, static_cast<std::int64_t>(bytes.size()), bytes))
             throw Changed(path, offset);
         if (m_format.coreOnly || target != source) {
             const auto streamBytes =
@@ -331,7 +330,11 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
         runs.push_back(piece.index->rangeRuns(piece.from, piece.count));
         total += piece.index->rangeBytes(piece.from, piece.count) * std::max<std::int64_t>(piece.repeats, 0);
     }
-    const int rate = pieces.empty() ? kDtsCdRate : pieces.front().index->sampleRate().value_or(kDtsCdRate);
+    // A stream that came in a WAV file keeps that file's PCM rate.
+    const FrameIndex *firstIndex = pieces.empty() ? nullptr : pieces.front().index;
+    const int rate = !firstIndex           ? kDtsCdRate
+                     : firstIndex->wav() ? firstIndex->wav()->sampleRate
+                                         : firstIndex->sampleRate().value_or(kDtsCdRate);
 
     SafeOutput output(destPath, replace);
     BufferedOutput out(output);
