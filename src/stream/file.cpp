@@ -40,14 +40,22 @@ void FileHandle::close(const std::filesystem::path &path)
         throw IoError::FromErrno(errno, path);
 }
 
-bool FileExists(const std::filesystem::path &path)
+std::optional<FileStatus> StatFile(const std::filesystem::path &path)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        return !S_ISDIR(st.st_mode);
-    if (errno == ENOENT || errno == ENOTDIR)
-        return false;
-    throw IoError::FromErrno(errno, path);
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        throw IoError::FromErrno(errno, path);
+    }
+    return FileStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_size, st.st_mode & 07777u, st.st_uid,
+                      st.st_gid};
+}
+
+bool FileExists(const std::filesystem::path &path)
+{
+    const std::optional<FileStatus> status = StatFile(path);
+    return status && !status->directory;
 }
 
 InputFile::InputFile(std::filesystem::path path)

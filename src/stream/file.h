@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace quarnel {
 
@@ -29,6 +30,21 @@ public:
 private:
     int m_fd = -1;
 };
+
+// What the file system says of a path, links followed.
+struct FileStatus
+{
+    bool directory = false;
+    bool regular = false;
+    std::int64_t size = 0;
+    unsigned mode = 0; // the permission bits
+    unsigned owner = 0, group = 0;
+};
+
+// The status of what path names, or none where it names nothing (a dangling
+// link included). Any other failure to look throws IoError: the one stat
+// wrapper.
+std::optional<FileStatus> StatFile(const std::filesystem::path &path);
 
 // True when something other than a directory exists at path. A path that
 // names nothing gives false; any other failure to look throws IoError.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stream/frameheader.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +10,9 @@
 namespace quarnel {
 
 // The DTS core sync word 0x7FFE8001, as it stands in a big-endian stream.
-inline constexpr std::array<unsigned char, 4> DtsSyncWord{0x7F, 0xFE, 0x80, 0x01};
+inline constexpr std::array<unsigned char, 4> DtsSyncWord{kSyncWords[0].bytes[0], kSyncWords[0].bytes[1],
+                                                           kSyncWords[0].bytes[2], kSyncWords[0].bytes[3]};
+static_assert(kSyncWords[0].packing == Packing::Be16);
 
 // A stream measured by its sync words alone, whose headers tell nothing, is
 // timed at this rate (512 samples a frame at 48 kHz); streams whose headers

@@ -10,7 +10,6 @@
 #include <cassert>
 #include <cerrno>
 #include <charconv>
-#include <sys/stat.h>
 #include <vector>
 
 namespace quarnel {
@@ -44,10 +43,10 @@ std::int64_t ParseRepeatCount(const JoinEntry &entry)
 
 std::int64_t SizeOf(const std::filesystem::path &path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        throw IoError::FromErrno(errno, path);
-    return st.st_size;
+    const std::optional<FileStatus> status = StatFile(path);
+    if (!status)
+        throw IoError::FromErrno(ENOENT, path);
+    return status->size;
 }
 
 } // namespace

@@ -75,10 +75,10 @@ std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
 
 TargetProblem CheckTarget(const std::filesystem::path &target)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(target, error))
-        return TargetProblem::IsFolder;
-    return FileExists(target) ? TargetProblem::Exists : TargetProblem::None;
+    const std::optional<FileStatus> status = StatFile(target);
+    if (!status)
+        return TargetProblem::None;
+    return status->directory ? TargetProblem::IsFolder : TargetProblem::Exists;
 }
 
 } // namespace quarnel

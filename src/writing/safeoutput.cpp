@@ -94,16 +94,14 @@ SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
     , m_target(m_path)
     , m_replace(replace)
 {
-    struct stat st;
-    if (::stat(m_path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            throw IoError::FromErrno(errno, m_path);
+    const std::optional<FileStatus> st = StatFile(m_path);
+    if (!st) {
         openTemporary(m_target); // a new file (or a dangling link, which it replaces)
         return;
     }
-    if (S_ISDIR(st.st_mode))
+    if (st->directory)
         throw IoError::FromErrno(EISDIR, m_path).withDetail("Is a folder: name a file to write.");
-    if (!S_ISREG(st.st_mode)) {
+    if (!st->regular) {
         openInPlace();
         return;
     }
@@ -122,8 +120,8 @@ SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
 
     // The new file takes the old one's place with its owner and mode; where
     // the owner can't be kept, neither are the set-id bits.
-    const bool owned = ::fchown(m_handle.fd(), st.st_uid, st.st_gid) == 0;
-    ::fchmod(m_handle.fd(), st.st_mode & (owned ? 07777 : 0777));
+    const bool owned = ::fchown(m_handle.fd(), st->owner, st->group) == 0;
+    ::fchmod(m_handle.fd(), st->mode & (owned ? 07777u : 0777u));
 }
 
 SafeOutput::~SafeOutput()

@@ -1,12 +1,15 @@
 #include "fuzzentry.h"
 
+#include "stream/bytesource.h"
 #include "stream/frameheader.h"
 #include "stream/frameindex.h"
+#include "stream/framewalk.h"
 #include "writing/joinrules.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 using namespace quarnel;
@@ -81,6 +84,35 @@ void CheckIndex(const FrameIndex &index, std::int64_t size)
     CompareForJoin(index, index);
 }
 
+// A file that claims a size it does not have and whose reads come up short
+// from some byte on, as a file cut short or grown while it is read.
+class UnreliableSource : public ByteSource
+{
+public:
+    UnreliableSource(std::span<const unsigned char> bytes, std::int64_t claimed, std::int64_t shortFrom)
+        : m_bytes(bytes), m_claimed(claimed), m_shortFrom(shortFrom)
+    {
+    }
+
+    std::int64_t size() const override { return m_claimed; }
+    const std::filesystem::path &path() const override { return m_path; }
+    std::size_t readAt(std::int64_t offset, unsigned char *into, std::size_t count) override
+    {
+        const auto end = std::min<std::int64_t>(static_cast<std::int64_t>(m_bytes.size()), m_shortFrom);
+        if (offset < 0 || offset >= end)
+            return 0;
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), end - offset));
+        std::copy_n(m_bytes.data() + offset, n, into);
+        return n;
+    }
+
+private:
+    std::span<const unsigned char> m_bytes;
+    std::int64_t m_claimed;
+    std::int64_t m_shortFrom;
+    std::filesystem::path m_path;
+};
+
 } // namespace
 
 void FuzzFrames(const std::uint8_t *data, std::size_t size)
@@ -95,4 +127,13 @@ void FuzzFrames(const std::uint8_t *data, std::size_t size)
     options.full = size > 0 && (data[0] & 1) != 0;
     options.walkWholeUpTo = size > 0 && (data[0] & 2) != 0 ? 256 : options.walkWholeUpTo;
     CheckIndex(FrameIndex::MeasureBytes(bytes, options), static_cast<std::int64_t>(size));
+
+    // The same bytes from a file that lies about its size and reads short.
+    if (size >= 2) {
+        const auto actual = static_cast<std::int64_t>(size);
+        const std::int64_t claimed = actual + (data[1] & 0x0F) * 997 - (data[1] >> 4) * 31;
+        UnreliableSource source(bytes, std::max<std::int64_t>(claimed, 0), actual - (data[0] >> 2) * 13);
+        if (const std::optional<FrameIndex> index = MeasureHeaders(source, options))
+            CheckIndex(*index, actual);
+    }
 }
