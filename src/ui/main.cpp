@@ -406,6 +406,8 @@ void TForm1::AnchorControls()
         anchor(name, Half, None);
     anchor("ss1", None, All, All, None);
     anchor("savebutton", None, All, All, None);
+    for (const char *name : {"saveoptions", "splitbutton"})
+        anchor(name, All, None);
 
     // Join page: the list, the name panel and the command box follow the
     // page's own layout; their contents follow here.
