@@ -413,6 +413,7 @@ void TForm1::AnchorControls()
     // page's own layout; their contents follow here.
     anchor("fullnamelabel", None, All);
     anchor("c_Save", All, None);
+    anchor("c_SaveOptions", All, None);
 
     // About page.
     anchor("Memo1", None, All, None, All);

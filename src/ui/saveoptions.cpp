@@ -14,13 +14,13 @@ TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices
     const QString prefix = QLatin1String(name);
     setObjectName(prefix);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setContentsMargins(targetChoices ? 3 : 0, targetChoices ? 2 : 0, targetChoices ? 3 : 0, 0);
     layout->setSpacing(4);
     if (targetChoices) {
         setTitle(tr("Save as..."));
         m_target = new QComboBox(this);
         m_target->setObjectName(prefix + QStringLiteral("_target"));
-        m_target->addItem(tr("as the source"), int(Target::AsSource));
+        m_target->addItem(tr("as source"), int(Target::AsSource));
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be16), int(Target::Be16));
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le16), int(Target::Le16));
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be14), int(Target::Be14));

@@ -151,6 +151,9 @@ std::vector<quarnel::StreamPosition> TSplitDialog::Boundaries(QString &problem) 
 
 void TSplitDialog::Plan()
 {
+    // Not while the controls are still being made.
+    if (!m_buttons)
+        return;
     m_parts.clear();
     QString problem;
     const std::vector<quarnel::StreamPosition> boundaries = Boundaries(problem);

@@ -502,5 +502,7 @@ void TTrimPage::splitbuttonClick()
             quarnel::WriteSplit(*index, source, parts, progress,
                                 replaces ? quarnel::Replace::Allowed : quarnel::Replace::Never);
         },
-        [this, count] { m_form->ShowNotice(TForm1::tr("Saved %n part(s).", nullptr, int(count))); });
+        [this, count] {
+            m_form->ShowNotice((count == 1 ? TForm1::tr("Saved %1 part.") : TForm1::tr("Saved %1 parts.")).arg(count));
+        });
 }
