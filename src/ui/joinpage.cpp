@@ -194,7 +194,7 @@ TJoinPage::TJoinPage(TForm1 *form)
     m_totals = MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 12, 123, 35), TForm1::tr("保存"), false);
     m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions",
-                          QRect(596, 50, 119, 16));
+                          QRect(596, 48, 119, 20));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
     m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));

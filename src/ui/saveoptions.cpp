@@ -6,19 +6,26 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QVBoxLayout>
 
 TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices)
-    : QGroupBox(parent)
+    : QWidget(parent)
 {
     const QString prefix = QLatin1String(name);
     setObjectName(prefix);
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = this;
+    if (targetChoices) {
+        box = new QGroupBox(tr("Save as..."), this);
+        outer->addWidget(box);
+    }
+    auto *layout = targetChoices ? new QVBoxLayout(box) : outer;
     layout->setContentsMargins(targetChoices ? 3 : 0, targetChoices ? 2 : 0, targetChoices ? 3 : 0, 0);
     layout->setSpacing(4);
     if (targetChoices) {
-        setTitle(tr("Save as..."));
-        m_target = new QComboBox(this);
+        m_target = new QComboBox(box);
         m_target->setObjectName(prefix + QStringLiteral("_target"));
         m_target->addItem(tr("as source"), int(Target::AsSource));
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be16), int(Target::Be16));
@@ -32,10 +39,8 @@ TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices
         m_target->view()->setMinimumWidth(m_target->view()->sizeHintForColumn(0) + 8);
         layout->addWidget(m_target);
         connect(m_target, &QComboBox::currentIndexChanged, this, &TSaveOptions::Changed);
-    } else {
-        setFlat(true);
     }
-    m_coreOnly = new QCheckBox(tr("Core only"), this);
+    m_coreOnly = new QCheckBox(tr("Core only"), box);
     m_coreOnly->setObjectName(prefix + QStringLiteral("_coreonly"));
     m_coreOnly->setToolTip(tr("Leave out every frame's DTS-HD extension: the core alone plays on every DTS player"));
     layout->addWidget(m_coreOnly);

@@ -3,7 +3,7 @@
 
 #include "writing/reframe.h"
 
-#include <QGroupBox>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -12,8 +12,8 @@ class QComboBox;
 
 // How a page writes the frames it saves: their cores only, and on the trim
 // page also the packing or a DTS-CD WAV file. The choices stay as set from
-// save to save.
-class TSaveOptions : public QGroupBox
+// save to save. On the trim page they stand in a group box of their own.
+class TSaveOptions : public QWidget
 {
     Q_OBJECT
 
