@@ -192,9 +192,10 @@ TJoinPage::TJoinPage(TForm1 *form)
                              static_cast<int>(quarnel::kMaxRepeatCount), 1);
     auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TForm1::tr("确定"));
     m_totals = MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
-    m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 12, 123, 35), TForm1::tr("保存"), false);
+    m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TForm1::tr("保存"), false);
+    // In the box's title row, above the save button it concerns.
     m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions",
-                          QRect(596, 48, 119, 20));
+                          QRect(596, 0, 119, 15));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
     m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));
