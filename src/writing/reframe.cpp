@@ -108,13 +108,6 @@ std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataByte
     return h;
 }
 
-IoError Changed(const std::filesystem::path &path, std::int64_t offset)
-{
-    return IoError("No frame starts at byte " + std::to_string(offset)
-                       + ": the file has changed since it was measured, or is damaged there",
-                   path);
-}
-
 // Rewrites the frames one at a time, keeping its buffers from frame to frame.
 class Rewriter
 {
@@ -132,7 +125,7 @@ public:
         const auto length = static_cast<std::int64_t>(bytes.size());
         if (read.status != HeaderStatus::Valid
             || (read.header.fileSize != length && CoreOnly(read.header).fileSize != length))
-            throw Changed(path, offset);
+            throw IoError::NoFrameAt(offset, path);
         if (m_format.coreOnly || target != source) {
             const auto streamBytes =
                 static_cast<std::size_t>(m_format.coreOnly ? read.header.core.size : read.header.streamSize);
