@@ -59,6 +59,34 @@
         <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
         <translation>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</translation>
     </message>
+    <message>
+        <source>No frame header was found, so the frames and their cores are unknown.</source>
+        <translation>No frame header was found, so the frames and their cores are unknown.</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</source>
+        <translation>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</source>
+        <translation>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</source>
+        <translation>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</source>
+        <translation>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</source>
+        <translation>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</translation>
+    </message>
+    <message>
+        <source>A part may not replace the stream being split.</source>
+        <translation>A part may not replace the stream being split.</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -364,6 +392,136 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <source>%1 bytes</source>
         <translation>%1 bytes</translation>
     </message>
+    <message>
+        <source>Split...</source>
+        <translation>Split...</translation>
+    </message>
+    <message>
+        <source>Split the source into parts at times or chapters</source>
+        <translation>Split the source into parts at times or chapters</translation>
+    </message>
+    <message>
+        <source>Saved %1 part.</source>
+        <translation>Saved %1 part.</translation>
+    </message>
+    <message>
+        <source>Saved %1 parts.</source>
+        <translation>Saved %1 parts.</translation>
+    </message>
+</context>
+<context>
+    <name>TSaveOptions</name>
+    <message>
+        <source>Save as...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>as source</source>
+        <translation>as source</translation>
+    </message>
+    <message>
+        <source>DTS-CD WAV</source>
+        <translation>DTS-CD WAV</translation>
+    </message>
+    <message>
+        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</source>
+        <translation>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</translation>
+    </message>
+    <message>
+        <source>Core only</source>
+        <translation>Core only</translation>
+    </message>
+    <message>
+        <source>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</source>
+        <translation>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</translation>
+    </message>
+</context>
+<context>
+    <name>TSplitDialog</name>
+    <message>
+        <source>Split</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>At:</source>
+        <translation>At:</translation>
+    </message>
+    <message>
+        <source>times or frames, such as 10:00, 21:30.5</source>
+        <translation>times or frames, such as 10:00, 21:30.5</translation>
+    </message>
+    <message>
+        <source>Every:</source>
+        <translation>Every:</translation>
+    </message>
+    <message>
+        <source>a time or a frame count, such as 5:00</source>
+        <translation>a time or a frame count, such as 5:00</translation>
+    </message>
+    <message>
+        <source>Chapters:</source>
+        <translation>Chapters:</translation>
+    </message>
+    <message>
+        <source>an OGM chapter file, Matroska XML chapters or a CUE sheet</source>
+        <translation>an OGM chapter file, Matroska XML chapters or a CUE sheet</translation>
+    </message>
+    <message>
+        <source>The parts&apos; names: %02d stands for the part&apos;s number, 01, 02, ...</source>
+        <translation>The parts&apos; names: %02d stands for the part&apos;s number, 01, 02, ...</translation>
+    </message>
+    <message>
+        <source>Names:</source>
+        <translation>Names:</translation>
+    </message>
+    <message>
+        <source>Part</source>
+        <translation>Part</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Starts at (s)</source>
+        <translation>Starts at (s)</translation>
+    </message>
+    <message>
+        <source>Asked (s)</source>
+        <translation>Asked (s)</translation>
+    </message>
+    <message>
+        <source>Moved by (s)</source>
+        <translation>Moved by (s)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chapter file</source>
+        <translation>Chapter file</translation>
+    </message>
+    <message>
+        <source>Chapter files (*.txt *.xml *.cue);;All files (*)</source>
+        <translation>Chapter files (*.txt *.xml *.cue);;All files (*)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</source>
+        <translation>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a positive frame count or time.</source>
+        <translation>&apos;%1&apos; is not a positive frame count or time.</translation>
+    </message>
+    <message>
+        <source>The names need exactly one number such as %02d (%% for a percent sign).</source>
+        <translation>The names need exactly one number such as %02d (%% for a percent sign).</translation>
+    </message>
+    <message>
+        <source>No boundary falls inside the stream.</source>
+        <translation>No boundary falls inside the stream.</translation>
+    </message>
 </context>
 <context>
     <name>TStreamTexts</name>
@@ -459,6 +617,14 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>in a WAV file</source>
         <translation>in a WAV file</translation>
+    </message>
+    <message>
+        <source>%1-bit</source>
+        <translation>%1-bit</translation>
+    </message>
+    <message>
+        <source>core %1</source>
+        <translation>core %1</translation>
     </message>
     <message>
         <source>profiles differ (%1 and %2)</source>

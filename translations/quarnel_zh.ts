@@ -59,6 +59,34 @@
         <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
         <translation>第 %1 字节处的帧长 %2 字节，而不是测量时的 %3 字节：文件在测量后已被修改。</translation>
     </message>
+    <message>
+        <source>No frame header was found, so the frames and their cores are unknown.</source>
+        <translation>没有找到帧头，因此不知道其中的帧和它们的核心。</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</source>
+        <translation>没有找到帧头，因此不知道音频流的采样率：DTS CD 需要 44100 Hz 的音频流。</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</source>
+        <translation>DTS CD 只能容纳 44100 Hz 的音频流；这个音频流是 %1 Hz。</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</source>
+        <translation>第 %1 字节处的帧占 %2 字节，超过了它的 %3 字节槽位：码率对 DTS CD 来说太高。</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</source>
+        <translation>第 %1 字节处的帧占 %2 字节，超过了它的 %3 字节槽位。</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</source>
+        <translation>第 %1 字节处的帧长 %2 字节，是奇数，16 位小端序封装无法容纳。</translation>
+    </message>
+    <message>
+        <source>A part may not replace the stream being split.</source>
+        <translation>分段不能替换正在分割的音频流。</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -366,6 +394,136 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>%1 bytes</source>
         <translation>%1 字节</translation>
     </message>
+    <message>
+        <source>Split...</source>
+        <translation>分割...</translation>
+    </message>
+    <message>
+        <source>Split the source into parts at times or chapters</source>
+        <translation>按时间或章节把源文件分割成几段</translation>
+    </message>
+    <message>
+        <source>Saved %1 part.</source>
+        <translation>已保存 %1 段。</translation>
+    </message>
+    <message>
+        <source>Saved %1 parts.</source>
+        <translation>已保存 %1 段。</translation>
+    </message>
+</context>
+<context>
+    <name>TSaveOptions</name>
+    <message>
+        <source>Save as...</source>
+        <translation>保存为...</translation>
+    </message>
+    <message>
+        <source>as source</source>
+        <translation>同源文件</translation>
+    </message>
+    <message>
+        <source>DTS-CD WAV</source>
+        <translation>DTS-CD WAV</translation>
+    </message>
+    <message>
+        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</source>
+        <translation>目标文件中帧的封装方式，或 DTS CD 的 WAV 文件：14 位小端序的帧，每个样本 4 字节的槽位，44100 Hz</translation>
+    </message>
+    <message>
+        <source>Core only</source>
+        <translation>仅核心</translation>
+    </message>
+    <message>
+        <source>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</source>
+        <translation>去掉每一帧的 DTS-HD 扩展：只有核心的音频流在所有 DTS 播放器上都能播放</translation>
+    </message>
+</context>
+<context>
+    <name>TSplitDialog</name>
+    <message>
+        <source>Split</source>
+        <translation>分割</translation>
+    </message>
+    <message>
+        <source>At:</source>
+        <translation>位置：</translation>
+    </message>
+    <message>
+        <source>times or frames, such as 10:00, 21:30.5</source>
+        <translation>时间或帧号，例如 10:00, 21:30.5</translation>
+    </message>
+    <message>
+        <source>Every:</source>
+        <translation>每隔：</translation>
+    </message>
+    <message>
+        <source>a time or a frame count, such as 5:00</source>
+        <translation>时间或帧数，例如 5:00</translation>
+    </message>
+    <message>
+        <source>Chapters:</source>
+        <translation>章节：</translation>
+    </message>
+    <message>
+        <source>an OGM chapter file, Matroska XML chapters or a CUE sheet</source>
+        <translation>OGM 章节文件、Matroska XML 章节或 CUE 文件</translation>
+    </message>
+    <message>
+        <source>The parts&apos; names: %02d stands for the part&apos;s number, 01, 02, ...</source>
+        <translation>各段的文件名：%02d 代表段号 01、02……</translation>
+    </message>
+    <message>
+        <source>Names:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Part</source>
+        <translation>段</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Starts at (s)</source>
+        <translation>起点 (秒)</translation>
+    </message>
+    <message>
+        <source>Asked (s)</source>
+        <translation>要求 (秒)</translation>
+    </message>
+    <message>
+        <source>Moved by (s)</source>
+        <translation>移动 (秒)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Chapter file</source>
+        <translation>章节文件</translation>
+    </message>
+    <message>
+        <source>Chapter files (*.txt *.xml *.cue);;All files (*)</source>
+        <translation>章节文件 (*.txt *.xml *.cue);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</source>
+        <translation>“%1”不是帧号，也不是时间 [[时:]分:]秒[.毫秒]。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a positive frame count or time.</source>
+        <translation>“%1”不是正的帧数或时间。</translation>
+    </message>
+    <message>
+        <source>The names need exactly one number such as %02d (%% for a percent sign).</source>
+        <translation>文件名中需要恰好一个 %02d 这样的编号（百分号写作 %%）。</translation>
+    </message>
+    <message>
+        <source>No boundary falls inside the stream.</source>
+        <translation>没有分割点落在音频流之内。</translation>
+    </message>
 </context>
 <context>
     <name>TStreamTexts</name>
@@ -463,8 +621,16 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>装在 WAV 文件中</translation>
     </message>
     <message>
+        <source>%1-bit</source>
+        <translation>%1 位</translation>
+    </message>
+    <message>
+        <source>core %1</source>
+        <translation>核心 %1</translation>
+    </message>
+    <message>
         <source>profiles differ (%1 and %2)</source>
-        <translation>编码规格不同（%1 和 %2）</translation>
+        <translation>规格不同（%1 和 %2）</translation>
     </message>
 </context>
 </TS>

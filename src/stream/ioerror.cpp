@@ -108,6 +108,58 @@ IoError IoError::SourceChanged(std::filesystem::path path)
                    "The source file has changed since it was measured. Choose it again", std::move(path));
 }
 
+IoError IoError::UnmeasuredFrames(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::UnmeasuredFrames,
+                   "No frame header was found, so the frames and their cores are unknown", std::move(path));
+}
+
+IoError IoError::DtsCdRate(int rate, std::filesystem::path path)
+{
+    return IoError(IoErrorKind::DtsCdRate,
+                   rate == 0 ? "No frame header was found, so the stream's rate is unknown: a DTS CD needs a "
+                               "44100 Hz stream"
+                             : "A DTS CD holds 44100 Hz streams only; this one is " + std::to_string(rate) + " Hz",
+                   std::move(path), rate);
+}
+
+namespace {
+
+std::string Bytes(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+IoError IoError::FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, std::string packing,
+                               bool dtsCd, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::FrameOverSlot,
+                  "The frame at byte " + std::to_string(offset) + " takes " + Bytes(size) + " in " + packing
+                      + " packing, more than its slot of " + Bytes(slot)
+                      + (dtsCd ? ": the bit rate is too high for a DTS CD" : ""),
+                  std::move(path), offset, slot);
+    error.m_size = size;
+    error.m_dtsCd = dtsCd;
+    return error;
+}
+
+IoError IoError::OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::OddFrameSize,
+                  "The frame at byte " + std::to_string(offset) + " is " + Bytes(size)
+                      + " long, an odd number, which 16-bit little-endian packing cannot hold",
+                  std::move(path), offset);
+    error.m_size = size;
+    return error;
+}
+
+IoError IoError::PartIsSource(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::PartIsSource, "A part may not replace the stream being split", std::move(path));
+}
+
 std::string IoErrorText(int errnum)
 {
     for (const ErrnoText &entry : kErrnoTexts) {

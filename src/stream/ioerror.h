@@ -19,6 +19,11 @@ enum class IoErrorKind {
     FrameSizeDiffers,  // number(): the byte of a frame whose size is not the measured limit()
     JoinTooLarge,      // the joined file would pass the largest file size
     SourceChanged,     // the source differs from what was measured
+    UnmeasuredFrames,  // a rewrite of a stream measured by sync distance: its frames are unknown
+    DtsCdRate,         // number(): the stream's sample rate, not 44100 Hz (0: unknown)
+    FrameOverSlot,     // number(): the frame's byte; size(): what it takes; limit(): the slot; dtsCd()
+    OddFrameSize,      // number(): the frame's byte; size(): its odd size, for 16-bit little-endian
+    PartIsSource,      // a part of a split would replace the stream split
     Other,             // what(): a text of its own
 };
 
@@ -42,12 +47,20 @@ public:
     static IoError NoFrameAt(std::int64_t offset, std::filesystem::path path);
     static IoError JoinTooLarge(std::filesystem::path path);
     static IoError SourceChanged(std::filesystem::path path);
+    static IoError UnmeasuredFrames(std::filesystem::path path);
+    static IoError DtsCdRate(int rate, std::filesystem::path path);
+    static IoError FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, std::string packing,
+                                 bool dtsCd, std::filesystem::path path);
+    static IoError OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path);
+    static IoError PartIsSource(std::filesystem::path path);
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     IoErrorKind kind() const noexcept { return m_kind; }
     int errnum() const noexcept { return m_errnum; }
     std::int64_t number() const noexcept { return m_number; }
     std::int64_t limit() const noexcept { return m_limit; }
+    std::int64_t size() const noexcept { return m_size; }
+    bool dtsCd() const noexcept { return m_dtsCd; }
 
     // What explains the message, shown beneath it; empty when it needs none.
     const std::string &detail() const noexcept { return m_detail; }
@@ -68,6 +81,8 @@ private:
     int m_errnum = 0;
     std::int64_t m_number = 0;
     std::int64_t m_limit = 0;
+    std::int64_t m_size = 0;
+    bool m_dtsCd = false;
 };
 
 // The text shown for an operating-system error number.

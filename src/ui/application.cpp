@@ -112,6 +112,31 @@ QString TApplication::ErrorText(const std::exception &error)
         return tr("The joined file would be too large.");
     case Kind::SourceChanged:
         return tr("The source file has changed since it was measured. Choose it again.");
+    case Kind::UnmeasuredFrames:
+        return tr("No frame header was found, so the frames and their cores are unknown.");
+    case Kind::DtsCdRate:
+        if (ioError->number() == 0)
+            return tr("No frame header was found, so the stream's sample rate is unknown: a DTS CD needs a "
+                      "44100 Hz stream.");
+        return tr("A DTS CD holds 44100 Hz streams only; this one is %1 Hz.").arg(ioError->number());
+    case Kind::FrameOverSlot:
+        if (ioError->dtsCd())
+            return tr("The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too "
+                      "high for a DTS CD.")
+                .arg(ioError->number())
+                .arg(ioError->size())
+                .arg(ioError->limit());
+        return tr("The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.")
+            .arg(ioError->number())
+            .arg(ioError->size())
+            .arg(ioError->limit());
+    case Kind::OddFrameSize:
+        return tr("The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing "
+                  "cannot hold.")
+            .arg(ioError->number())
+            .arg(ioError->size());
+    case Kind::PartIsSource:
+        return tr("A part may not replace the stream being split.");
     case Kind::Other:
         break;
     }

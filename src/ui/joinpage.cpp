@@ -9,13 +9,16 @@
 #include "ui/formhelpers.h"
 #include "ui/joinlistmodel.h"
 #include "ui/main.h"
+#include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/concatenate.h"
 #include "writing/framecopy.h"
 #include "writing/joinrules.h"
+#include "writing/reframe.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -190,6 +193,9 @@ TJoinPage::TJoinPage(TForm1 *form)
     auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TForm1::tr("确定"));
     m_totals = MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TForm1::tr("保存"), false);
+    // In the box's title row, above the save button it concerns.
+    m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions",
+                          QRect(596, 0, 119, 15));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
     m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));
@@ -464,12 +470,28 @@ void TJoinPage::c_SaveClick()
     // frame, so that its row shows what it holds and the next save leaves
     // its damage out.
     const auto damaged = std::make_shared<std::filesystem::path>();
+    const bool coreOnly = m_saveOptions->CoreOnly();
     m_form->RunJob(wait, m_save,
                    [target = ToPath(target), entries = m_model->Entries(), streams = std::move(streams), damaged,
-                    newTarget](const quarnel::ProgressCallback &progress) {
+                    newTarget, coreOnly](const quarnel::ProgressCallback &progress) {
                        std::vector<const quarnel::FrameIndex *> indexes;
                        for (const IndexPointer &stream : streams)
                            indexes.push_back(stream.get());
+                       const quarnel::Replace replace =
+                           newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
+                       if (coreOnly) {
+                           // Every row's frames, each as often as it is repeated.
+                           std::vector<quarnel::FramePiece> pieces;
+                           for (std::size_t i = 0; i < entries.size(); ++i) {
+                               const auto repeats = quarnel::ParseRepeatCount(entries[i].RepeatCount);
+                               pieces.push_back({indexes[i], entries[i].Path, 0,
+                                                 indexes[i] ? indexes[i]->frameCount() : 0, repeats.value_or(1)});
+                           }
+                           quarnel::FrameFormat format;
+                           format.coreOnly = true;
+                           quarnel::WriteFrames(target, pieces, format, progress, replace);
+                           return;
+                       }
                        try {
                            quarnel::ConcatenateEntries(target, entries, indexes, progress,
                                                        newTarget ? quarnel::Replace::Never
@@ -479,8 +501,8 @@ void TJoinPage::c_SaveClick()
                            throw;
                        }
                    },
-                   [this, written, frames, bytes, target] {
-                       m_form->ShowSaved(frames, bytes, target);
+                   [this, written, frames, bytes, target, coreOnly] {
+                       m_form->ShowSaved(frames, coreOnly ? QFileInfo(target).size() : bytes, target);
                        if (!written.isEmpty())
                            RemeasureRows(written);
                    },
@@ -525,7 +547,8 @@ bool TJoinPage::MayJoin()
     std::vector<const quarnel::FrameIndex *> streams;
     for (const TJoinListModel::Row &row : m_model->rows())
         streams.push_back(row.stream.get());
-    const std::vector<quarnel::JoinConflict> conflicts = quarnel::FindJoinConflicts(streams, false);
+    const std::vector<quarnel::JoinConflict> conflicts =
+        quarnel::FindJoinConflicts(streams, false, m_saveOptions->CoreOnly());
     if (conflicts.empty())
         return true;
     const auto names = [this](const quarnel::JoinConflict &conflict) {

@@ -12,6 +12,7 @@ class QPushButton;
 class QTableView;
 class TForm1;
 class TJoinListModel;
+class TSaveOptions;
 class TSpinEdit;
 
 // The join page: the list of streams to join, in order and each repeated
@@ -73,6 +74,7 @@ private:
     QGroupBox *m_repeatBox = nullptr;
     TSpinEdit *m_repeats = nullptr;
     QPushButton *m_save = nullptr;
+    TSaveOptions *m_saveOptions = nullptr;
     int m_pathColumnWidth = 0;     // at the default size
     std::array<int, 7> m_columnWidths{}; // at the least
     int m_growth = 0;              // the list's width beyond its default

@@ -406,11 +406,14 @@ void TForm1::AnchorControls()
         anchor(name, Half, None);
     anchor("ss1", None, All, All, None);
     anchor("savebutton", None, All, All, None);
+    for (const char *name : {"saveoptions", "splitbutton"})
+        anchor(name, All, None);
 
     // Join page: the list, the name panel and the command box follow the
     // page's own layout; their contents follow here.
     anchor("fullnamelabel", None, All);
     anchor("c_Save", All, None);
+    anchor("c_SaveOptions", All, None);
 
     // About page.
     anchor("Memo1", None, All, None, All);

@@ -22,16 +22,31 @@ QString TStreamTexts::Summary(const quarnel::FrameIndex &index)
     // they stand; the words are said here.
     const quarnel::StreamSummary summary = index.summary();
     QString text = QString::fromStdString(summary.format);
-    if (const auto channels = index.channels())
-        text += u' ' + ChannelsText(*channels);
-    QStringList parts{QString::fromStdString(summary.sampleRate), QString::fromStdString(summary.bitRate),
-                      (index.frameCount() == 1 ? tr("%1 frame") : tr("%1 frames")).arg(index.frameCount())};
-    parts.removeAll(QString());
-    for (const QString &part : std::as_const(parts))
-        text += QStringLiteral(" · ") + part;
+    const QString frames = (index.frameCount() == 1 ? tr("%1 frame") : tr("%1 frames")).arg(index.frameCount());
+    const auto identity = index.identity();
+    if (!summary.fullChannels.empty() && identity) {
+        // More than its core: the full stream's figures, the core's beside them.
+        text += u' ' + ChannelsText(identity->channels);
+        if (identity->bitsPerSample > 0)
+            text += QStringLiteral(" · ") + tr("%1-bit").arg(identity->bitsPerSample);
+        text += QStringLiteral(" · ") + RateText(identity->sampleRate);
+        QString core = tr("core %1").arg(ChannelsText(summary.channels));
+        if (!summary.bitRate.empty())
+            core += QStringLiteral(" · ") + QString::fromStdString(summary.bitRate);
+        text += QStringLiteral(" (") + core + QStringLiteral(") · ") + frames;
+    } else {
+        if (const auto channels = index.channels())
+            text += u' ' + ChannelsText(*channels);
+        QStringList parts{QString::fromStdString(summary.sampleRate), QString::fromStdString(summary.bitRate),
+                          frames};
+        parts.removeAll(QString());
+        for (const QString &part : std::as_const(parts))
+            text += QStringLiteral(" · ") + part;
+    }
 
     QStringList notes;
-    if (index.hasExtension())
+    // The profile names the extension where it is a DTS-HD one.
+    if (index.hasExtension() && !summary.format.starts_with("DTS-HD"))
         notes.append(QStringLiteral("DTS-HD"));
     if (index.sizesVary())
         notes.append(tr("frame sizes vary"));

@@ -9,13 +9,18 @@
 #include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/main.h"
+#include "ui/saveoptions.h"
 #include "ui/spinedit.h"
+#include "ui/splitdialog.h"
 #include "ui/streamtexts.h"
 #include "writing/extract.h"
 #include "writing/framecopy.h"
 #include "writing/joinrules.h"
+#include "writing/reframe.h"
+#include "writing/split.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
@@ -23,6 +28,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace formhelpers;
@@ -86,6 +92,11 @@ TTrimPage::TTrimPage(TForm1 *form)
     m_chooseSource->setShortcut(QKeySequence::Open);
     m_chooseSource->setToolTip(TForm1::tr("Choose the source (Ctrl+O)"));
     m_save->setToolTip(TForm1::tr("Save the cut (Ctrl+S)"));
+    // Beside the target: how it is written, and the split into parts.
+    m_saveOptions = Place(new TSaveOptions(page, "saveoptions", true), "saveoptions", QRect(616, 64, 97, 81));
+    m_split = MakeButton(page, "splitbutton", QRect(616, 152, 97, 41), TForm1::tr("Split..."), false);
+    m_split->setToolTip(TForm1::tr("Split the source into parts at times or chapters"));
+    connect(m_split, &QPushButton::clicked, this, &TTrimPage::splitbuttonClick);
 
     // A file dropped anywhere on the page is the source; its fields take no
     // drops of their own.
@@ -235,6 +246,7 @@ void TTrimPage::ShowSource(std::shared_ptr<const quarnel::FrameIndex> index)
 
     m_cutBox->setEnabled(true);
     m_chooseTarget->setEnabled(true);
+    m_split->setEnabled(m_sourceIndex->fromHeaders());
 }
 
 QString TTrimPage::Summary() const
@@ -268,7 +280,13 @@ void TTrimPage::DclickClick()
     QString proposal;
     if (!m_targetChosen && !m_sourceName->text().isEmpty()) {
         const QFileInfo source(m_sourceName->text());
-        proposal = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut.dts");
+        proposal = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut")
+                   + m_saveOptions->Suffix();
+    } else if (const QFileInfo target(m_targetName->text());
+               m_targetChosen && u'.' + target.suffix() != m_saveOptions->Suffix()
+               && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav"))) {
+        // The name chosen, its suffix following the choice of a WAV file or a stream.
+        proposal = target.absolutePath() + u'/' + target.completeBaseName() + m_saveOptions->Suffix();
     }
     const QString fileName = m_form->ChooseTarget(proposal);
     if (fileName.isEmpty())
@@ -373,6 +391,16 @@ void TTrimPage::savebuttonClick()
         TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
         return;
     }
+    // Frames written other than as they are go through the rewrite, which
+    // refuses a stream a DTS CD can't hold before anything is asked.
+    std::optional<quarnel::FrameFormat> format;
+    try {
+        if (m_saveOptions->Rewrites())
+            format = m_saveOptions->Format(*m_sourceIndex, source);
+    } catch (const quarnel::IoError &error) {
+        TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
+        return;
+    }
     std::error_code ignored;
     const bool ontoSource = std::filesystem::equivalent(source, target, ignored);
     if (!m_form->MayWriteTarget(targetName, ontoSource))
@@ -392,16 +420,22 @@ void TTrimPage::savebuttonClick()
     const bool newTarget = !std::filesystem::exists(target, ignored);
     m_form->RunJob(
         wait, m_save,
-        [source, target, stamp = m_sourceStamp, selection, index = m_sourceIndex, remeasured,
-         newTarget](const quarnel::ProgressCallback &progress) {
+        [source, target, stamp = m_sourceStamp, selection, index = m_sourceIndex, remeasured, newTarget,
+         format](const quarnel::ProgressCallback &progress) {
             // Once more: the question may have stood a while.
             if (TFileStamp::Of(source) != stamp)
                 throw quarnel::IoError::SourceChanged(source);
+            // A target that did not exist when asked is never put in place
+            // of a file that appeared meanwhile.
+            const quarnel::Replace replace = newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
             try {
-                // A target that did not exist when asked is never put in
-                // place of a file that appeared meanwhile.
+                if (format) {
+                    const quarnel::FramePiece piece{index.get(), source, selection.first, selection.count, 1};
+                    quarnel::WriteFrames(target, {&piece, 1}, *format, progress, replace);
+                    return;
+                }
                 quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress,
-                                           newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed);
+                                           replace);
             } catch (const quarnel::FrameCheckError &) {
                 quarnel::MeasureOptions options;
                 options.legacy = quarnel::LegacyProbe::ScanFrameSize;
@@ -414,8 +448,9 @@ void TTrimPage::savebuttonClick()
             }
         },
         // The fields then show what the source holds now.
-        [this, ontoSource, selection, bytes, targetName] {
-            m_form->ShowSaved(selection.count, bytes, targetName);
+        [this, ontoSource, selection, bytes, targetName, rewritten = format.has_value()] {
+            // A rewrite is as large as what it wrote.
+            m_form->ShowSaved(selection.count, rewritten ? QFileInfo(targetName).size() : bytes, targetName);
             if (ontoSource)
                 MeasureSource(m_sourceName->text());
         },
@@ -424,5 +459,50 @@ void TTrimPage::savebuttonClick()
                 return;
             m_sourceStamp = remeasured->stamp;
             ShowSource(remeasured->index);
+        });
+}
+
+void TTrimPage::splitbuttonClick()
+{
+    const QString wait = TForm1::tr("Please wait...");
+
+    if (!m_sourceIndex)
+        return;
+    TSplitDialog dialog(m_form, m_sourceIndex, m_sourceName->text());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::vector<quarnel::SplitPart> parts = dialog.Parts();
+    const std::filesystem::path source = ToPath(m_sourceName->text());
+    try {
+        if (TFileStamp::Of(source) != m_sourceStamp)
+            throw quarnel::IoError::SourceChanged(source);
+    } catch (const quarnel::IoError &error) {
+        TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
+        return;
+    }
+    // Each part that would replace a file is asked about; none replaces a
+    // file that appears meanwhile unless one was asked about.
+    bool replaces = false;
+    for (const quarnel::SplitPart &part : parts) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(part.path.string()));
+        std::error_code ignored;
+        if (!std::filesystem::exists(part.path, ignored))
+            continue;
+        if (!m_form->MayWriteTarget(name, std::filesystem::equivalent(part.path, source, ignored)))
+            return;
+        replaces = true;
+    }
+    const auto count = static_cast<qint64>(parts.size());
+    m_form->RunJob(
+        wait, m_split,
+        [source, parts, index = m_sourceIndex, stamp = m_sourceStamp,
+         replaces](const quarnel::ProgressCallback &progress) {
+            if (TFileStamp::Of(source) != stamp)
+                throw quarnel::IoError::SourceChanged(source);
+            quarnel::WriteSplit(*index, source, parts, progress,
+                                replaces ? quarnel::Replace::Allowed : quarnel::Replace::Never);
+        },
+        [this, count] {
+            m_form->ShowNotice((count == 1 ? TForm1::tr("Saved %1 part.") : TForm1::tr("Saved %1 parts.")).arg(count));
         });
 }

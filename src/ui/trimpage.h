@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class TForm1;
 class TSampleSelector;
+class TSaveOptions;
 class TSpinEdit;
 
 // The run of frames the trim page cuts: count frames from first on.
@@ -67,6 +68,7 @@ public slots:
     void mleftClick();
     void mrightClick();
     void savebuttonClick();
+    void splitbuttonClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -103,4 +105,6 @@ private:
     TSpinEdit *m_to = nullptr;
     TSampleSelector *m_selector = nullptr;
     QPushButton *m_save = nullptr;
+    TSaveOptions *m_saveOptions = nullptr;
+    QPushButton *m_split = nullptr;
 };

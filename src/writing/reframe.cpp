@@ -22,11 +22,6 @@ constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 constexpr std::size_t kWavHeader = 44;
 constexpr int kDtsCdRate = 44100;
 
-std::string Bytes(std::int64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 // Reads the frames of a source in order, a few megabytes at a time.
 class FrameReader
 {
@@ -113,13 +108,6 @@ std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataByte
     return h;
 }
 
-IoError Changed(const std::filesystem::path &path, std::int64_t offset)
-{
-    return IoError("No frame starts at byte " + std::to_string(offset)
-                       + ": the file has changed since it was measured, or is damaged there",
-                   path);
-}
-
 // Rewrites the frames one at a time, keeping its buffers from frame to frame.
 class Rewriter
 {
@@ -136,14 +124,12 @@ public:
         const HeaderRead read = ReadFrameHeader(bytes, source, true);
         if (read.status != HeaderStatus::Valid
             || !FrameTakes(read.header, static_cast<std::int64_t>(bytes.size()), bytes))
-            throw Changed(path, offset);
+            throw IoError::NoFrameAt(offset, path);
         if (m_format.coreOnly || target != source) {
             const auto streamBytes =
                 static_cast<std::size_t>(m_format.coreOnly ? read.header.core.size : read.header.streamSize);
             if (target == Packing::Le16 && streamBytes % 2 != 0)
-                throw IoError("The frame at byte " + std::to_string(offset) + " is " + Bytes(streamBytes)
-                                  + " long, an odd number, which 16-bit little-endian packing cannot hold",
-                              path);
+                throw IoError::OddFrameSize(offset, static_cast<std::int64_t>(streamBytes), path);
             if (source == target && source == Packing::Be16) {
                 written = bytes.first(streamBytes);
             } else {
@@ -160,11 +146,8 @@ public:
         if (m_format.slot > 0) {
             const auto size = static_cast<std::int64_t>(written.size());
             if (size > m_format.slot)
-                throw IoError("The frame at byte " + std::to_string(offset) + " takes " + Bytes(size) + " in "
-                                  + std::string(PackingName(target)) + " packing, more than its slot of "
-                                  + Bytes(m_format.slot)
-                                  + (m_format.dtsCd ? ": the bit rate is too high for a DTS CD" : ""),
-                              path);
+                throw IoError::FrameOverSlot(offset, size, m_format.slot, std::string(PackingName(target)),
+                                             m_format.dtsCd, path);
             m_out.zeros(static_cast<std::size_t>(m_format.slot - size));
         }
     }
@@ -304,12 +287,9 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
 FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &path)
 {
     if (!index.fromHeaders())
-        throw IoError("No frame header was found, so the stream's rate is unknown: a DTS CD needs a 44100 Hz stream",
-                      path);
+        throw IoError::DtsCdRate(0, path);
     if (*index.sampleRate() != kDtsCdRate)
-        throw IoError("A DTS CD holds 44100 Hz streams only; this one is " + std::to_string(*index.sampleRate())
-                          + " Hz",
-                      path);
+        throw IoError::DtsCdRate(*index.sampleRate(), path);
     FrameFormat format;
     format.packing = Packing::Le14;
     format.slot = std::int64_t{4} * *index.samplesPerFrame();
@@ -326,7 +306,7 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
     std::int64_t total = 0;
     for (const FramePiece &piece : pieces) {
         if (!piece.index || !piece.index->fromHeaders())
-            throw IoError("No frame header was found, so the frames and their cores are unknown", piece.path);
+            throw IoError::UnmeasuredFrames(piece.path);
         runs.push_back(piece.index->rangeRuns(piece.from, piece.count));
         total += piece.index->rangeBytes(piece.from, piece.count) * std::max<std::int64_t>(piece.repeats, 0);
     }

@@ -113,7 +113,7 @@ void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath
     for (const SplitPart &part : parts) {
         std::error_code error;
         if (std::filesystem::equivalent(part.path, sourcePath, error))
-            throw IoError("A part may not replace the stream being split", part.path);
+            throw IoError::PartIsSource(part.path);
     }
     std::int64_t total = 0;
     for (const SplitPart &part : parts)
