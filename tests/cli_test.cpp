@@ -2,7 +2,7 @@
 #include "support/tempdir.h"
 
 #include "jsonline.h"
-#include "position.h"
+#include "stream/position.h"
 #include "progressline.h"
 
 #include <chrono>
@@ -386,7 +386,7 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
         {"1:00:00", true, 0, 3600}, {"01:02:03.5", true, 0, 3723.5}, {"100:59:59.999", true, 0, 363599.999},
     };
     for (const auto &c : good) {
-        const auto position = ParsePosition(c.text);
+        const auto position = quarnel::ParsePosition(c.text);
         ASSERT_TRUE(position) << c.text;
         EXPECT_EQ(position->isTime, c.isTime) << c.text;
         EXPECT_EQ(position->frame, c.frame) << c.text;
@@ -394,7 +394,7 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
     }
     for (const char *bad : {"", "x", "1.", ".5", "1:", ":5", "1::2", "1:2:3:4", "1:60", "1:60:00", "1.5:00",
                             "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1", "1 ", "1.2.3", "inf", "nan"})
-        EXPECT_FALSE(ParsePosition(bad)) << '"' << bad << '"';
+        EXPECT_FALSE(quarnel::ParsePosition(bad)) << '"' << bad << '"';
 }
 
 // A time picks the first frame that starts at or after it, by the stream's

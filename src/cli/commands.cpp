@@ -1,10 +1,10 @@
 #include "commands.h"
 
 #include "jsonline.h"
-#include "position.h"
 #include "progressline.h"
 
 #include "stream/file.h"
+#include "stream/position.h"
 #include "stream/ioerror.h"
 #include "writing/concatenate.h"
 #include "writing/extract.h"
@@ -22,6 +22,8 @@
 namespace {
 
 using quarnel::FrameIndex;
+using quarnel::ParsePosition;
+using quarnel::StreamPosition;
 using std::filesystem::path;
 
 // Why a file is no stream, for each of the sync-distance probe's failure codes.

@@ -1,8 +1,10 @@
-#include "position.h"
+#include "stream/position.h"
 
 #include <charconv>
 #include <limits>
 #include <vector>
+
+namespace quarnel {
 
 namespace {
 
@@ -86,3 +88,5 @@ std::optional<StreamPosition> ParsePosition(std::string_view text)
         return std::nullopt;
     return StreamPosition{true, 0, *seconds};
 }
+
+} // namespace quarnel

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+namespace quarnel {
 
 // A place in a stream as typed for cut: a frame number, or a time that
 // stands for the first frame starting at or after it.
@@ -19,3 +22,5 @@ struct StreamPosition
 // minutes and seconds stay below 60 after a larger unit. Anything else is
 // none.
 std::optional<StreamPosition> ParsePosition(std::string_view text);
+
+} // namespace quarnel
