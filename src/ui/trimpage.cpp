@@ -725,8 +725,13 @@ TFrameSelection TTrimPage::ListenRange(TListenPart part) const
             std::min(index.frameAtOrAfter(index.startTime(selection.first) + ListenSeconds), selection.end());
         return {selection.first, std::max(end - selection.first, 1)};
     }
-    const std::int32_t first =
-        std::max(index.frameAtOrAfter(index.startTime(selection.end()) - ListenSeconds), selection.first);
+    // As long as the start's: from the last frame that starts at or before
+    // the time.
+    const double from = index.startTime(selection.end()) - ListenSeconds;
+    std::int32_t first = index.frameAtOrAfter(from);
+    if (first > 0 && index.startTime(first) > from)
+        --first;
+    first = std::max(first, selection.first);
     return {first, selection.end() - first};
 }
 
