@@ -300,6 +300,7 @@ void TTrimPage::ShowSource(std::shared_ptr<const quarnel::FrameIndex> index)
     m_sourceDuration->setText(TimeAt(SourceFrames));
 
     m_waveform->setFrameCount(SourceFrames);
+    m_waveform->setLevels({}); // they were the stream's before
     m_detail->setFrameCount(SourceFrames);
     m_detail->setLevels(0, 1, {});
     StartOverview();
@@ -697,7 +698,7 @@ void TTrimPage::StartOverview()
         emit OverviewShown(true);
         return;
     }
-    m_waveform->setLevels({});
+    // Levels of another width meanwhile stay, stretched to the new one.
     m_overviewTask->Start([this, path = SourcePath(), index = m_sourceIndex, columns,
                            key](std::stop_token stop, const TBackgroundTask::Post &post) {
         return quarnel::ComputeOverview(

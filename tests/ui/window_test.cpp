@@ -270,7 +270,8 @@ private slots:
     {
         const QStringList names{"sb1", "PageControl1", "sourcefile", "Sclick", "destfile", "Dclick",
                                 "GroupBox1", "GroupBox2", "s_sizefield", "d_sizefield", "GroupBox3",
-                                "FromPanel", "ToPanel", "mleft", "mright", "ss1", "savebutton", "lv1",
+                                "FromPanel", "ToPanel", "mleft", "mright", "waveform", "ss1", "detailstrip",
+                                "playstart", "checksaved", "savebutton", "lv1",
                                 "fullnamelabel", "c_Clear", "c_Save", "Memo1", "Panel2"};
         showAtDefaultSize();
         auto *ss1 = get<TSampleSelector>("ss1");
@@ -308,13 +309,13 @@ private slots:
 
         // Wider, and taller where it has use for the room.
         for (const char *name : {"sb1", "PageControl1", "sourcefile", "destfile", "GroupBox3", "ss1",
-                                 "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
+                                 "waveform", "detailstrip", "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
             QCOMPARE(width(name), dx);
         QCOMPARE(width("GroupBox1") + width("GroupBox2"), dx);
         QVERIFY(width("GroupBox1") > 0 && width("GroupBox2") > 0);
         QCOMPARE(width("s_sizefield"), width("GroupBox1"));
         QCOMPARE(width("d_sizefield"), width("GroupBox2"));
-        for (const char *name : {"PageControl1", "lv1", "Memo1", "GroupBox3"})
+        for (const char *name : {"PageControl1", "lv1", "Memo1", "GroupBox3", "waveform"})
             QCOMPARE(height(name), dy);
         QCOMPARE(list->columnWidth(1), pathWidth + dx);
 
@@ -324,7 +325,8 @@ private slots:
             {"sourcefile", "lrt"}, {"Sclick", "rt"},   {"destfile", "lrt"},     {"Dclick", "rt"},
             {"GroupBox3", "lrtb"}, {"ss1", "lrb"},     {"FromPanel", "lt"},     {"ToPanel", "rt"},
             {"savebutton", "lrb"}, {"lv1", "lrtb"},    {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
-            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"}};
+            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"},
+            {"waveform", "lrtb"},  {"detailstrip", "lrb"}, {"playstart", "lb"},  {"checksaved", "lb"}};
         for (const auto &[name, kept] : edges)
             QVERIFY2(keepsTo(name, kept), name);
         // The move buttons stay in the middle.
