@@ -460,7 +460,7 @@ int main(int argc, char **argv)
     Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
     Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
 #ifdef QUARNEL_DETAIL_TIMER
-    Report("detail strip, worst of 41 positions in 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
+    Report("detail strip, worst of 82 views of 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
 #endif
     return failed ? 1 : 0;
 }

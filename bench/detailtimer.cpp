@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times the trim page's detail strip redrawn at positions spread over a
-// 2-hour 5.1 stream, as the page does it: the frames in view decoded (core
-// only, from a decoder opened for the request), their levels grouped into
-// bars and the strip painted. Prints each position's milliseconds, then the
+// 2-hour 5.1 stream, at its first zoom and at the widest, as the page does
+// it: the frames in view decoded (core only, from a decoder opened for the
+// request), their levels grouped into bars and the strip painted. Prints each position's milliseconds, then the
 // worst of them as a ratio to the 50 ms bound on a line of its own.
 // Usage: quarnel-detail-timer SAMPLE WORK_DIR
 
@@ -67,10 +67,14 @@ int main(int argc, char **argv)
     constexpr int kPositions = 40;
     constexpr int kBars = 8;
     std::vector<double> times;
-    for (int i = -1; i <= kPositions; ++i) {
+    // The strip's first zoom and the widest the trim page allows, at each
+    // position; the first round warms the caches and is not counted.
+    const int zooms[] = {FrameDetailStrip::DefaultFramesShown, 2 * FrameDetailStrip::DefaultFramesShown};
+    for (int i = -1; i < 2 * (kPositions + 1); ++i) {
+        const int position = std::max(i, 0) % (kPositions + 1);
+        strip.setFramesShown(zooms[std::max(i, 0) / (kPositions + 1)]);
         const auto start = Clock::now();
-        // The first round warms the caches and is not counted.
-        strip.setCenterFrame(static_cast<int>(std::int64_t{index.frameCount() - 1} * std::max(i, 0) / kPositions));
+        strip.setCenterFrame(static_cast<int>(std::int64_t{index.frameCount() - 1} * position / kPositions));
         const int first = strip.firstVisibleFrame();
         const int count = strip.visibleFrameCount();
         quarnel::DecoderOptions options;
@@ -93,7 +97,7 @@ int main(int argc, char **argv)
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (i >= 0) {
             times.push_back(ms);
-            std::printf("frame %d: %.2f ms\n", strip.centerFrame(), ms);
+            std::printf("frame %d, %d in view: %.2f ms\n", strip.centerFrame(), strip.framesShown(), ms);
         }
     }
     fs::remove(file);

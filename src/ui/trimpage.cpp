@@ -103,6 +103,8 @@ TTrimPage::TTrimPage(TForm1 *form)
     m_selector->SetSel_Min(0);
     m_selector->SetSel_Max(10);
     m_detail = Place(new FrameDetailStrip(m_cutBox), "detailstrip", QRect(8, 209, 681, 60));
+    // A few seconds in view at most, so that each view decodes in time.
+    m_detail->setMaxFramesShown(2 * FrameDetailStrip::DefaultFramesShown);
     m_detail->setToolTip(TForm1::tr("Click or drag to put the marker on a frame; the wheel zooms"));
 
     // Listening: a few seconds at each end of the cut, or all of it.
