@@ -127,6 +127,12 @@ private slots:
             QCOMPARE(detail->markerFrame(), frame);
         }
         QVERIFY(detail->framesShown() < FrameDetailStrip::DefaultFramesShown / 4);
+        // The selector's keys move the marker the strip shows.
+        const int picked = page()->Selection().first;
+        get<TSampleSelector>("ss1")->setFocus();
+        QTest::keyClick(get<TSampleSelector>("ss1"), Qt::Key_Right);
+        QCOMPARE(page()->Selection().first, picked + 1);
+        QCOMPARE(detail->markerFrame(), picked + 1);
 
         // The end marker, once moved, is the one shown and placed; a drag
         // takes it along.
