@@ -473,6 +473,19 @@ int main(int argc, char **argv)
     fs::remove(crafted);
 
     const AudioFigures audio = BenchAudio(cli, dir, sample, runs);
+#ifdef QUARNEL_DETAIL_TIMER
+    // The detail strip redrawn across a 2-hour 5.1 stream: its worst
+    // position against the 50 ms bound, the last line the timer prints.
+    std::printf("detail strip at positions across 2 h 5.1\n");
+    double detailRatio = 0;
+    const std::string detail = std::string(QUARNEL_DETAIL_TIMER) + " '" + sample.string() + "' '" + dir.string() + "'";
+    if (std::FILE *timer = popen(detail.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, timer))
+            detailRatio = std::atof(line);
+        pclose(timer);
+    }
+#endif
 
     std::printf("\n");
     Report("cut 90% of 1 GiB / dd conv=fsync", cut.ratio, 1.2, "");
@@ -496,5 +509,8 @@ int main(int argc, char **argv)
     Report("overview of 2 h 5.1 / ffmpeg decoding it", audio.overviewRatio, 0.1, "");
     Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
     Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
+#ifdef QUARNEL_DETAIL_TIMER
+    Report("detail strip, worst of 82 views of 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
+#endif
     return failed ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // Draws the window's about page, its trim page with a stream measured, and
 // its join page holding streams, into PNG files.
-// Usage: quarnel-screenshot [--lang en|zh] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
-// The join list holds STREAM, the JOINED-STREAMs and STREAM again, twice.
+// Usage: quarnel-screenshot [--lang en|zh] [--trim TRIMMED] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
+// The trim page cuts TRIMMED (or STREAM); the join list holds STREAM, the
+// JOINED-STREAMs and STREAM again, twice.
 // The window speaks the language given, or its source texts without one;
 // the English pictures' names end in "-en" (trim-page-en.png).
 //
@@ -10,13 +11,17 @@
 // buttons and the list are clicked, and the pictures are grabbed from the
 // window itself.
 
+#include "controls/waveformstrip.h"
 #include "ui/application.h"
 #include "ui/language.h"
 #include "ui/main.h"
+#include "ui/backgroundtask.h"
 #include "ui/spinedit.h"
+#include "ui/trimpage.h"
 
 #include <QDir>
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -95,9 +100,15 @@ int main(int argc, char *argv[])
             suffix = QStringLiteral("-en");
         arguments = arguments.mid(2);
     }
+    QString trimmed;
+    if (arguments.value(0) == u"--trim") {
+        trimmed = arguments.value(1);
+        arguments = arguments.mid(2);
+    }
     if (arguments.size() < 3) {
         std::fprintf(stderr,
-                     "usage: quarnel-screenshot [--lang en|zh] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]\n");
+                     "usage: quarnel-screenshot [--lang en|zh] [--trim TRIMMED] STREAM TARGET OUTPUT-DIR "
+                     "[JOINED-STREAM...]\n");
         return 2;
     }
     const QString stream = QFileInfo(arguments[0]).absoluteFilePath();
@@ -112,14 +123,25 @@ int main(int argc, char *argv[])
         return 1;
 
     form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
-    ClickAndChoose(form, "Sclick", "opd1", stream);
+    ClickAndChoose(form, "Sclick", "opd1", trimmed.isEmpty() ? stream : QFileInfo(trimmed).absoluteFilePath());
     ClickAndChoose(form, "Dclick", "savd1", target);
-    // The middle half of the stream.
+    // The middle half of the stream, the end marker moved last, so that the
+    // detail strip shows it.
     auto *from = form.findChild<TSpinEdit *>(QStringLiteral("fromspinner"));
     auto *to = form.findChild<TSpinEdit *>(QStringLiteral("tospinner"));
     const int frames = to->Value();
-    to->SetValue(frames * 3 / 4);
+    // Then the waveform complete and the detail strip's frames decoded.
+    TTrimPage *trim = form.TrimPage();
+    bool detail = false;
+    QObject::connect(trim, &TTrimPage::DetailShown, [&detail] { detail = true; });
     from->SetValue(frames / 4);
+    to->SetValue(frames * 3 / 4);
+    const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
+    const auto overview = [&] { return !trim->OverviewTask()->IsRunning() && !waveform->levels().empty(); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!(overview() && detail) && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     application.processEvents();
     if (!Save(form, output, picture("trim-page")))
         return 1;

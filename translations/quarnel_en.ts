@@ -408,6 +408,98 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <source>Saved %1 parts.</source>
         <translation>Saved %1 parts.</translation>
     </message>
+    <message>
+        <source>m:s.fff</source>
+        <translation>m:s.fff</translation>
+    </message>
+    <message>
+        <source>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</source>
+        <translation>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</translation>
+    </message>
+    <message>
+        <source>Click or drag to put the marker on a frame; the wheel zooms</source>
+        <translation>Click or drag to put the marker on a frame; the wheel zooms</translation>
+    </message>
+    <message>
+        <source>Play the start (F5)</source>
+        <translation>Play the start (F5)</translation>
+    </message>
+    <message>
+        <source>Play the end (F6)</source>
+        <translation>Play the end (F6)</translation>
+    </message>
+    <message>
+        <source>Play the cut (F7)</source>
+        <translation>Play the cut (F7)</translation>
+    </message>
+    <message>
+        <source>Stop (Space)</source>
+        <translation>Stop (Space)</translation>
+    </message>
+    <message>
+        <source>Check the saved file</source>
+        <translation>Check the saved file</translation>
+    </message>
+    <message>
+        <source>After a save, decode every frame of the saved file and report those the decoder rejects</source>
+        <translation>After a save, decode every frame of the saved file and report those the decoder rejects</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</source>
+        <translation>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</translation>
+    </message>
+    <message>
+        <source>No audio output device was found.</source>
+        <translation>No audio output device was found.</translation>
+    </message>
+    <message>
+        <source>The audio output cannot play this stream&apos;s sample rate.</source>
+        <translation>The audio output cannot play this stream&apos;s sample rate.</translation>
+    </message>
+    <message>
+        <source>Play the first %1 seconds of the cut (F5)</source>
+        <translation>Play the first %1 seconds of the cut (F5)</translation>
+    </message>
+    <message>
+        <source>Play the last %1 seconds of the cut (F6)</source>
+        <translation>Play the last %1 seconds of the cut (F6)</translation>
+    </message>
+    <message>
+        <source>Play the whole cut (F7); Space stops</source>
+        <translation>Play the whole cut (F7); Space stops</translation>
+    </message>
+    <message>
+        <source>No audio output device was found, so nothing can be played.</source>
+        <translation>No audio output device was found, so nothing can be played.</translation>
+    </message>
+    <message>
+        <source>Checking the saved file...</source>
+        <translation>Checking the saved file...</translation>
+    </message>
+    <message>
+        <source>The saved file passed the check: its %1 frames decoded.</source>
+        <translation>The saved file passed the check: its %1 frames decoded.</translation>
+    </message>
+    <message>
+        <source>The saved file failed the check.</source>
+        <translation>The saved file failed the check.</translation>
+    </message>
+    <message>
+        <source>The decoder rejected %1 of the saved file&apos;s %2 frames:</source>
+        <translation>The decoder rejected %1 of the saved file&apos;s %2 frames:</translation>
+    </message>
+    <message>
+        <source>frame %1 at byte %2</source>
+        <translation>frame %1 at byte %2</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>The saved file holds damaged bytes or a partial frame.</source>
+        <translation>The saved file holds damaged bytes or a partial frame.</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>

@@ -410,6 +410,98 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>Saved %1 parts.</source>
         <translation>已保存 %1 段。</translation>
     </message>
+    <message>
+        <source>m:s.fff</source>
+        <translation>分:秒.毫秒</translation>
+    </message>
+    <message>
+        <source>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</source>
+        <translation>输入时间 [[时:]分:]秒[.毫秒] 后按回车：标记移到在该时间或之后开始的第一帧</translation>
+    </message>
+    <message>
+        <source>Click or drag to put the marker on a frame; the wheel zooms</source>
+        <translation>单击或拖动把标记放到某一帧上；滚轮缩放</translation>
+    </message>
+    <message>
+        <source>Play the start (F5)</source>
+        <translation>播放开头 (F5)</translation>
+    </message>
+    <message>
+        <source>Play the end (F6)</source>
+        <translation>播放结尾 (F6)</translation>
+    </message>
+    <message>
+        <source>Play the cut (F7)</source>
+        <translation>播放剪辑 (F7)</translation>
+    </message>
+    <message>
+        <source>Stop (Space)</source>
+        <translation>停止 (空格)</translation>
+    </message>
+    <message>
+        <source>Check the saved file</source>
+        <translation>检查保存的文件</translation>
+    </message>
+    <message>
+        <source>After a save, decode every frame of the saved file and report those the decoder rejects</source>
+        <translation>保存后解码所保存文件的每一帧，并列出解码器拒绝的帧</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</source>
+        <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]。</translation>
+    </message>
+    <message>
+        <source>No audio output device was found.</source>
+        <translation>没有找到音频输出设备。</translation>
+    </message>
+    <message>
+        <source>The audio output cannot play this stream&apos;s sample rate.</source>
+        <translation>音频输出设备无法播放此流的采样率。</translation>
+    </message>
+    <message>
+        <source>Play the first %1 seconds of the cut (F5)</source>
+        <translation>播放剪辑的前 %1 秒 (F5)</translation>
+    </message>
+    <message>
+        <source>Play the last %1 seconds of the cut (F6)</source>
+        <translation>播放剪辑的最后 %1 秒 (F6)</translation>
+    </message>
+    <message>
+        <source>Play the whole cut (F7); Space stops</source>
+        <translation>播放整个剪辑 (F7)；空格键停止</translation>
+    </message>
+    <message>
+        <source>No audio output device was found, so nothing can be played.</source>
+        <translation>没有找到音频输出设备，无法播放。</translation>
+    </message>
+    <message>
+        <source>Checking the saved file...</source>
+        <translation>正在检查保存的文件...</translation>
+    </message>
+    <message>
+        <source>The saved file passed the check: its %1 frames decoded.</source>
+        <translation>保存的文件通过检查：%1 帧全部解码成功。</translation>
+    </message>
+    <message>
+        <source>The saved file failed the check.</source>
+        <translation>保存的文件未通过检查。</translation>
+    </message>
+    <message>
+        <source>The decoder rejected %1 of the saved file&apos;s %2 frames:</source>
+        <translation>解码器拒绝了保存文件 %2 帧中的 %1 帧：</translation>
+    </message>
+    <message>
+        <source>frame %1 at byte %2</source>
+        <translation>第 %1 帧，位于字节 %2</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>另有 %1 帧</translation>
+    </message>
+    <message>
+        <source>The saved file holds damaged bytes or a partial frame.</source>
+        <translation>保存的文件含有损坏的字节或不完整的帧。</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>

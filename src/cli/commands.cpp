@@ -5,6 +5,7 @@
 
 #include "stream/chapters.h"
 #include "stream/file.h"
+#include "stream/position.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
 #include "writing/concatenate.h"

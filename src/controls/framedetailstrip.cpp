@@ -2,6 +2,8 @@
 #include "controls/framedetailstrip.h"
 
 #include <QMouseEvent>
+#include "controls/levelscale.h"
+
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -170,8 +172,8 @@ void FrameDetailStrip::paintEvent(QPaintEvent *)
     const double half = height() / 2.0 - 2;
 
     // Levels: each bar over its share of its frame.
-    const QColor peakColour = colours.color(QPalette::Mid);
-    const QColor rmsColour = colours.color(QPalette::Text);
+    const QColor peakColour = colours.color(QPalette::Midlight).darker(125);
+    const QColor rmsColour = colours.color(QPalette::Dark);
     const auto bars = static_cast<std::int64_t>(m_levels.size());
     for (int frame = std::max(first, m_levelsFirst); frame < end; ++frame) {
         const std::int64_t at = std::int64_t{frame - m_levelsFirst} * m_barsPerFrame;
@@ -183,8 +185,8 @@ void FrameDetailStrip::paintEvent(QPaintEvent *)
             const auto &level = m_levels[static_cast<std::size_t>(at + bar)];
             const int x0 = left + (right - left) * bar / m_barsPerFrame;
             const int x1 = std::max(left + (right - left) * (bar + 1) / m_barsPerFrame, x0 + 1);
-            const int peak = static_cast<int>(std::min(level.peak, 1.0f) * half + 0.5);
-            const int rms = static_cast<int>(std::min(level.rms, 1.0f) * half + 0.5);
+            const int peak = static_cast<int>(LevelScale(level.peak) * half + 0.5);
+            const int rms = static_cast<int>(LevelScale(level.rms) * half + 0.5);
             painter.fillRect(x0, middle - peak, x1 - x0, 2 * peak + 1, peakColour);
             if (rms > 0)
                 painter.fillRect(x0, middle - rms, x1 - x0, 2 * rms + 1, rmsColour);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/waveformstrip.h"
 
+#include "controls/levelscale.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -72,13 +74,13 @@ void WaveformStrip::paintEvent(QPaintEvent *)
     const int track = trackWidth();
     const int middle = height() / 2;
     const double half = height() / 2.0 - 1;
-    const QColor peakColour = colours.color(QPalette::Mid);
-    const QColor rmsColour = colours.color(QPalette::Text);
+    const QColor peakColour = colours.color(QPalette::Midlight).darker(125);
+    const QColor rmsColour = colours.color(QPalette::Dark);
     const auto count = static_cast<std::int64_t>(m_levels.size());
     for (int x = 0; count > 0 && x < track; ++x) {
         const auto &level = m_levels[static_cast<std::size_t>(std::int64_t{x} * count / track)];
-        const int peak = static_cast<int>(std::min(level.peak, 1.0f) * half + 0.5);
-        const int rms = static_cast<int>(std::min(level.rms, 1.0f) * half + 0.5);
+        const int peak = static_cast<int>(LevelScale(level.peak) * half + 0.5);
+        const int rms = static_cast<int>(LevelScale(level.rms) * half + 0.5);
         painter.fillRect(Margin + x, middle - peak, 1, 2 * peak + 1, peakColour);
         if (rms > 0)
             painter.fillRect(Margin + x, middle - rms, 1, 2 * rms + 1, rmsColour);

@@ -34,7 +34,7 @@ using namespace formhelpers;
 namespace {
 
 // The window's size as laid out below; it grows from there, never shrinks.
-constexpr QSize kDefaultSize(736, 480);
+constexpr QSize kDefaultSize(736, 640);
 
 // The page the window last closed on.
 const QString kPageKey = QStringLiteral("Window/page");
@@ -81,7 +81,7 @@ TForm1::TForm1(QWidget *parent)
     m_jobs = new TJobRunner(this);
     m_jobs->setObjectName(QStringLiteral("jobs"));
 
-    m_statusBar = Place(new QStatusBar(this), "sb1", QRect(0, 461, 736, 19));
+    m_statusBar = Place(new QStatusBar(this), "sb1", QRect(0, 621, 736, 19));
     m_statusBar->setSizeGripEnabled(false);
     m_summary = new TElidedLabel(m_statusBar);
     m_summary->setObjectName(QStringLiteral("summarylabel"));
@@ -103,7 +103,7 @@ TForm1::TForm1(QWidget *parent)
     m_statusBar->showMessage(tr("准备就绪..."));
 
     CreateDialogs();
-    m_pages = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 461));
+    m_pages = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 621));
     m_trimPage = new TTrimPage(this);
     m_joinPage = new TJoinPage(this);
     auto *about = new QWidget;
@@ -151,7 +151,7 @@ void TForm1::CreateAboutPage(QWidget *page)
     auto *Image1 = Place(new QLabel(page), "Image1", QRect(8, 8, 200, 141));
     Image1->setPixmap(DrawStreamPicture(font()));
 
-    auto *Memo1 = Place(new QPlainTextEdit(page), "Memo1", QRect(216, 8, 505, 321));
+    auto *Memo1 = Place(new QPlainTextEdit(page), "Memo1", QRect(216, 8, 505, 481));
     Memo1->setReadOnly(true);
     Memo1->setEnabled(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -176,7 +176,7 @@ void TForm1::CreateAboutPage(QWidget *page)
         "\n"
         "Quarnel v1.0 Ostrival汉化版"));
 
-    auto *Panel2 = MakePanel(page, "Panel2", QRect(216, 336, 505, 89));
+    auto *Panel2 = MakePanel(page, "Panel2", QRect(216, 496, 505, 89));
     QPalette white = Panel2->palette();
     white.setColor(QPalette::Window, Qt::white);
     Panel2->setPalette(white);
@@ -397,14 +397,19 @@ void TForm1::AnchorControls()
     anchor("GroupBox2", Half, Rest);
     for (const char *name : {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"})
         anchor(name, None, Rest);
-    // The cut box takes the height the window gains, its selector keeping
-    // to its bottom, so that no empty band opens above the save button.
+    // The cut box takes the height the window gains, the waveform taller
+    // and what is below it keeping to its bottom, so that no empty band
+    // opens above the save button.
     anchor("GroupBox3", None, All, None, All);
     for (const char *name : {"Label10", "ToPanel"})
         anchor(name, All, None);
     for (const char *name : {"Label13", "mleft", "mright", "updateled"})
         anchor(name, Half, None);
-    anchor("ss1", None, All, All, None);
+    anchor("waveform", None, All, None, All);
+    for (const char *name : {"ss1", "detailstrip"})
+        anchor(name, None, All, All, None);
+    for (const char *name : {"playstart", "playend", "playcut", "stopplay", "checksaved"})
+        anchor(name, None, None, All, None);
     anchor("savebutton", None, All, All, None);
     for (const char *name : {"saveoptions", "splitbutton"})
         anchor(name, All, None);

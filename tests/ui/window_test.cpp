@@ -88,7 +88,7 @@ private:
     {
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        resize(QSize(736, 480));
+        resize(QSize(736, 640));
     }
 
     void resize(QSize size)
@@ -123,10 +123,10 @@ private slots:
         QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Quarnel v1.0 Ostrival汉化版"));
         // Centred on its screen.
-        QCOMPARE(m_form->size(), QSize(736, 480));
+        QCOMPARE(m_form->size(), QSize(736, 640));
         QCOMPARE(m_form->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
         // It may grow, never shrink.
-        QCOMPARE(m_form->minimumSize(), QSize(736, 480));
+        QCOMPARE(m_form->minimumSize(), QSize(736, 640));
         QCOMPARE(m_form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::WindowMaximizeButtonHint);
@@ -177,8 +177,8 @@ private slots:
                             bool enabled = true, bool visible = true) {
             QTest::newRow(name) << name << parent << geometry << QString::fromUtf8(text) << enabled << visible;
         };
-        row("sb1", "Form1", {0, 461, 736, 19}, "准备就绪...");
-        row("PageControl1", "Form1", {0, 0, 736, 461});
+        row("sb1", "Form1", {0, 621, 736, 19}, "准备就绪...");
+        row("PageControl1", "Form1", {0, 0, 736, 621});
 
         row("Label1", "TabSheet1", {8, 8, 105, 21}, "DTS 源文件：");
         row("sourcefile", "TabSheet1", {120, 8, 457, 21});
@@ -204,7 +204,7 @@ private slots:
         row("Label8", "GroupBox2", {8, 48, 105, 21}, "样本大小(bytes)：");
         row("Label11", "GroupBox2", {8, 72, 105, 21}, "样本：");
         row("Label12", "GroupBox2", {8, 96, 105, 21}, "时间：");
-        row("GroupBox3", "TabSheet1", {16, 208, 697, 169}, "切割：", false);
+        row("GroupBox3", "TabSheet1", {16, 208, 697, 306}, "切割：", false);
         row("Label9", "GroupBox3", {8, 16, 297, 17}, "起始位置");
         row("Label10", "GroupBox3", {392, 16, 297, 17}, "结束位置");
         row("FromPanel", "GroupBox3", {8, 32, 297, 73});
@@ -217,8 +217,17 @@ private slots:
         row("mleft", "GroupBox3", {312, 56, 33, 25}, "<");
         row("mright", "GroupBox3", {352, 56, 33, 25}, ">");
         row("updateled", "GroupBox3", {336, 88, 25, 25}, "", true, false);
-        row("ss1", "GroupBox3", {8, 112, 681, 45});
-        row("savebutton", "TabSheet1", {16, 384, 697, 41}, "保存剪辑文件", false);
+        row("fromtimeedit", "FromPanel", {215, 32, 76, 22});
+        row("totimeedit", "ToPanel", {215, 32, 76, 22});
+        row("waveform", "GroupBox3", {8, 110, 681, 48});
+        row("ss1", "GroupBox3", {8, 160, 681, 45});
+        row("detailstrip", "GroupBox3", {8, 209, 681, 60});
+        row("playstart", "GroupBox3", {8, 275, 164, 25}, "Play the start (F5)", false);
+        row("playend", "GroupBox3", {178, 275, 164, 25}, "Play the end (F6)", false);
+        row("playcut", "GroupBox3", {348, 275, 164, 25}, "Play the cut (F7)", false);
+        row("stopplay", "GroupBox3", {518, 275, 100, 25}, "Stop (Space)", false);
+        row("checksaved", "TabSheet1", {16, 518, 400, 21}, "Check the saved file");
+        row("savebutton", "TabSheet1", {16, 544, 697, 41}, "保存剪辑文件", false);
 
         row("fullnamelabel", "Panel1", {8, 7, 713, 17});
         row("c_Clear", "GroupBox4", {8, 16, 75, 49}, "清除", false);
@@ -233,8 +242,8 @@ private slots:
         row("checkitbut", "TabSheet2", {144, 192, 75, 25}, "", true, false);
 
         row("Image1", "TabSheet3", {8, 8, 200, 141});
-        row("Memo1", "TabSheet3", {216, 8, 505, 321}, "", false);
-        row("Panel2", "TabSheet3", {216, 336, 505, 89});
+        row("Memo1", "TabSheet3", {216, 8, 505, 481}, "", false);
+        row("Panel2", "TabSheet3", {216, 496, 505, 89});
         row("Image2", "Panel2", {153, 3, 200, 78});
     }
 
@@ -253,7 +262,7 @@ private slots:
         // where it was.
         showAtDefaultSize();
         resize(QSize(1000, 700));
-        resize(QSize(736, 480));
+        resize(QSize(736, 640));
         QTEST(widget->geometry(), "geometry");
     }
 
@@ -261,7 +270,8 @@ private slots:
     {
         const QStringList names{"sb1", "PageControl1", "sourcefile", "Sclick", "destfile", "Dclick",
                                 "GroupBox1", "GroupBox2", "s_sizefield", "d_sizefield", "GroupBox3",
-                                "FromPanel", "ToPanel", "mleft", "mright", "ss1", "savebutton", "lv1",
+                                "FromPanel", "ToPanel", "mleft", "mright", "waveform", "ss1", "detailstrip",
+                                "playstart", "checksaved", "savebutton", "lv1",
                                 "fullnamelabel", "c_Clear", "c_Save", "Memo1", "Panel2"};
         showAtDefaultSize();
         auto *ss1 = get<TSampleSelector>("ss1");
@@ -272,7 +282,7 @@ private slots:
 
         const int dx = 301;
         const int dy = 120;
-        resize(QSize(736 + dx, 480 + dy));
+        resize(QSize(736 + dx, 640 + dy));
         const Places after = places(names);
         const auto width = [&](const char *name) { return after.at(name).first.width() - before.at(name).first.width(); };
         const auto height = [&](const char *name) { return after.at(name).first.height() - before.at(name).first.height(); };
@@ -299,13 +309,13 @@ private slots:
 
         // Wider, and taller where it has use for the room.
         for (const char *name : {"sb1", "PageControl1", "sourcefile", "destfile", "GroupBox3", "ss1",
-                                 "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
+                                 "waveform", "detailstrip", "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
             QCOMPARE(width(name), dx);
         QCOMPARE(width("GroupBox1") + width("GroupBox2"), dx);
         QVERIFY(width("GroupBox1") > 0 && width("GroupBox2") > 0);
         QCOMPARE(width("s_sizefield"), width("GroupBox1"));
         QCOMPARE(width("d_sizefield"), width("GroupBox2"));
-        for (const char *name : {"PageControl1", "lv1", "Memo1", "GroupBox3"})
+        for (const char *name : {"PageControl1", "lv1", "Memo1", "GroupBox3", "waveform"})
             QCOMPARE(height(name), dy);
         QCOMPARE(list->columnWidth(1), pathWidth + dx);
 
@@ -315,7 +325,8 @@ private slots:
             {"sourcefile", "lrt"}, {"Sclick", "rt"},   {"destfile", "lrt"},     {"Dclick", "rt"},
             {"GroupBox3", "lrtb"}, {"ss1", "lrb"},     {"FromPanel", "lt"},     {"ToPanel", "rt"},
             {"savebutton", "lrb"}, {"lv1", "lrtb"},    {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
-            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"}};
+            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"},
+            {"waveform", "lrtb"},  {"detailstrip", "lrb"}, {"playstart", "lb"},  {"checksaved", "lb"}};
         for (const auto &[name, kept] : edges)
             QVERIFY2(keepsTo(name, kept), name);
         // The move buttons stay in the middle.

@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trim page's views of the audio: the waveform, the detail strip, the
+// listen buttons, typed times and the check of a saved file.
+#include "audio/overview.h"
+#include "controls/framedetailstrip.h"
+#include "controls/sampleselector.h"
+#include "controls/waveformstrip.h"
+#include "ui/audioplayer.h"
+#include "ui/backgroundtask.h"
+#include "ui/framerangesource.h"
+#include "ui/main.h"
+#include "ui/spinedit.h"
+#include "ui/trimpage.h"
+
+#include "support/formchild.h"
+#include "support/jobwait.h"
+#include "support/modalanswer.h"
+#include "support/tempdir.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::string Repeated(const char *sample, int times)
+{
+    const std::string bytes = ReadFile(SamplePath(sample));
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += bytes;
+    return out;
+}
+
+} // namespace
+
+class TrimViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+
+    template <class T = QWidget>
+    T *get(const char *name) const
+    {
+        return FormChild<T>(m_form.get(), name);
+    }
+    TTrimPage *page() const { return m_form->TrimPage(); }
+    QString status() const { return get<QStatusBar>("sb1")->currentMessage(); }
+
+    QString write(const char *name, const std::string &bytes) const { return Name(m_dir->write(name, bytes)); }
+
+    bool measure(const QString &fileName)
+    {
+        const auto answer = modal::ChooseFile(fileName);
+        QTest::mouseClick(get<QPushButton>("Sclick"), Qt::LeftButton);
+        return WaitForJobs(m_form.get()) && answer->answered();
+    }
+
+    void typeInto(QWidget *edit, const QString &keys)
+    {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, keys);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    void wheel(QWidget *widget, int notches)
+    {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent event(at, widget->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TempDir>();
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_dir.reset();
+        const auto unexpected = modal::TakeUnexpected();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+    }
+
+    // A click or a drag on the detail strip puts the marker it shows on the
+    // frame under the mouse, zoomed in or not, and the page's one selection
+    // (boxes, selector, waveform) follows.
+    void detailStripPlacesTheMarkers()
+    {
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 20)))); // 1880 frames
+        auto *detail = get<FrameDetailStrip>("detailstrip");
+        auto *from = get<TSpinEdit>("fromspinner");
+        auto *to = get<TSpinEdit>("tospinner");
+        typeInto(from, QStringLiteral("1000"));
+        QCOMPARE(page()->DetailMarker(), TMarker::Start);
+        QCOMPARE(detail->markerFrame(), 1000);
+        QVERIFY(detail->firstVisibleFrame() <= 1000 && 1000 < detail->firstVisibleFrame() + detail->framesShown());
+
+        for (const int notches : {0, 3, 6}) {
+            wheel(detail, notches);
+            const int frame = detail->firstVisibleFrame() + detail->visibleFrameCount() / 3;
+            const int x = (detail->xOfFrame(frame) + detail->xOfFrame(frame + 1)) / 2;
+            QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(x, detail->height() / 2));
+            QCOMPARE(page()->Selection().first, frame);
+            QCOMPARE(from->Value(), frame);
+            QCOMPARE(get<TSampleSelector>("ss1")->Sel_Min(), frame);
+            QCOMPARE(get<WaveformStrip>("waveform")->selectionFirst(), frame);
+            QCOMPARE(detail->markerFrame(), frame);
+        }
+        QVERIFY(detail->framesShown() < FrameDetailStrip::DefaultFramesShown / 4);
+        // The selector's keys move the marker the strip shows.
+        const int picked = page()->Selection().first;
+        get<TSampleSelector>("ss1")->setFocus();
+        QTest::keyClick(get<TSampleSelector>("ss1"), Qt::Key_Right);
+        QCOMPARE(page()->Selection().first, picked + 1);
+        QCOMPARE(detail->markerFrame(), picked + 1);
+
+        // The end marker, once moved, is the one shown and placed; a drag
+        // takes it along.
+        typeInto(to, QStringLiteral("1500"));
+        QCOMPARE(page()->DetailMarker(), TMarker::End);
+        QCOMPARE(detail->markerFrame(), 1500);
+        const int frame = detail->firstVisibleFrame() + 2;
+        QTest::mousePress(detail, Qt::LeftButton, {}, QPoint(detail->xOfFrame(frame + 3), 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(detail->xOfFrame(frame), 5), detail->mapToGlobal(QPointF(0, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(detail, &move);
+        QTest::mouseRelease(detail, Qt::LeftButton, {}, QPoint(detail->xOfFrame(frame), 5));
+        QCOMPARE(page()->Selection().end(), frame);
+        QCOMPARE(to->Value(), frame);
+        QCOMPARE(get<TSampleSelector>("ss1")->Sel_Max(), frame);
+    }
+
+    // Half tone, half silence: the waveform's step lies in the column the
+    // selector's mapping puts the first silent frame in.
+    void waveformShowsTheStepWhereTheSelectorPutsIt()
+    {
+        const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));
+        QVERIFY(measure(write("step.dts", Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8))));
+        QSignalSpy shown(page(), &TTrimPage::OverviewShown);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+
+        auto *waveform = get<WaveformStrip>("waveform");
+        auto *selector = get<TSampleSelector>("ss1");
+        const int toneFrames = 4 * static_cast<int>(tone.size() / 1024); // 752 of 1504
+        QCOMPARE(waveform->frameCount(), selector->Samples());
+        QCOMPARE(waveform->xOfFrame(toneFrames), selector->XOfFrame(toneFrames));
+        const std::vector<quarnel::OverviewColumn> &levels = waveform->levels();
+        QCOMPARE(int(levels.size()), waveform->trackWidth());
+        const int step = selector->XOfFrame(toneFrames) - WaveformStrip::Margin;
+        // The columns either side of the step's own (which the decoder's
+        // settling may blur) are tone and silence.
+        // Column 0 left out: the decoder's very first frame may come out quiet.
+        for (int column = 1; column < step - 1; ++column)
+            QVERIFY2(levels[column].rms > 0.05f, qPrintable(QString::number(column)));
+        for (int column = step + 1; column < int(levels.size()); ++column)
+            QVERIFY2(levels[column].peak < 0.01f, qPrintable(QString::number(column)));
+        QVERIFY(levels[step - 1].rms > 0.05f);
+        QVERIFY(levels[step + 1].peak < 0.01f);
+    }
+
+    // The waveform is computed beside the window, which takes input all the
+    // while; a new source stops the computation for the old one.
+    void overviewNeverBlocksAndStopsForANewSource()
+    {
+        QSignalSpy shown(page(), &TTrimPage::OverviewShown);
+        QSignalSpy stopped(page()->OverviewTask(), &TBackgroundTask::Stopped);
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 120)))); // 2 minutes
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000); // the coarse pass
+        QCOMPARE(shown.last().at(0).toBool(), false);
+        QVERIFY(page()->OverviewTask()->IsRunning());
+        QVERIFY(!m_form->IsBusy());
+        QVERIFY(get<QWidget>("GroupBox3")->isEnabled());
+        // The window answers meanwhile: a typed start is taken at once.
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("7"));
+        QCOMPARE(page()->Selection().first, 7);
+
+        shown.clear();
+        QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string())));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+        QCOMPARE(get<WaveformStrip>("waveform")->frameCount(), 188);
+        QVERIFY(!page()->OverviewTask()->IsRunning());
+
+        // Back to a source of this run: its waveform, kept, shows at once.
+        QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string())));
+        QVERIFY(!page()->OverviewTask()->IsRunning());
+        QVERIFY(!get<WaveformStrip>("waveform")->levels().empty());
+    }
+
+    void typedTimesPickFrames_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("48 kHz") << "tone-stereo-768k.dts" << 48000 << "0:01" << "1.5";
+        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << 44100 << "0:01" << "1.5";
+        QTest::newRow("44.1 kHz, seconds alone, a frame's very start") << "tone-stereo-44k-1411k.dts" << 44100
+                                                                       << "0.2322" << "0:00:01.393";
+    }
+
+    // Times typed beside the frame numbers pick the first frame that starts
+    // at or after them; the boxes, the selector and the strips follow, and
+    // the box shows the time of the frame, which typed back is that frame.
+    void typedTimesPickFrames()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, rate);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QVERIFY(measure(QString::fromStdString(SamplePath(sample.toStdString()).string())));
+        const auto frameAt = [rate](const QString &text) {
+            double seconds = 0;
+            for (const QString &field : text.split(u':'))
+                seconds = seconds * 60 + field.toDouble();
+            // Exact in samples: frame n starts at n * 512 / rate.
+            const auto samples = static_cast<std::int64_t>(std::llround(seconds * 1e6)) * rate;
+            return int((samples + 512'000'000 - 1) / 512'000'000);
+        };
+        auto *fromEdit = get<QLineEdit>("fromtimeedit");
+        auto *toEdit = get<QLineEdit>("totimeedit");
+        typeInto(toEdit, to);
+        typeInto(fromEdit, from);
+        QCOMPARE(page()->Selection().first, frameAt(from));
+        QCOMPARE(page()->Selection().end(), frameAt(to));
+        QCOMPARE(get<TSpinEdit>("fromspinner")->Value(), frameAt(from));
+        QCOMPARE(get<TSampleSelector>("ss1")->Sel_Max(), frameAt(to));
+        QCOMPARE(get<FrameDetailStrip>("detailstrip")->markerFrame(), frameAt(from));
+
+        const TFrameSelection chosen = page()->Selection();
+        const QString shown = fromEdit->text();
+        typeInto(fromEdit, shown);
+        QCOMPARE(page()->Selection(), chosen);
+        // What is not a time changes nothing, and says so.
+        typeInto(fromEdit, QStringLiteral("1:70"));
+        QCOMPARE(page()->Selection(), chosen);
+        QCOMPARE(fromEdit->text(), shown);
+        QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff]."));
+    }
+
+    // The listen buttons play exactly these frames, the audio source giving
+    // each one's samples; without a device they are off and say why.
+    void listenRangesAreTheAskedFrames()
+    {
+        const auto path = SamplePath("tone-stereo-768k.dts"); // 188 frames
+        QVERIFY(measure(QString::fromStdString(path.string())));
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("180"));
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("10"));
+        // 3 s at 48 kHz: 281.25 frames, so 282; within the selection.
+        struct Case
+        {
+            TListenPart part;
+            TFrameSelection frames;
+        } const cases[] = {
+            {TListenPart::Start, {10, 170}},
+            {TListenPart::End, {10, 170}},
+            {TListenPart::Selection, {10, 170}},
+        };
+        for (const Case &c : cases)
+            QCOMPARE(page()->ListenRange(c.part), c.frames);
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 6)))); // 564 frames, 6 s
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("500"));
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("100"));
+        const Case longer[] = {
+            {TListenPart::Start, {100, 282}},
+            {TListenPart::End, {500 - 282, 282}},
+            {TListenPart::Selection, {100, 400}},
+        };
+        for (const Case &c : longer) {
+            const TFrameSelection range = page()->ListenRange(c.part);
+            QCOMPARE(range, c.frames);
+            FrameRangeSource source(m_dir->path() / "long.dts", *page()->Source(), range.first, range.count);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            qint64 bytes = 0;
+            char piece[4096];
+            for (qint64 got; (got = source.read(piece, sizeof piece)) > 0;)
+                bytes += got;
+            QCOMPARE(bytes, qint64{range.count} * 512 * 2 * 4); // stereo floats
+        }
+
+        const bool device = AudioPlayer().hasDevice();
+        for (const char *name : {"playstart", "playend", "playcut"}) {
+            auto *button = get<QPushButton>(name);
+            QCOMPARE(button->isEnabled(), device);
+            QCOMPARE(button->toolTip().contains(QStringLiteral("No audio output device")), !device);
+        }
+        QVERIFY(!get<QPushButton>("stopplay")->isEnabled());
+    }
+
+    // With "Check the saved file" on, a save is followed by a decode of the
+    // saved file: passed in the status bar, or the rejected frames named.
+    void checksTheSavedFile()
+    {
+        std::string bytes = ReadFile(SamplePath("tone-stereo-768k.dts"));
+        for (std::size_t i = 40; i < 56; ++i) // frame 50's audio data
+            bytes[50 * 1024 + i] = static_cast<char>(~bytes[50 * 1024 + i]);
+        QVERIFY(measure(write("damaged.dts", bytes)));
+        auto *check = get<QCheckBox>("checksaved");
+        QVERIFY(!check->isChecked());
+        check->setChecked(true);
+        QSignalSpy checked(page(), &TTrimPage::SavedFileChecked);
+
+        const auto save = [this](const char *name, int from, int to) {
+            const auto answer = modal::ChooseFile(Name(m_dir->path() / name));
+            QTest::mouseClick(get<QPushButton>("Dclick"), Qt::LeftButton);
+            // Each run lies below the one before.
+            typeInto(get<TSpinEdit>("fromspinner"), QString::number(from));
+            typeInto(get<TSpinEdit>("tospinner"), QString::number(to));
+            QTest::mouseClick(get<QPushButton>("savebutton"), Qt::LeftButton);
+            return answer->answered();
+        };
+        QVERIFY(save("good.dts", 100, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 20000);
+        QCOMPARE(checked.last().at(0).toBool(), true);
+        QCOMPARE(status(), QStringLiteral("The saved file passed the check: its 50 frames decoded."));
+
+        auto error = modal::Press(QMessageBox::Ok);
+        QVERIFY(save("bad.dts", 40, 60));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, 20000);
+        QCOMPARE(checked.last().at(0).toBool(), false);
+        QVERIFY(error->answered());
+        QCOMPARE(error->seen().text, QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
+                                                    "frame 10 at byte 10240"));
+        QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
+    }
+};
+
+QUARNEL_UI_TEST_MAIN(TrimViewTest)
+#include "trimview_test.moc"
