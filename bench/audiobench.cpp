@@ -82,8 +82,8 @@ void MakeRepeated(const fs::path &path, const fs::path &sample, double seconds)
 
 } // namespace
 
-AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir,
-                        const std::filesystem::path &sample, int runs)
+AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir, const std::filesystem::path &sample,
+                        int runs)
 {
     namespace fs = std::filesystem;
     const fs::path file = dir / "two-hours-5.1.dts";
@@ -99,7 +99,8 @@ AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir
     std::vector<double> ffmpegTimes, overviewTimes, coarseTimes;
     for (int i = -1; i < runs; ++i) {
         if (i < decodeRuns)
-            ffmpegTimes.push_back(TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
+            ffmpegTimes.push_back(
+                TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
         const fs::path times = dir / "overview-times.txt";
         TimeCommand({QUARNEL_OVERVIEW_TIMER, file.string(), std::to_string(kColumns)}, times.c_str());
         double coarse = 0, total = 0;
@@ -129,7 +130,8 @@ AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir
     std::printf("verify %s / ffmpeg -v error -i FILE -f null -\n", file.c_str());
     std::vector<double> referenceTimes, verifyTimes;
     for (int i = 0; i < decodeRuns; ++i) {
-        referenceTimes.push_back(TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
+        referenceTimes.push_back(
+            TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
         verifyTimes.push_back(TimeCommand({cli, "verify", file.string()}));
     }
     std::printf("    ffmpeg %.3f s, quarnel-cli %.3f s (medians of %d)\n", MedianOf(referenceTimes),

@@ -13,5 +13,5 @@ struct AudioFigures
 
 // Makes a 2-hour stream of the 5.1 sample in dir, times decoding it, and
 // removes it.
-AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir,
-                        const std::filesystem::path &sample, int runs);
+AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir, const std::filesystem::path &sample,
+                        int runs);

@@ -320,52 +320,59 @@ void MakeCraftedFile(const fs::path &path, const fs::path &sample, std::int64_t 
         std::perror(path.c_str());
         std::exit(1);
     }
-// The jobs that rewrite frames, on the 1 GiB varying stream, each against
-// dd conv=fsync of as many bytes as it writes.
-struct JobOutcomes
-{
-    Outcome core, convert, split;
-};
-
-JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::path &varying, int runs)
-{
-    const fs::path out = dir / "job.out", ddOut = dir / "dd.out";
-    const auto ddOf = [&](std::int64_t bytes) {
-        return Command{"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
-                       "count=" + std::to_string(bytes), "conv=fsync", "status=none"};
+    // The jobs that rewrite frames, on the 1 GiB varying stream, each against
+    // dd conv=fsync of as many bytes as it writes.
+    struct JobOutcomes
+    {
+        Outcome core, convert, split;
     };
-    const auto sizeOf = [&](const Command &command) {
-        Run(command, 0);
-        const auto size = static_cast<std::int64_t>(fs::file_size(out));
-        fs::remove(out);
-        return size;
-    };
-    JobOutcomes outcomes{};
-    std::printf("core of %s\n", varying.c_str());
-    const Command core = {cli, "core", varying.string(), out.string()};
-    outcomes.core = Compare(ddOf(sizeOf(core)), core, runs, {out, ddOut});
-    std::printf("convert %s to 14-bit big-endian\n", varying.c_str());
-    const Command convert = {cli, "convert", varying.string(), out.string(), "--packing", "be14"};
-    outcomes.convert = Compare(ddOf(sizeOf(convert)), convert, runs, {out, ddOut});
 
-    // Eight parts: the reference writes as many bytes to one file.
-    std::printf("split %s in eight\n", varying.c_str());
-    const fs::path partDir = dir / "parts";
-    fs::create_directories(partDir);
-    std::vector<fs::path> parts;
-    for (int i = 1; i <= 8; ++i)
-        parts.push_back(partDir / ("part-" + std::to_string(i) + ".dts"));
-    const std::int64_t whole = static_cast<std::int64_t>(fs::file_size(varying));
-    parts.push_back(ddOut);
-    const double duration = static_cast<double>(whole) / 4400 * 512 / 48000; // about: frames of 4.4 kB
-    char every[32];
-    std::snprintf(every, sizeof every, "%.3f", duration / 8 + 0.001);
-    outcomes.split = Compare(ddOf(whole), {cli, "split", varying.string(), (partDir / "part-%d.dts").string(),
-                                           "--every", every, "--force"},
-                             runs, parts);
-    fs::remove_all(partDir);
-    return outcomes;
-}
+    JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::path &varying, int runs)
+    {
+        const fs::path out = dir / "job.out", ddOut = dir / "dd.out";
+        const auto ddOf = [&](std::int64_t bytes) {
+            return Command{"dd",
+                           "if=" + varying.string(),
+                           "of=" + ddOut.string(),
+                           "bs=1M",
+                           "iflag=count_bytes",
+                           "count=" + std::to_string(bytes),
+                           "conv=fsync",
+                           "status=none"};
+        };
+        const auto sizeOf = [&](const Command &command) {
+            Run(command, 0);
+            const auto size = static_cast<std::int64_t>(fs::file_size(out));
+            fs::remove(out);
+            return size;
+        };
+        JobOutcomes outcomes{};
+        std::printf("core of %s\n", varying.c_str());
+        const Command core = {cli, "core", varying.string(), out.string()};
+        outcomes.core = Compare(ddOf(sizeOf(core)), core, runs, {out, ddOut});
+        std::printf("convert %s to 14-bit big-endian\n", varying.c_str());
+        const Command convert = {cli, "convert", varying.string(), out.string(), "--packing", "be14"};
+        outcomes.convert = Compare(ddOf(sizeOf(convert)), convert, runs, {out, ddOut});
+
+        // Eight parts: the reference writes as many bytes to one file.
+        std::printf("split %s in eight\n", varying.c_str());
+        const fs::path partDir = dir / "parts";
+        fs::create_directories(partDir);
+        std::vector<fs::path> parts;
+        for (int i = 1; i <= 8; ++i)
+            parts.push_back(partDir / ("part-" + std::to_string(i) + ".dts"));
+        const std::int64_t whole = static_cast<std::int64_t>(fs::file_size(varying));
+        parts.push_back(ddOut);
+        const double duration = static_cast<double>(whole) / 4400 * 512 / 48000; // about: frames of 4.4 kB
+        char every[32];
+        std::snprintf(every, sizeof every, "%.3f", duration / 8 + 0.001);
+        outcomes.split =
+            Compare(ddOf(whole),
+                    {cli, "split", varying.string(), (partDir / "part-%d.dts").string(), "--every", every, "--force"},
+                    runs, parts);
+        fs::remove_all(partDir);
+        return outcomes;
+    }
 
 } // namespace
 
@@ -380,9 +387,9 @@ int main(int argc, char **argv)
     const fs::path sample = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
 
-    const fs::path large = dir / "large.dts";       // 1 GiB of frames
-    const fs::path medium = dir / "medium.dts";     // 256 MiB of frames
-    const fs::path noSync = dir / "nosync.dts";     // 1 GiB, 0x7F then no sync word
+    const fs::path large = dir / "large.dts";   // 1 GiB of frames
+    const fs::path medium = dir / "medium.dts"; // 256 MiB of frames
+    const fs::path noSync = dir / "nosync.dts"; // 1 GiB, 0x7F then no sync word
     std::printf("making test streams in %s\n", dir.c_str());
     MakeFile(large, 1024 * kMiB, true);
     MakeFile(medium, 256 * kMiB, true);
@@ -395,25 +402,23 @@ int main(int argc, char **argv)
     const fs::path cutOut = dir / "cut.dts", ddOut = dir / "dd.dts";
     std::printf("cut frames %lld to %lld of %s\n", static_cast<long long>(from), static_cast<long long>(to),
                 large.c_str());
-    const Outcome cut = Compare(
-        {"dd", "if=" + large.string(), "of=" + ddOut.string(), "bs=1M", "iflag=skip_bytes,count_bytes",
-         "skip=" + std::to_string(from * kFrameSize), "count=" + std::to_string((to - from) * kFrameSize),
-         "conv=fsync", "status=none"},
-        {cli, "cut", large.string(), cutOut.string(), std::to_string(from), std::to_string(to)}, runs,
-        {cutOut, ddOut});
+    const Outcome cut = Compare({"dd", "if=" + large.string(), "of=" + ddOut.string(), "bs=1M",
+                                 "iflag=skip_bytes,count_bytes", "skip=" + std::to_string(from * kFrameSize),
+                                 "count=" + std::to_string((to - from) * kFrameSize), "conv=fsync", "status=none"},
+                                {cli, "cut", large.string(), cutOut.string(), std::to_string(from), std::to_string(to)},
+                                runs, {cutOut, ddOut});
 
     std::printf("join %s four times\n", medium.c_str());
     const fs::path joinOut = dir / "join.dts", catOut = dir / "cat.dts";
     const std::string m = medium.string();
-    const Outcome join = Compare(
-        {"sh", "-c", "cat '" + m + "' '" + m + "' '" + m + "' '" + m + "' > '" + catOut.string() + "' && sync '"
-                         + catOut.string() + "'"},
-        {cli, "join", joinOut.string(), "-r", "4", m}, runs, {joinOut, catOut});
+    const Outcome join = Compare({"sh", "-c",
+                                  "cat '" + m + "' '" + m + "' '" + m + "' '" + m + "' > '" + catOut.string()
+                                      + "' && sync '" + catOut.string() + "'"},
+                                 {cli, "join", joinOut.string(), "-r", "4", m}, runs, {joinOut, catOut});
 
     // Process start dominates these; more runs steady the medians.
     std::printf("info on %s\n", large.c_str());
-    const Outcome info = Compare({"head", "-c", "65536", large.string()}, {cli, "info", large.string()},
-                                 runs * 10, {});
+    const Outcome info = Compare({"head", "-c", "65536", large.string()}, {cli, "info", large.string()}, runs * 10, {});
     std::printf("info on %s\n", noSync.c_str());
     // info fails on this file, as it should: it is not a stream.
     const Outcome scan = Compare({"cat", noSync.string()}, {cli, "info", noSync.string()}, runs, {}, 1);
@@ -433,12 +438,12 @@ int main(int argc, char **argv)
     const std::int64_t halfOffset = stream.offsets[static_cast<std::size_t>(half)];
     std::printf("cut frames %lld to %lld of %s\n", static_cast<long long>(half), static_cast<long long>(count),
                 varying.c_str());
-    const Outcome halfCut = Compare(
-        {"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=skip_bytes,count_bytes",
-         "skip=" + std::to_string(halfOffset), "count=" + std::to_string(stream.end - halfOffset), "conv=fsync",
-         "status=none"},
-        {cli, "cut", varying.string(), cutOut.string(), std::to_string(half), std::to_string(count)}, runs,
-        {cutOut, ddOut});
+    const Outcome halfCut =
+        Compare({"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=skip_bytes,count_bytes",
+                 "skip=" + std::to_string(halfOffset), "count=" + std::to_string(stream.end - halfOffset), "conv=fsync",
+                 "status=none"},
+                {cli, "cut", varying.string(), cutOut.string(), std::to_string(half), std::to_string(count)}, runs,
+                {cutOut, ddOut});
     const JobOutcomes jobs = BenchJobs(cli, dir, varying, runs);
     fs::remove(varying);
 
@@ -447,7 +452,8 @@ int main(int argc, char **argv)
     const std::int64_t hugeFrames = MakeVaryingFile(huge, sample, 4096 * kMiB, false).frames;
     std::printf("peak memory of info --full and of a cut of the second half of %s\n", huge.c_str());
     const Sample hugeInfo = Run({cli, "info", "--full", huge.string()}, 0);
-    const Sample hugeCut = Run({cli, "cut", huge.string(), cutOut.string(), std::to_string(hugeFrames / 2), std::to_string(hugeFrames)}, 0);
+    const Sample hugeCut = Run(
+        {cli, "cut", huge.string(), cutOut.string(), std::to_string(hugeFrames / 2), std::to_string(hugeFrames)}, 0);
     fs::remove(cutOut);
     fs::remove(huge);
 
@@ -457,10 +463,10 @@ int main(int argc, char **argv)
     std::printf("making %s\n", broken.c_str());
     const std::int64_t brokenBytes = MakeBrokenFile(broken, sample, 60000);
     std::printf("cut 40000 frames of %s\n", broken.c_str());
-    const Outcome brokenCut = Compare(
-        {"dd", "if=" + broken.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
-         "count=" + std::to_string(brokenBytes), "conv=fsync", "status=none"},
-        {cli, "cut", "--full", broken.string(), cutOut.string(), "0", "40000"}, runs, {cutOut, ddOut});
+    const Outcome brokenCut =
+        Compare({"dd", "if=" + broken.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
+                 "count=" + std::to_string(brokenBytes), "conv=fsync", "status=none"},
+                {cli, "cut", "--full", broken.string(), cutOut.string(), "0", "40000"}, runs, {cutOut, ddOut});
     fs::remove(broken);
 
     // Crafted headers cost about one pass over the bytes.

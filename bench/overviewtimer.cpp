@@ -23,11 +23,10 @@ int main(int argc, char **argv)
     const auto start = Clock::now();
     const quarnel::FrameIndex index = quarnel::FrameIndex::Measure(argv[1]);
     double coarse = 0;
-    quarnel::ComputeOverview(argv[1], index, 0, index.frameCount(), std::atoi(argv[2]),
-                             [&](const auto &, bool) {
-                                 if (coarse == 0)
-                                     coarse = seconds(start);
-                             });
+    quarnel::ComputeOverview(argv[1], index, 0, index.frameCount(), std::atoi(argv[2]), [&](const auto &, bool) {
+        if (coarse == 0)
+            coarse = seconds(start);
+    });
     std::printf("%.6f %.6f\n", coarse, seconds(start));
     return 0;
 }

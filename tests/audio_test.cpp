@@ -116,10 +116,14 @@ TEST(FrameDecoder, MidStreamRangeMatchesDecodingFromTheStart)
         FrameDecoder decoder(file, index);
         std::vector<float> pieces;
         for (std::int32_t from : {50, 55, 62})
-            decoder.decode(from, from == 62 ? 8 : from == 55 ? 7 : 5, [&](const DecodedFrame &frame) {
-                pieces.insert(pieces.end(), frame.planes[0], frame.planes[0] + frame.samples);
-                return true;
-            });
+            decoder.decode(from,
+                           from == 62       ? 8
+                               : from == 55 ? 7
+                                            : 5,
+                           [&](const DecodedFrame &frame) {
+                               pieces.insert(pieces.end(), frame.planes[0], frame.planes[0] + frame.samples);
+                               return true;
+                           });
         EXPECT_EQ(pieces, middle);
     }
 }
@@ -184,8 +188,8 @@ TEST(ColumnMap, SplitsFramesAsTheSelectorDoes)
 TEST(Overview, ShowsTheStepFromToneToSilenceAtItsColumn)
 {
     TempDir dir;
-    const auto file = dir.write("step.dts", ReadFile(Sample("tone-stereo-768k.dts"))
-                                                + ReadFile(Sample("silence-stereo-768k.dts")));
+    const auto file =
+        dir.write("step.dts", ReadFile(Sample("tone-stereo-768k.dts")) + ReadFile(Sample("silence-stereo-768k.dts")));
     const FrameIndex index = FrameIndex::Measure(file);
     ASSERT_EQ(index.frameCount(), 188 + 94);
     constexpr int kColumns = 40;

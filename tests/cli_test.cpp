@@ -3,8 +3,8 @@
 #include "support/tempdir.h"
 
 #include "jsonline.h"
-#include "stream/position.h"
 #include "progressline.h"
+#include "stream/position.h"
 
 #include <chrono>
 #include <csignal>
@@ -99,18 +99,21 @@ TEST(CliInfoTest, MeasuresTheSampleStreams)
     const Result r = Cli({"info", kStereo, kSurround});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, kStereo + "\n"
-                         "  DTS 2.0 · 48000 Hz · 768 kbit/s · 188 frames\n"
-                         "  size:        192512 bytes\n"
-                         "  frame size:  1024 bytes\n"
-                         "  frames:      188\n"
-                         "  duration:    2.005333 s  000:00:02:005 (00)\n"
-                     + kSurround + "\n"
-                         "  DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames\n"
-                         "  size:        189128 bytes\n"
-                         "  frame size:  2012 bytes\n"
-                         "  frames:      94\n"
-                         "  duration:    1.002667 s  000:00:01:002 (00)\n");
+    EXPECT_EQ(r.out,
+              kStereo
+                  + "\n"
+                    "  DTS 2.0 · 48000 Hz · 768 kbit/s · 188 frames\n"
+                    "  size:        192512 bytes\n"
+                    "  frame size:  1024 bytes\n"
+                    "  frames:      188\n"
+                    "  duration:    2.005333 s  000:00:02:005 (00)\n"
+                  + kSurround
+                  + "\n"
+                    "  DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames\n"
+                    "  size:        189128 bytes\n"
+                    "  frame size:  2012 bytes\n"
+                    "  frames:      94\n"
+                    "  duration:    1.002667 s  000:00:01:002 (00)\n");
 }
 
 TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
@@ -121,18 +124,29 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto empty = dir.write("empty.dts", "");
     const auto twoSyncs = dir.write("two.dts", "\x7F\xFE\x80\x01\x7F\xFE\x80\x01");
 
-    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty,
-                          twoSyncs, "", kSurround});
+    const Result r = Cli(
+        {"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs, "", kSurround});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "missing.dts").string() + ": No such file\n"
-                         "quarnel-cli: " + dir.path().string() + ": Is a folder, not a stream\n"
-                         "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
-                         "quarnel-cli: " + single.string()
-                         + ": Not a DTS stream: there is no second sync word, so no frame size\n"
-                         "quarnel-cli: " + empty.string() + ": Read beyond end of file\nThe file is empty.\n"
-                         "quarnel-cli: " + twoSyncs.string() + ": Not a DTS stream: there is no second sync word, "
-                         "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
-                         "quarnel-cli: No such file (the file name given is empty)\n");
+    EXPECT_EQ(r.err,
+              "quarnel-cli: " + (dir / "missing.dts").string()
+                  + ": No such file\n"
+                    "quarnel-cli: "
+                  + dir.path().string()
+                  + ": Is a folder, not a stream\n"
+                    "quarnel-cli: "
+                  + text.string()
+                  + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
+                    "quarnel-cli: "
+                  + single.string()
+                  + ": Not a DTS stream: there is no second sync word, so no frame size\n"
+                    "quarnel-cli: "
+                  + empty.string()
+                  + ": Read beyond end of file\nThe file is empty.\n"
+                    "quarnel-cli: "
+                  + twoSyncs.string()
+                  + ": Not a DTS stream: there is no second sync word, "
+                    "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
+                    "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }
 
@@ -143,16 +157,19 @@ TEST(CliInfoTest, Json)
     const Result r = Cli({"info", "--json", kStereo, text});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "[\n  {\"file\": " + nlohmann::json(kStereo).dump()
-                         + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
-                           "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\", "
-                           "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
-                           "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
-                           "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
-                           "\"profile\": \"DTS\", \"bits_per_sample\": 16, \"full_channels\": \"2.0\", "
-                           "\"full_sample_rate\": 48000, \"problems\": [], \"problem_count\": 0},\n"
-                           "  {\"file\": " + nlohmann::json(text.string()).dump()
-                         + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\"}\n]\n");
+    EXPECT_EQ(r.out,
+              "[\n  {\"file\": " + nlohmann::json(kStereo).dump()
+                  + ", \"size\": 192512, \"frame_size\": 1024, \"frames\": 188, "
+                    "\"duration\": 2.005333333333333, \"timecode\": \"000:00:02:005 (00)\", "
+                    "\"packing\": \"16-bit big-endian\", \"first_frame\": 0, \"sample_rate\": 48000, "
+                    "\"channels\": \"2.0\", \"samples_per_frame\": 512, \"bit_rate\": 768, "
+                    "\"frame_size_min\": 1024, \"frame_size_max\": 1024, \"extension\": false, "
+                    "\"profile\": \"DTS\", \"bits_per_sample\": 16, \"full_channels\": \"2.0\", "
+                    "\"full_sample_rate\": 48000, \"problems\": [], \"problem_count\": 0},\n"
+                    "  {\"file\": "
+                  + nlohmann::json(text.string()).dump()
+                  + ", \"error\": \"Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not "
+                    "0x7F\"}\n]\n");
 }
 
 // info --json of one file, parsed.
@@ -183,10 +200,13 @@ TEST(CliInfoTest, JsonSaysWhatTheHeadersSay)
     } cases[] = {
         {"tone-stereo-768k.dts", 188, 2.005333, "16-bit big-endian", 48000, "2.0", 768, 1024, 1024, 1024, false},
         {"tone-5.1-1509k.dts", 94, 1.002667, "16-bit big-endian", 48000, "5.1", 1509, 2012, 2012, 2012, false},
-        {"tone-stereo-44k-1411k.dts", 173, 2.008526, "16-bit big-endian", 44100, "2.0", 1411.2, 2048, 2048, 2048, false},
+        {"tone-stereo-44k-1411k.dts", 173, 2.008526, "16-bit big-endian", 44100, "2.0", 1411.2, 2048, 2048, 2048,
+         false},
         {"hd-variable-5.1.dts", 188, 2.005333, "16-bit big-endian", 48000, "5.1", 1509, 4264, 2424, 5192, true},
-        {"tone-stereo-768k-le16.dts", 188, 2.005333, "16-bit little-endian", 48000, "2.0", 768, 1024, 1024, 1024, false},
-        {"tone-stereo-44k-1411k-be14.dts", 173, 2.008526, "14-bit big-endian", 44100, "2.0", 1411.2, 2342, 2342, 2342, false},
+        {"tone-stereo-768k-le16.dts", 188, 2.005333, "16-bit little-endian", 48000, "2.0", 768, 1024, 1024, 1024,
+         false},
+        {"tone-stereo-44k-1411k-be14.dts", 173, 2.008526, "14-bit big-endian", 44100, "2.0", 1411.2, 2342, 2342, 2342,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -266,7 +286,8 @@ TEST(CliInfoTest, FullFindsWhatSamplingMisses)
 
     const nlohmann::json full = InfoJson(file.string(), {"--full"});
     EXPECT_EQ(full["frames"], kFrames - 1);
-    EXPECT_EQ(full["problems"], nlohmann::json::parse(R"([{"offset": 1024000, "problem": "damaged frame at byte 1024000"}])"));
+    EXPECT_EQ(full["problems"],
+              nlohmann::json::parse(R"([{"offset": 1024000, "problem": "damaged frame at byte 1024000"}])"));
 }
 
 TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
@@ -300,10 +321,11 @@ TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
 
     const Result refused = Cli({"cut", source, target, "900", "1100"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "quarnel-cli: " + source.string()
-                               + ": No frame starts at byte 1024000: the file has changed since it was measured, "
-                                 "or is damaged there\nNothing was written. With --full every frame is read first, "
-                                 "and damaged frames are left out.\n");
+    EXPECT_EQ(refused.err,
+              "quarnel-cli: " + source.string()
+                  + ": No frame starts at byte 1024000: the file has changed since it was measured, "
+                    "or is damaged there\nNothing was written. With --full every frame is read first, "
+                    "and damaged frames are left out.\n");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
 
     const Result full = Cli({"cut", "--full", source, target, "900", "1100"});
@@ -356,16 +378,20 @@ TEST(CliCutTest, RefusesBadRangesAndArguments)
         {{"cut", kStereo, target, "20", "20"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 20 to 20: " + range},
         {{"cut", kStereo, target, "0", "189"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames 0 to 189: " + range},
         {{"cut", kStereo, target, "-1", "5"}, 1, "quarnel-cli: " + kStereo + ": cannot cut frames -1 to 5: " + range},
-        {{"cut", kStereo, target, "1.5.2", "5"}, 2,
+        {{"cut", kStereo, target, "1.5.2", "5"},
+         2,
          "quarnel-cli: FROM '1.5.2' is not a frame number or a time [[H:]M:]S[.fff]"},
         {{"cut", kStereo, target, "1", "x"}, 2, "quarnel-cli: TO 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
-        {{"cut", kStereo, target, "1.5", "5"}, 1,
+        {{"cut", kStereo, target, "1.5", "5"},
+         1,
          "quarnel-cli: " + kStereo + ": cannot cut 1.5 to 5 (frames 141 to 5): " + range},
-        {{"cut", kStereo, target, "3.0", "0:04"}, 1,
+        {{"cut", kStereo, target, "3.0", "0:04"},
+         1,
          "quarnel-cli: " + kStereo + ": cannot cut 3.0 to 0:04 (frames 188 to 188): " + range},
         {{"cut", kStereo, target, "1"}, 2, "quarnel-cli: cut needs SOURCE, TARGET, FROM and TO"},
         {{"cut", "--fast", kStereo, target, "1", "2"}, 2, "quarnel-cli: unknown option '--fast'"},
-        {{"cut", (dir / "none.dts").string(), target, "0", "1"}, 1,
+        {{"cut", (dir / "none.dts").string(), target, "0", "1"},
+         1,
          "quarnel-cli: " + (dir / "none.dts").string() + ": No such file"},
         {{"cut", "--force", kStereo, "/dev/full", "0", "1"}, 1, "quarnel-cli: /dev/full: Disk full"},
     };
@@ -386,9 +412,9 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
         std::int64_t frame;
         double seconds;
     } good[] = {
-        {"0", false, 0, 0},         {"120", false, 120, 0},       {"-1", false, -1, 0},
-        {"+7", false, 7, 0},        {"1.0", true, 0, 1.0},        {"0.25", true, 0, 0.25},
-        {"0:02", true, 0, 2},       {"1:02.5", true, 0, 62.5},    {"90:00", true, 0, 5400},
+        {"0", false, 0, 0},         {"120", false, 120, 0},          {"-1", false, -1, 0},
+        {"+7", false, 7, 0},        {"1.0", true, 0, 1.0},           {"0.25", true, 0, 0.25},
+        {"0:02", true, 0, 2},       {"1:02.5", true, 0, 62.5},       {"90:00", true, 0, 5400},
         {"1:00:00", true, 0, 3600}, {"01:02:03.5", true, 0, 3723.5}, {"100:59:59.999", true, 0, 363599.999},
     };
     for (const auto &c : good) {
@@ -398,8 +424,9 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
         EXPECT_EQ(position->frame, c.frame) << c.text;
         EXPECT_DOUBLE_EQ(position->seconds, c.seconds) << c.text;
     }
-    for (const char *bad : {"", "x", "1.", ".5", "1:", ":5", "1::2", "1:2:3:4", "1:60", "1:60:00", "1.5:00",
-                            "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1", "1 ", "1.2.3", "inf", "nan"})
+    for (const char *bad :
+         {"",     "x",    "1.",    ".5",  "1:",  ":5",   "1::2", "1:2:3:4", "1:60",  "1:60:00", "1.5:00",
+          "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1",   "1 ",      "1.2.3", "inf",     "nan"})
         EXPECT_FALSE(quarnel::ParsePosition(bad)) << '"' << bad << '"';
 }
 
@@ -426,8 +453,10 @@ TEST(CliCutTest, CutsByTime)
     }
     const Result r = Cli({"cut", "--force", source, target, "1:00.5", "1:01"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + source + ": cannot cut 1:00.5 to 1:01 (frames 173 to 173): "
-                         "the stream has 173 frames (0 <= FROM < TO <= 173)\n");
+    EXPECT_EQ(r.err,
+              "quarnel-cli: " + source
+                  + ": cannot cut 1:00.5 to 1:01 (frames 173 to 173): "
+                    "the stream has 173 frames (0 <= FROM < TO <= 173)\n");
 }
 
 // For every sample, in every packing and with frame sizes that vary: the
@@ -438,8 +467,7 @@ TEST(CliCutTest, CutsTheMiddleOfEachSampleOnFrameBoundaries)
     TempDir dir;
     const std::string target = (dir / "middle.dts").string();
     for (const char *name : {"tone-stereo-768k.dts", "tone-5.1-1509k.dts", "tone-stereo-44k-1411k.dts",
-                             "hd-variable-5.1.dts", "tone-stereo-768k-le16.dts",
-                             "tone-stereo-44k-1411k-be14.dts"}) {
+                             "hd-variable-5.1.dts", "tone-stereo-768k-le16.dts", "tone-stereo-44k-1411k-be14.dts"}) {
         SCOPED_TRACE(name);
         const auto source = SamplePath(name);
         const auto index = quarnel::FrameIndex::Measure(source);
@@ -447,9 +475,9 @@ TEST(CliCutTest, CutsTheMiddleOfEachSampleOnFrameBoundaries)
         const Result r = Cli({"cut", "--force", source, target, std::to_string(from), std::to_string(to)});
         ASSERT_EQ(r.status, 0) << r.err;
 
-        const std::string expected = ReadFile(source).substr(
-            static_cast<std::size_t>(index.frameOffset(from)),
-            static_cast<std::size_t>(index.frameOffset(to) - index.frameOffset(from)));
+        const std::string expected =
+            ReadFile(source).substr(static_cast<std::size_t>(index.frameOffset(from)),
+                                    static_cast<std::size_t>(index.frameOffset(to) - index.frameOffset(from)));
         EXPECT_EQ(ReadFile(target), expected);
         const nlohmann::json json = InfoJson(target, {"--full"});
         EXPECT_EQ(json["frames"], to - from);
@@ -531,8 +559,11 @@ TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
 
     const Result r = Cli({"join", target, a, text, (dir / "gone.dts").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + text.string() + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
-                         "quarnel-cli: " + (dir / "gone.dts").string() + ": No such file\n");
+    EXPECT_EQ(r.err,
+              "quarnel-cli: " + text.string()
+                  + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
+                    "quarnel-cli: "
+                  + (dir / "gone.dts").string() + ": No such file\n");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -552,18 +583,20 @@ TEST(CliJoinTest, StreamsThatDontBelongTogether)
         std::vector<std::string> args;
         std::string err; // empty when joined
     } cases[] = {
-        {{stereo, stereo44}, stereo44 + ": cannot be joined to " + stereo
-                                 + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
+        {{stereo, stereo44},
+         stereo44 + ": cannot be joined to " + stereo + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
         {{stereo, "-r", "2", surround, stereo44},
-         surround + ": cannot be joined to " + stereo + ": channels differ (2.0 and 5.1)" + mixed + "\n"
-             "quarnel-cli: " + stereo44 + ": cannot be joined to " + stereo
-             + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
+         surround + ": cannot be joined to " + stereo + ": channels differ (2.0 and 5.1)" + mixed
+             + "\n"
+               "quarnel-cli: "
+             + stereo44 + ": cannot be joined to " + stereo + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
         {{"--allow-mixed", stereo, surround}, ""},
-        {{"--allow-mixed", stereo, stereoLe}, stereoLe + ": cannot be joined to " + stereo
-                                                  + ": packings differ (16-bit big-endian and 16-bit little-endian)"},
+        {{"--allow-mixed", stereo, stereoLe},
+         stereoLe + ": cannot be joined to " + stereo
+             + ": packings differ (16-bit big-endian and 16-bit little-endian)"},
         // A first input that knows no sample rate can't stand for the others.
-        {{synced, stereo, stereo44}, stereo44 + ": cannot be joined to " + stereo
-                                         + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
+        {{synced, stereo, stereo44},
+         stereo44 + ": cannot be joined to " + stereo + ": sample rates differ (48000 Hz and 44100 Hz)" + mixed},
         {{"-r", "0", stereo, surround, variable}, ""}, // bit rates and frame sizes may differ
     };
     for (const auto &c : cases) {
@@ -622,14 +655,17 @@ TEST(CliJoinTest, UsageErrors)
         {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
         {{"merge", kStereo}, "unknown command 'merge'"},
         {{"split", kStereo}, "split needs SOURCE and PATTERN"},
-        {{"split", kStereo, "p%d", "--at", "1", "--every", "2"}, "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
-        {{"split", kStereo, "p%d%d", "--at", "1"}, "PATTERN 'p%d%d' must hold exactly one number conversion such as %02d (%% for a percent sign)"},
+        {{"split", kStereo, "p%d", "--at", "1", "--every", "2"},
+         "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
+        {{"split", kStereo, "p%d%d", "--at", "1"},
+         "PATTERN 'p%d%d' must hold exactly one number conversion such as %02d (%% for a percent sign)"},
         {{"split", kStereo, "p%d", "--at", "1,x"}, "boundary 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
         {{"split", kStereo, "p%d", "--every", "0"}, "--every '0' is not a positive frame count or time"},
         {{"core", kStereo}, "core needs SOURCE and TARGET"},
         {{"convert", kStereo, "out.dts"}, "convert needs --packing be16|le16|be14|le14 or --dts-cd"},
         {{"convert", kStereo, "out.dts", "--packing", "be15"}, "packing 'be15' is not be16, le16, be14 or le14"},
-        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"}, "--dts-cd sets the packing, the padding and the WAV file itself"},
+        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"},
+         "--dts-cd sets the packing, the padding and the WAV file itself"},
         {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
         {{"info", "--force", kStereo}, "unknown option '--force'"},
@@ -656,19 +692,27 @@ TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
     Result r = Cli({"verify", kStereo, damaged.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, kStereo + "\n"
-                         "  frames:      188, all decoded\n"
-                     + damaged.string() + "\n"
-                         "  frames:      188, 1 rejected by the decoder\n"
-                         "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
+    EXPECT_EQ(r.out,
+              kStereo
+                  + "\n"
+                    "  frames:      188, all decoded\n"
+                  + damaged.string()
+                  + "\n"
+                    "  frames:      188, 1 rejected by the decoder\n"
+                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
 
     r = Cli({"verify", "--json", damaged.string(), (dir / "missing.dts").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "[\n"
-                     "  {\"file\": \"" + damaged.string() + "\", \"frames\": 188, \"rejected\": [{\"frame\": 50, "
-                     "\"offset\": 51200, \"error\": \"Invalid bit allocation index\"}], \"problems\": []},\n"
-                     "  {\"file\": \"" + (dir / "missing.dts").string() + "\", \"error\": \"No such file\"}\n"
-                     "]\n");
+    EXPECT_EQ(r.out,
+              "[\n"
+              "  {\"file\": \""
+                  + damaged.string()
+                  + "\", \"frames\": 188, \"rejected\": [{\"frame\": 50, "
+                    "\"offset\": 51200, \"error\": \"Invalid bit allocation index\"}], \"problems\": []},\n"
+                    "  {\"file\": \""
+                  + (dir / "missing.dts").string()
+                  + "\", \"error\": \"No such file\"}\n"
+                    "]\n");
 }
 
 // Every packing, 44.1 kHz and DTS-HD; bytes before the first frame are
@@ -736,14 +780,18 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     const std::string pattern = (dir / "part-%02d.dts").string();
     r = Cli({"split", kStereo, pattern, "--chapters", chapters.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000000 s)\n"
-                         + (dir / "part-02.dts").string()
-                         + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +0.002667 s)\n");
+    EXPECT_EQ(r.out,
+              (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000000 s)\n"
+                  + (dir / "part-02.dts").string()
+                  + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +0.002667 s)\n");
     EXPECT_EQ(ReadFile(dir / "part-01.dts") + ReadFile(dir / "part-02.dts"), ReadFile(kStereo));
     r = Cli({"split", kStereo, pattern, "--at", "50"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + (dir / "part-01.dts").string() + ": File exists (use --force to replace it)\n"
-                         "quarnel-cli: " + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
+    EXPECT_EQ(r.err,
+              "quarnel-cli: " + (dir / "part-01.dts").string()
+                  + ": File exists (use --force to replace it)\n"
+                    "quarnel-cli: "
+                  + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
 }
 
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
@@ -755,12 +803,14 @@ TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
     const auto hd = dir.write("hd.dts", lossless);
     const std::string target = (dir / "joined.dts").string();
     Result r = Cli({"info", hd.string()});
-    EXPECT_NE(r.out.find("  DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 4 frames\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 4 frames\n"),
+              std::string::npos);
     r = Cli({"join", target, hd.string(), kSurround});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quarnel-cli: " + kSurround + ": cannot be joined to " + hd.string()
-                         + ": profiles differ (DTS-HD MA and DTS) (use --allow-mixed to join them anyway); "
-                           "--core-only joins their cores\n");
+    EXPECT_EQ(r.err,
+              "quarnel-cli: " + kSurround + ": cannot be joined to " + hd.string()
+                  + ": profiles differ (DTS-HD MA and DTS) (use --allow-mixed to join them anyway); "
+                    "--core-only joins their cores\n");
     EXPECT_EQ(Cli({"join", "--core-only", target, hd.string(), kSurround}).status, 0);
     EXPECT_EQ(ReadFile(target), Join(Surround(), 0, 4) + ReadFile(kSurround));
 }
@@ -911,9 +961,10 @@ TEST(ProgressLineTest, ShowsAfterASecondAndErasesItself)
         line.update(3 << 20, 4 << 20);
     }
     std::fclose(stream);
-    EXPECT_EQ(std::string(text, size), "\r\033[Kwriting x.dts: 50% (2.0 of 4.0 MiB)"
-                                       "\r\033[Kwriting x.dts: 75% (3.0 of 4.0 MiB)"
-                                       "\r\033[K");
+    EXPECT_EQ(std::string(text, size),
+              "\r\033[Kwriting x.dts: 50% (2.0 of 4.0 MiB)"
+              "\r\033[Kwriting x.dts: 75% (3.0 of 4.0 MiB)"
+              "\r\033[K");
     std::free(text);
 }
 
@@ -925,8 +976,9 @@ TEST(JsonLineTest, OneLineValidUtf8)
         {"problems", nlohmann::ordered_json::array({{{"offset", 3}, {"problem", "x"}}})},
         {"bit_rate", nullptr},
     };
-    EXPECT_EQ(JsonLine(value), R"({"file": "a\"b\\c\n\t\u0001 目标 bad��(", "duration": 2.005333333333333, )"
-                               R"("problems": [{"offset": 3, "problem": "x"}], "bit_rate": null})");
+    EXPECT_EQ(JsonLine(value),
+              R"({"file": "a\"b\\c\n\t\u0001 目标 bad��(", "duration": 2.005333333333333, )"
+              R"("problems": [{"offset": 3, "problem": "x"}], "bit_rate": null})");
 }
 
 } // namespace

@@ -52,7 +52,10 @@ struct CutCase
     std::string expected;
 };
 
-std::ostream &operator<<(std::ostream &out, const CutCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const CutCase &c)
+{
+    return out << c.name;
+}
 
 class Cut : public testing::TestWithParam<CutCase>
 {
@@ -71,25 +74,24 @@ const std::vector<std::size_t> kBlocks{400, 1200, 96, 3000, 800, 16, 2222};
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Cut,
-    testing::Values(
-        CutCase{"VaryingSizes", WithExtensions(kBlocks), 2, 4,
-                Surround()[2] + ExtensionBlock(96, 2) + Surround()[3] + ExtensionBlock(3000, 3) + Surround()[4]
-                    + ExtensionBlock(800, 4) + Surround()[5] + ExtensionBlock(16, 5)},
-        CutCase{"BytesBeforeTheFirstFrame", "xyz" + Join(Stereo48(), 0, 5), 0, 5, Join(Stereo48(), 0, 5)},
-        CutCase{"TrailingPartialFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 2,
-                Join(Stereo48(), 3, 5)},
-        CutCase{"PastTheLastFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 20,
-                Join(Stereo48(), 3, 5)},
-        CutCase{"DamageLeftOut",
-                Join(Stereo48(), 0, 3) + std::string(300, '\0') + Join(Stereo48(), 3, 6) + Stereo48()[6].substr(0, 200)
-                    + Join(Stereo48(), 7, 9),
-                1, 6, Join(Stereo48(), 1, 6) + Stereo48()[7]},
-        CutCase{"Le16", PackedFrames(Stereo48(), 8, Packing::Le16), 2, 3,
-                PackedFrames(Stereo48(), 5, Packing::Le16).substr(2 * 1024)},
-        CutCase{"Be14", PackedFrames(Stereo44(), 8, Packing::Be14), 2, 3,
-                PackedFrames(Stereo44(), 5, Packing::Be14).substr(2 * 2342)},
-        CutCase{"Le14", PackedFrames(Stereo44(), 8, Packing::Le14), 7, 1,
-                PackedFrames(Stereo44(), 8, Packing::Le14).substr(7 * 2342)}),
+    testing::Values(CutCase{"VaryingSizes", WithExtensions(kBlocks), 2, 4,
+                            Surround()[2] + ExtensionBlock(96, 2) + Surround()[3] + ExtensionBlock(3000, 3)
+                                + Surround()[4] + ExtensionBlock(800, 4) + Surround()[5] + ExtensionBlock(16, 5)},
+                    CutCase{"BytesBeforeTheFirstFrame", "xyz" + Join(Stereo48(), 0, 5), 0, 5, Join(Stereo48(), 0, 5)},
+                    CutCase{"TrailingPartialFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 2,
+                            Join(Stereo48(), 3, 5)},
+                    CutCase{"PastTheLastFrame", Join(Stereo48(), 0, 5) + Stereo48()[5].substr(0, 300), 3, 20,
+                            Join(Stereo48(), 3, 5)},
+                    CutCase{"DamageLeftOut",
+                            Join(Stereo48(), 0, 3) + std::string(300, '\0') + Join(Stereo48(), 3, 6)
+                                + Stereo48()[6].substr(0, 200) + Join(Stereo48(), 7, 9),
+                            1, 6, Join(Stereo48(), 1, 6) + Stereo48()[7]},
+                    CutCase{"Le16", PackedFrames(Stereo48(), 8, Packing::Le16), 2, 3,
+                            PackedFrames(Stereo48(), 5, Packing::Le16).substr(2 * 1024)},
+                    CutCase{"Be14", PackedFrames(Stereo44(), 8, Packing::Be14), 2, 3,
+                            PackedFrames(Stereo44(), 5, Packing::Be14).substr(2 * 2342)},
+                    CutCase{"Le14", PackedFrames(Stereo44(), 8, Packing::Le14), 7, 1,
+                            PackedFrames(Stereo44(), 8, Packing::Le14).substr(7 * 2342)}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(FrameCutTest, ChangedSourceIsRefusedAndNothingIsWritten)
@@ -223,8 +225,9 @@ TEST(FrameJoinTest, ChangedInputIsRefusedAndNothingIsWritten)
             ConcatenateEntries(target, std::vector{Entry(clean, "1"), Entry(changed, "1")},
                                std::vector{&index, &index});
         });
-        EXPECT_EQ(error, "No frame starts at byte " + std::to_string(c.at)
-                             + ": the file has changed since it was measured, or is damaged there");
+        EXPECT_EQ(error,
+                  "No frame starts at byte " + std::to_string(c.at)
+                      + ": the file has changed since it was measured, or is damaged there");
         EXPECT_EQ(ReadFile(target), "previous");
         EXPECT_EQ(Listing(dir), (std::vector<std::string>{"changed.dts", "clean.dts", "target.dts"}));
     }
@@ -248,8 +251,8 @@ TEST(FrameJoinTest, StreamsMeasuredBySyncDistanceAreJoinedWhole)
 
 TEST(JoinEntryTest, RowOfAStreamWhoseFrameSizesVary)
 {
-    const JoinEntry entry = MakeJoinEntry(3, SamplePath("hd-variable-5.1.dts"),
-                                          FrameIndex::Measure(SamplePath("hd-variable-5.1.dts")));
+    const JoinEntry entry =
+        MakeJoinEntry(3, SamplePath("hd-variable-5.1.dts"), FrameIndex::Measure(SamplePath("hd-variable-5.1.dts")));
     EXPECT_EQ(entry.Number, "3");
     EXPECT_EQ(entry.Size, "708944");
     EXPECT_EQ(entry.FrameSize, "4264 (2424–5192)");
@@ -268,8 +271,8 @@ std::optional<bool> FfmpegDecodes(const std::filesystem::path &file)
 {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
         return std::nullopt;
-    const std::string command = "ffmpeg -nostdin -v error -xerror -f dts -i '" + file.string()
-                                + "' -f null - >/dev/null 2>&1";
+    const std::string command =
+        "ffmpeg -nostdin -v error -xerror -f dts -i '" + file.string() + "' -f null - >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -304,11 +307,10 @@ TEST(FrameCheckTest, DamageBetweenSampledFramesStopsTheJob)
     ASSERT_EQ(index.frameCount(), 120);
     ASSERT_TRUE(index.problems().empty());
 
-    ExpectRefused(dir, target, [&] { ExtractFrameRange(index, source, target, 10, 30); }, FrameFault::NoFrame,
-                  20 * 1024);
     ExpectRefused(
-        dir, target,
-        [&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}, std::vector{&index}); },
+        dir, target, [&] { ExtractFrameRange(index, source, target, 10, 30); }, FrameFault::NoFrame, 20 * 1024);
+    ExpectRefused(
+        dir, target, [&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}, std::vector{&index}); },
         FrameFault::NoFrame, 20 * 1024);
 
     // Measured frame by frame, the damage is known and left out.
@@ -333,10 +335,10 @@ TEST(FrameCheckTest, WhatAMeasurementDidNotSeeIsRefused)
         std::int64_t offset;
     } cases[] = {
         {"PackingChanges", be + le + be, be + le + be, 5, 10, FrameFault::PackingChange, 10 * 1024},
-        {"SizeFieldChanged", be, Join(Stereo48(), 0, 4) + ClaimingSize(Stereo48()[4], 512) + Join(Stereo48(), 5, 10),
-         2, 5, FrameFault::SizeDiffers, 4 * 1024},
-        {"FrameAfterTheRangeGone", be, be.substr(0, 7 * 1024) + std::string(3 * 1024, 'x'), 2, 5,
-         FrameFault::NoFrame, 7 * 1024},
+        {"SizeFieldChanged", be, Join(Stereo48(), 0, 4) + ClaimingSize(Stereo48()[4], 512) + Join(Stereo48(), 5, 10), 2,
+         5, FrameFault::SizeDiffers, 4 * 1024},
+        {"FrameAfterTheRangeGone", be, be.substr(0, 7 * 1024) + std::string(3 * 1024, 'x'), 2, 5, FrameFault::NoFrame,
+         7 * 1024},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,8 +347,8 @@ TEST(FrameCheckTest, WhatAMeasurementDidNotSeeIsRefused)
         const auto target = dir.write("target.dts", "previous");
         const FrameIndex index = FrameIndex::Measure(source);
         dir.write("source.dts", c.copied);
-        ExpectRefused(dir, target, [&] { ExtractFrameRange(index, source, target, c.from, c.count); }, c.fault,
-                      c.offset);
+        ExpectRefused(
+            dir, target, [&] { ExtractFrameRange(index, source, target, c.from, c.count); }, c.fault, c.offset);
     }
 }
 
@@ -424,8 +426,8 @@ TEST(FrameCheckTest, CraftedHeadersCostAboutOnePassEach)
         std::string extension = "\x64\x58\x20\x25";
         extension += '\0';
         // ExtSSIndex 0, wide sizes: 12 bits of header size, 20 of block size.
-        const std::uint64_t bits = std::uint64_t{1} << 37 | std::uint64_t{4096 - 1} << 25
-                                   | std::uint64_t{blockSize - 1} << 5;
+        const std::uint64_t bits =
+            std::uint64_t{1} << 37 | std::uint64_t{4096 - 1} << 25 | std::uint64_t{blockSize - 1} << 5;
         for (int i = 0; i < 5; ++i)
             extension += static_cast<char>(bits >> (32 - 8 * i));
         period += extension;
@@ -448,8 +450,7 @@ TEST(FrameCheckTest, CraftedHeadersCostAboutOnePassEach)
 // --- Padded streams and streams in WAV files ------------------------------
 
 // Each frame in the packing, followed by zeros up to slot bytes.
-std::string PaddedFrames(const std::vector<std::string> &frames, std::size_t count, Packing packing,
-                         std::size_t slot)
+std::string PaddedFrames(const std::vector<std::string> &frames, std::size_t count, Packing packing, std::size_t slot)
 {
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
@@ -472,8 +473,8 @@ std::string WavOf(const std::string &data, std::uint32_t rate)
     };
     const std::string tail = "LIST" + le(4, 4) + "INFO";
     return "RIFF" + le(static_cast<std::uint32_t>(36 + data.size() + tail.size()), 4) + "WAVEfmt " + le(16, 4)
-           + le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2) + "data"
-           + le(static_cast<std::uint32_t>(data.size()), 4) + data + tail;
+        + le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2) + "data"
+        + le(static_cast<std::uint32_t>(data.size()), 4) + data + tail;
 }
 
 TEST(PaddedStreamTest, EveryPackingIsMeasuredAndCutWithItsPadding)
@@ -520,10 +521,12 @@ TEST(WavStreamTest, MeasuredInsideItsDataAndWrittenBackAsWav)
     std::string expected = WavOf(frames, 44100);
     expected.resize(44 + frames.size()); // no chunk after the data
     expected.append((4 - frames.size() % 4) % 4, '\0');
-    expected.replace(4, 4, std::string{static_cast<char>((expected.size() - 8) & 0xFF),
-                                       static_cast<char>((expected.size() - 8) >> 8), 0, 0});
-    expected.replace(40, 4, std::string{static_cast<char>((expected.size() - 44) & 0xFF),
-                                        static_cast<char>((expected.size() - 44) >> 8), 0, 0});
+    expected.replace(4, 4,
+                     std::string{static_cast<char>((expected.size() - 8) & 0xFF),
+                                 static_cast<char>((expected.size() - 8) >> 8), 0, 0});
+    expected.replace(40, 4,
+                     std::string{static_cast<char>((expected.size() - 44) & 0xFF),
+                                 static_cast<char>((expected.size() - 44) >> 8), 0, 0});
     EXPECT_EQ(ReadFile(dir / "cut.wav"), expected);
     const FrameIndex cut = FrameIndex::Measure(dir / "cut.wav");
     EXPECT_TRUE(cut.wav());
@@ -535,7 +538,7 @@ TEST(WavStreamTest, MeasuredInsideItsDataAndWrittenBackAsWav)
     EXPECT_EQ(joined.frameCount(), 20);
     if (std::system("command -v ffprobe >/dev/null 2>&1") == 0) {
         const std::string command = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '"
-                                    + (dir / "joined.wav").string() + "' > '" + (dir / "probe.txt").string() + "'";
+            + (dir / "joined.wav").string() + "' > '" + (dir / "probe.txt").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(ReadFile(dir / "probe.txt"), "dts\n");
     }

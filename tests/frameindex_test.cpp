@@ -64,7 +64,12 @@ TEST(FrameHeaderTest, InvalidFieldsAreRefused)
         const char *name;
         std::function<void(std::string &)> spoil;
     } cases[] = {
-        {"CoreOf95Bytes", [](std::string &f) { f[5] = static_cast<char>(f[5] & ~3); f[6] = 0x05; f[7] = static_cast<char>(0xE0 | (f[7] & 0x0F)); }},
+        {"CoreOf95Bytes",
+         [](std::string &f) {
+             f[5] = static_cast<char>(f[5] & ~3);
+             f[6] = 0x05;
+             f[7] = static_cast<char>(0xE0 | (f[7] & 0x0F));
+         }},
         {"InvalidSampleRate", [](std::string &f) { f[8] = static_cast<char>((f[8] & ~0x3C) | 0x10); }}, // SFREQ 4
         {"ReservedBitSet", [](std::string &f) { f[9] = static_cast<char>(f[9] | 0x10); }},
         {"LfeOf3", [](std::string &f) { f[10] = static_cast<char>(f[10] | 0x06); }},
@@ -125,7 +130,10 @@ struct MeasureCase
     std::vector<std::pair<ProblemKind, std::int64_t>> problems;
 };
 
-std::ostream &operator<<(std::ostream &out, const MeasureCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const MeasureCase &c)
+{
+    return out << c.name;
+}
 
 class Measure : public testing::TestWithParam<MeasureCase>
 {
@@ -264,7 +272,8 @@ TEST(MeasureTest, TimesAreSamplesOverTheRate)
 
     // Across a change of rate each frame plays at its own rate.
     TempDir dir;
-    const FrameIndex mixed = FrameIndex::Measure(dir.write("mixed.dts", Join(Stereo48(), 0, 3) + Join(Stereo44(), 0, 2)));
+    const FrameIndex mixed =
+        FrameIndex::Measure(dir.write("mixed.dts", Join(Stereo48(), 0, 3) + Join(Stereo44(), 0, 2)));
     EXPECT_DOUBLE_EQ(mixed.duration(), 3 * 512 / 48000.0 + 2 * 512 / 44100.0);
     EXPECT_DOUBLE_EQ(mixed.startTime(3), 3 * 512 / 48000.0);
     EXPECT_EQ(mixed.bitRate(), std::nullopt); // no one rate
@@ -276,8 +285,9 @@ TEST(MeasureTest, VaryingSizesAreSummedOverRanges)
     const std::string bytes = "abcde" + WithExtensions(blocks);
     const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes));
     ASSERT_EQ(index.frameCount(), 5);
-    EXPECT_EQ(Offsets(index), (std::vector<std::int64_t>{5, 5 + 2412, 5 + 2412 + 3212, 5 + 2412 + 3212 + 2108,
-                                                         5 + 2412 + 3212 + 2108 + 5012}));
+    EXPECT_EQ(Offsets(index),
+              (std::vector<std::int64_t>{5, 5 + 2412, 5 + 2412 + 3212, 5 + 2412 + 3212 + 2108,
+                                         5 + 2412 + 3212 + 2108 + 5012}));
     EXPECT_EQ(index.rangeBytes(1, 3), 3212 + 2108 + 5012);
     EXPECT_EQ(index.rangeRuns(1, 3), (std::vector<ByteRun>{{5 + 2412, 3212 + 2108 + 5012, 1, 3}}));
     EXPECT_TRUE(index.hasExtension());
@@ -316,15 +326,17 @@ TEST(MeasureTest, DamagedBytesSplitARangeIntoRuns)
 {
     // Frames 0-2, 300 bytes of damage, frames 3-5, a frame cut short, 6-7.
     const std::string bytes = Join(Stereo48(), 0, 3) + std::string(300, '\0') + Join(Stereo48(), 3, 6)
-                              + Stereo48()[6].substr(0, 200) + Join(Stereo48(), 7, 9);
+        + Stereo48()[6].substr(0, 200) + Join(Stereo48(), 7, 9);
     const FrameIndex index = FrameIndex::MeasureBytes(AsBytes(bytes));
     ASSERT_EQ(index.frameCount(), 8);
-    EXPECT_EQ(index.rangeRuns(1, 6), (std::vector<ByteRun>{{1024, 2048, 1, 2}, {3372, 3072, 3, 5}, {6644, 1024, 6, 6}}));
+    EXPECT_EQ(index.rangeRuns(1, 6),
+              (std::vector<ByteRun>{{1024, 2048, 1, 2}, {3372, 3072, 3, 5}, {6644, 1024, 6, 6}}));
     EXPECT_EQ(index.rangeBytes(1, 6), 6 * 1024);
     EXPECT_EQ(index.frameLength(2), 1024);
     EXPECT_EQ(index.rangeRuns(3, 100).back(), (ByteRun{6644, 2048, 6, 7}));
-    EXPECT_EQ(index.summary().line(), "DTS 2.0 · 48000 Hz · 768 kbit/s · 8 frames · damaged frame at byte 3072, "
-                                      "damaged frame at byte 6444");
+    EXPECT_EQ(index.summary().line(),
+              "DTS 2.0 · 48000 Hz · 768 kbit/s · 8 frames · damaged frame at byte 3072, "
+              "damaged frame at byte 6444");
 }
 
 TEST(MeasureTest, LargeConstantStreamIsSampledNotWalked)
@@ -344,7 +356,8 @@ TEST(MeasureTest, LargeConstantStreamIsSampledNotWalked)
     options.full = true;
     const FrameIndex walked = FrameIndex::MeasureBytes(AsBytes(bytes), options);
     EXPECT_EQ(walked.frameCount(), 149);
-    EXPECT_EQ(Problems(walked), (std::vector<std::pair<ProblemKind, std::int64_t>>{{ProblemKind::DamagedFrame, 77 * 1024}}));
+    EXPECT_EQ(Problems(walked),
+              (std::vector<std::pair<ProblemKind, std::int64_t>>{{ProblemKind::DamagedFrame, 77 * 1024}}));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(bytes.size()));
 
@@ -391,7 +404,8 @@ TEST(MeasureTest, ProgressCallbackCancels)
     TempDir dir;
     std::string bytes;
     for (int i = 0; i < 400; ++i)
-        bytes += Surround()[static_cast<std::size_t>(i) % Surround().size()] + ExtensionBlock(100 + static_cast<std::size_t>(i) * 7 % 3000);
+        bytes += Surround()[static_cast<std::size_t>(i) % Surround().size()]
+            + ExtensionBlock(100 + static_cast<std::size_t>(i) * 7 % 3000);
     const auto file = dir.write("long.dts", bytes);
     MeasureOptions options;
     options.full = true;
@@ -447,8 +461,8 @@ TEST(LegacyMeasureTest, SyncWordsAloneAreMeasuredAsBefore)
     {
         const char *name;
         std::string bytes;
-    } files[] = {{"syncOnly", syncOnly}, {"notFirst", notFirst}, {"single", single}, {"oneByte", "\x7F"},
-                 {"empty", ""},         {"madeStream", MakeStream(300, 466, 12)}};
+    } files[] = {{"syncOnly", syncOnly}, {"notFirst", notFirst}, {"single", single},
+                 {"oneByte", "\x7F"},    {"empty", ""},          {"madeStream", MakeStream(300, 466, 12)}};
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
         const auto file = dir.write(f.name, f.bytes);

@@ -47,17 +47,42 @@ TEST(IdentifyTest, HeaderFieldsAndAssetDescriptors)
     } cases[] = {
         {"plain", 0, false, 0, {}, {"DTS", 16, "5.1", 48000}, "DTS 5.1 · 48000 Hz · 1509 kbit/s · 3 frames"},
         {"ID without EXT_AUDIO", 2, false, 5, {}, {"DTS", 24, "5.1", 48000}, nullptr},
-        {"XCh", 0, true, 1, {}, {"DTS-ES", 16, "6.1", 48000},
+        {"XCh",
+         0,
+         true,
+         1,
+         {},
+         {"DTS-ES", 16, "6.1", 48000},
          "DTS-ES 6.1 · 16-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 3 frames"},
         {"XXCH", 6, true, 3, {}, {"DTS-ES", 20, "5.1", 48000}, nullptr},
-        {"X96", 2, true, 6, {}, {"DTS 96/24", 24, "5.1", 96000},
+        {"X96",
+         2,
+         true,
+         6,
+         {},
+         {"DTS 96/24", 24, "5.1", 96000},
          "DTS 96/24 5.1 · 24-bit · 96000 Hz (core 5.1 · 1509 kbit/s) · 3 frames"},
-        {"lossless", 0, false, 0, Asset{kCore | kXll, 24, 12, 8, 0x004F}, {"DTS-HD MA", 24, "7.1", 48000},
+        {"lossless",
+         0,
+         false,
+         0,
+         Asset{kCore | kXll, 24, 12, 8, 0x004F},
+         {"DTS-HD MA", 24, "7.1", 48000},
          "DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 3 frames · frame sizes vary"},
         {"lossless 192 kHz", 0, false, 0, Asset{kCore | kXll, 24, 14, 6}, {"DTS-HD MA", 24, "5.1", 192000}, nullptr},
-        {"lossless over XCh", 0, true, 1, Asset{kCore | kXll, 24, 12, 7, 0x001F}, {"DTS-HD MA", 24, "6.1", 48000},
+        {"lossless over XCh",
+         0,
+         true,
+         1,
+         Asset{kCore | kXll, 24, 12, 7, 0x001F},
+         {"DTS-HD MA", 24, "6.1", 48000},
          nullptr},
-        {"high resolution", 0, false, 0, Asset{kCore | kXbr, 24, 13, 6}, {"DTS-HD HRA", 24, "5.1", 96000},
+        {"high resolution",
+         0,
+         false,
+         0,
+         Asset{kCore | kXbr, 24, 13, 6},
+         {"DTS-HD HRA", 24, "5.1", 96000},
          "DTS-HD HRA 5.1 · 24-bit · 96000 Hz (core 5.1 · 1509 kbit/s) · 3 frames · frame sizes vary"},
         {"low bit rate", 0, false, 0, Asset{kLbr, 16, 12, 2, 0x0002}, {"DTS Express", 16, "2.0", 48000}, nullptr},
         {"auxiliary only", 0, false, 0, Asset{0, 16, 12, 2, 0x0002}, {"DTS", 16, "2.0", 48000}, nullptr},
@@ -123,10 +148,9 @@ TEST(IdentifyTest, AgreesWithFfprobe)
     } encoded[] = {{"mono-32k.dts", "mono", 32000}, {"5.0-44k.dts", "5.0", 44100}, {"2.1-48k.dts", "2.1", 48000}};
     for (const auto &e : encoded) {
         const std::string file = (dir / e.name).string();
-        const std::string made = RunShell(
-            "ffmpeg -v error -f lavfi -i 'sine=frequency=440:sample_rate=" + std::to_string(e.rate)
-            + ":duration=0.3' -af 'aformat=channel_layouts=" + e.layout + "' -c:a dca -strict -2 -y '" + file
-            + "' && echo ok");
+        const std::string made = RunShell("ffmpeg -v error -f lavfi -i 'sine=frequency=440:sample_rate="
+                                          + std::to_string(e.rate) + ":duration=0.3' -af 'aformat=channel_layouts="
+                                          + e.layout + "' -c:a dca -strict -2 -y '" + file + "' && echo ok");
         if (made.empty())
             continue; // a layout this encoder does not take
         files.push_back(file);
@@ -141,7 +165,8 @@ TEST(IdentifyTest, AgreesWithFfprobe)
         EXPECT_EQ(std::to_string(identity->sampleRate), probed.at("sample_rate"));
         // "5.1" is 6 channels.
         const std::size_t point = identity->channels.find('.');
-        const int channels = std::stoi(identity->channels.substr(0, point)) + std::stoi(identity->channels.substr(point + 1));
+        const int channels =
+            std::stoi(identity->channels.substr(0, point)) + std::stoi(identity->channels.substr(point + 1));
         EXPECT_EQ(std::to_string(channels), probed.at("channels"));
     }
 }

@@ -71,7 +71,8 @@ TEST(CoreOnlyTest, LeavesOutEveryExtensionBlockInEachPacking)
         const std::string source = "xyz" + PackedFrames(SurroundWithExtensions(), 6, packing) + "\x7F\xFE";
         EXPECT_EQ(Rewritten(dir, source, CoreOnly()), PackedFrames(Surround(), 6, packing));
         // A stream without extensions stays as it is.
-        EXPECT_EQ(Rewritten(dir, PackedFrames(Stereo48(), 5, packing), CoreOnly()), PackedFrames(Stereo48(), 5, packing));
+        EXPECT_EQ(Rewritten(dir, PackedFrames(Stereo48(), 5, packing), CoreOnly()),
+                  PackedFrames(Stereo48(), 5, packing));
     }
 }
 
@@ -97,7 +98,9 @@ TEST(CoreOnlyTest, RefusesStreamsWithoutHeaders)
     const auto target = dir.write("target.dts", "old");
     const FrameIndex index = FrameIndex::Measure(source);
     const FramePiece piece{&index, source, 0, index.frameCount(), 1};
-    EXPECT_EQ(ErrorOf([&] { quarnel::WriteFrames(target, {&piece, 1}, CoreOnly()); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  quarnel::WriteFrames(target, {&piece, 1}, CoreOnly());
+              }),
               "No frame header was found, so the frames and their cores are unknown");
     EXPECT_EQ(ReadFile(target), "old");
 }
@@ -116,9 +119,9 @@ TEST(CoreOnlyTest, JoinsPiecesOfDifferentStreamsRepeated)
 TEST(ConvertTest, EveryPackingToEveryOtherAndBack)
 {
     TempDir dir;
-    const std::vector<std::vector<std::string>> streams = {
-        {Stereo44().begin(), Stereo44().begin() + 8}, SurroundWithExtensions(),
-        {Stereo48().begin(), Stereo48().begin() + 8}};
+    const std::vector<std::vector<std::string>> streams = {{Stereo44().begin(), Stereo44().begin() + 8},
+                                                           SurroundWithExtensions(),
+                                                           {Stereo48().begin(), Stereo48().begin() + 8}};
     for (const auto &frames : streams) {
         for (const Packing from : quarnel::kPackings) {
             const std::string source = PackedFrames(frames, frames.size(), from);
@@ -206,17 +209,20 @@ TEST(ConvertTest, DtsCd)
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     const auto encoded = dir / "encoded.dts";
     ASSERT_NE(RunShell("ffmpeg -v error -f lavfi -i 'sine=frequency=1000:sample_rate=44100:duration=1' -ac 2 "
-                       "-c:a dca -strict -2 -b:a 1234800 '" + encoded.string() + "' && echo ok"),
+                       "-c:a dca -strict -2 -b:a 1234800 '"
+                       + encoded.string() + "' && echo ok"),
               "");
     const FrameIndex stream = FrameIndex::Measure(encoded);
     const FramePiece whole{&stream, encoded, 0, stream.frameCount(), 1};
     quarnel::WriteFrames(dir / "encoded.wav", {&whole, 1}, quarnel::DtsCdFormat(stream, encoded));
-    const auto probed = Probe((dir / "encoded.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
+    const auto probed =
+        Probe((dir / "encoded.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
     EXPECT_EQ(probed.at("codec_name"), "dts");
     EXPECT_EQ(probed.at("format_name"), "wav");
     EXPECT_EQ(probed.at("sample_rate"), "44100");
     EXPECT_NEAR(std::stod(probed.at("duration")), stream.duration(), 1e-5);
-    EXPECT_EQ(std::filesystem::file_size(dir / "encoded.wav"), 44u + 2048u * static_cast<unsigned>(stream.frameCount()));
+    EXPECT_EQ(std::filesystem::file_size(dir / "encoded.wav"),
+              44u + 2048u * static_cast<unsigned>(stream.frameCount()));
 }
 
 TEST(SplitTest, PatternsTakeOneIntegerConversion)
@@ -226,9 +232,18 @@ TEST(SplitTest, PatternsTakeOneIntegerConversion)
         const char *pattern;
         const char *seventh; // part 7's name; null where refused
     } cases[] = {
-        {"part-%02d.dts", "part-07.dts"}, {"%d", "7"}, {"a%3ib", "a  7b"}, {"%-3u|", "7  |"},
-        {"100%%-%d.dts", "100%-7.dts"}, {"part.dts", nullptr}, {"%d-%d", nullptr}, {"%s", nullptr},
-        {"%02x", nullptr}, {"%", nullptr}, {"%ld", nullptr}, {"%%d", nullptr},
+        {"part-%02d.dts", "part-07.dts"},
+        {"%d", "7"},
+        {"a%3ib", "a  7b"},
+        {"%-3u|", "7  |"},
+        {"100%%-%d.dts", "100%-7.dts"},
+        {"part.dts", nullptr},
+        {"%d-%d", nullptr},
+        {"%s", nullptr},
+        {"%02x", nullptr},
+        {"%", nullptr},
+        {"%ld", nullptr},
+        {"%%d", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -247,15 +262,18 @@ TEST(SplitTest, ReadsEachChapterForm)
         const char *name, *text;
         std::vector<double> starts;
     } cases[] = {
-        {"OGM", "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\r\nCHAPTER02=00:01:02.500\nCHAPTER02NAME=Two=2\n",
+        {"OGM",
+         "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\r\nCHAPTER02=00:01:02.500\nCHAPTER02NAME=Two=2\n",
          {0, 62.5}},
-        {"Matroska", "<?xml version=\"1.0\"?>\n<Chapters><EditionEntry><ChapterAtom>\n"
-                     "<ChapterTimeStart>00:00:00.000000000</ChapterTimeStart></ChapterAtom><ChapterAtom>\n"
-                     "  <ChapterTimeStart> 01:00:01.250000000 </ChapterTimeStart><ChapterTimeEnd>01:00:02.000000000"
-                     "</ChapterTimeEnd></ChapterAtom></EditionEntry></Chapters>\n",
+        {"Matroska",
+         "<?xml version=\"1.0\"?>\n<Chapters><EditionEntry><ChapterAtom>\n"
+         "<ChapterTimeStart>00:00:00.000000000</ChapterTimeStart></ChapterAtom><ChapterAtom>\n"
+         "  <ChapterTimeStart> 01:00:01.250000000 </ChapterTimeStart><ChapterTimeEnd>01:00:02.000000000"
+         "</ChapterTimeEnd></ChapterAtom></EditionEntry></Chapters>\n",
          {0, 3601.25}},
-        {"CUE", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:00\n"
-                "  TRACK 02 AUDIO\n    index 01 61:02:15\n",
+        {"CUE",
+         "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    index 01 61:02:15\n",
          {0, 3662.2}},
     };
     for (const auto &c : cases) {
@@ -322,6 +340,7 @@ TEST(SplitTest, AFailedPartTakesTheWrittenOnesAway)
     const auto self = quarnel::PartPattern::Parse((dir / "source.dts%d").string());
     std::filesystem::rename(source, dir / "source.dts1");
     const FrameIndex moved = FrameIndex::Measure(dir / "source.dts1");
-    EXPECT_EQ(ErrorOf([&] { quarnel::WriteSplit(moved, dir / "source.dts1", quarnel::PlanSplit(moved, boundaries, *self)); }),
-              "A part may not replace the stream being split");
+    EXPECT_EQ(
+        ErrorOf([&] { quarnel::WriteSplit(moved, dir / "source.dts1", quarnel::PlanSplit(moved, boundaries, *self)); }),
+        "A part may not replace the stream being split");
 }

@@ -7,9 +7,9 @@
 #include "stream/ioerror.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quarnel;
@@ -40,7 +40,10 @@ struct ProbeCase
     std::int64_t scanFrameSize; // ScanFrameSize; -1: "Read beyond end of file"
 };
 
-std::ostream &operator<<(std::ostream &out, const ProbeCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const ProbeCase &c)
+{
+    return out << c.name;
+}
 
 class Probe : public testing::TestWithParam<ProbeCase>
 {
@@ -81,12 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"SyncOneByteBeforeTheEnd", Bytes(300, '\x7F', {0, 295}), 0, 295, 1, 295},
         ProbeCase{"FirstByteNotSync", Bytes(400, '\x00', {50}), 2, 0, 0, 50},
         ProbeCase{"SingleFrame", Bytes(200, '\x7F', {0}), 3, 0, 0, -1},
-        ProbeCase{"NearMissesSkipped", Bytes(64, '\x7F', {0, 40}).replace(10, 4, std::string("\x7F\xFE\x80\x00", 4)), 0, 40, 1, 40},
-        ProbeCase{"NearMissLongBeforeTheSync", Bytes(1000, '\x7F', {0, 700}).replace(70, 4, std::string("\x7F\xFE\x80\x00", 4)), 0, 700, 1, 700},
-        ProbeCase{"OneByte", std::string("\x7F", 1), 3, 0, 0, 0},
-        ProbeCase{"FourBytes", kSync, 3, 0, 0, -1},
+        ProbeCase{"NearMissesSkipped", Bytes(64, '\x7F', {0, 40}).replace(10, 4, std::string("\x7F\xFE\x80\x00", 4)), 0,
+                  40, 1, 40},
+        ProbeCase{"NearMissLongBeforeTheSync",
+                  Bytes(1000, '\x7F', {0, 700}).replace(70, 4, std::string("\x7F\xFE\x80\x00", 4)), 0, 700, 1, 700},
+        ProbeCase{"OneByte", std::string("\x7F", 1), 3, 0, 0, 0}, ProbeCase{"FourBytes", kSync, 3, 0, 0, -1},
         ProbeCase{"FiveBytesSyncAtOne", "\x7F" + kSync, 3, 0, 0, 1},
-        ProbeCase{"SyncAcrossBufferBoundary", Bytes(kChunk + 100, '\x7F', {0, kChunk - 1}), 0, kChunk - 1, 1, kChunk - 1},
+        ProbeCase{"SyncAcrossBufferBoundary", Bytes(kChunk + 100, '\x7F', {0, kChunk - 1}), 0, kChunk - 1, 1,
+                  kChunk - 1},
         ProbeCase{"SyncAfterFirstBuffer", Bytes(3 * kChunk, '\x7F', {0, kChunk + 2}), 0, kChunk + 2, 2, kChunk + 2},
         ProbeCase{"FrameOfOne", Bytes(40, '\x7F', {1}), 0, 1, 40, 1}),
     [](const auto &p) { return std::string(p.param.name); });
@@ -114,8 +119,8 @@ TEST(ProbeTest, SampleStreams)
         std::int64_t size, frameSize;
         std::int32_t frames;
     };
-    for (const Sample &s : {Sample{"tone-stereo-768k.dts", 192512, 1024, 188},
-                            Sample{"tone-5.1-1509k.dts", 189128, 2012, 94}}) {
+    for (const Sample &s :
+         {Sample{"tone-stereo-768k.dts", 192512, 1024, 188}, Sample{"tone-5.1-1509k.dts", 189128, 2012, 94}}) {
         SCOPED_TRACE(s.name);
         StreamInfo info;
         ASSERT_EQ(ReadDtsInfo(SamplePath(s.name), info), DtsInfoOk);
@@ -178,8 +183,7 @@ TEST(ProbeTest, TooManyOpenFiles)
 TEST(ProbeTest, UnreadableFileIsAccessDenied)
 {
     TempDir dir;
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all
-                                                 | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     const auto file = dir.write("locked.dts", Bytes(950, '\x7F', {0, 100}));
     std::filesystem::permissions(file, std::filesystem::perms::none);
     StreamInfo info;

@@ -7,12 +7,12 @@
 #include "writing/extract.h"
 
 #include <csignal>
-#include <functional>
-#include <thread>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,7 +36,10 @@ struct CutCase
     std::size_t offset, length; // of the expected bytes in the source
 };
 
-std::ostream &operator<<(std::ostream &out, const CutCase &c) { return out << c.name; }
+std::ostream &operator<<(std::ostream &out, const CutCase &c)
+{
+    return out << c.name;
+}
 
 class Cut : public testing::TestWithParam<CutCase>
 {
@@ -53,17 +56,15 @@ TEST_P(Cut, CopiesTheRangeByteForByte)
     EXPECT_EQ(ReadFile(dir / "cut.dts"), source.substr(c.offset, c.length));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, Cut,
-    testing::Values(
-        CutCase{"WholeStreamLeavesPartialFrameOut", 20, 100, 37, 0, 20, 0, 2000},
-        CutCase{"ThreeFramesOf700", 10, 700, 0, 2, 3, 1400, 2100},
-        CutCase{"ExactlyOneBlock", 8, 512, 0, 4, 4, 2048, 2048},
-        CutCase{"TenToTwentyOfFifty", 40, 50, 0, 10, 10, 500, 500},
-        CutCase{"PastTheEndStopsWithTheSource", 10, 100, 30, 8, 5, 800, 230},
-        CutCase{"StartPastTheEndIsEmpty", 10, 100, 0, 12, 3, 0, 0},
-        CutCase{"ManyTransfers", 1500, 2012, 0, 7, 1400, 7 * 2012, 1400 * 2012}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, Cut,
+                         testing::Values(CutCase{"WholeStreamLeavesPartialFrameOut", 20, 100, 37, 0, 20, 0, 2000},
+                                         CutCase{"ThreeFramesOf700", 10, 700, 0, 2, 3, 1400, 2100},
+                                         CutCase{"ExactlyOneBlock", 8, 512, 0, 4, 4, 2048, 2048},
+                                         CutCase{"TenToTwentyOfFifty", 40, 50, 0, 10, 10, 500, 500},
+                                         CutCase{"PastTheEndStopsWithTheSource", 10, 100, 30, 8, 5, 800, 230},
+                                         CutCase{"StartPastTheEndIsEmpty", 10, 100, 0, 12, 3, 0, 0},
+                                         CutCase{"ManyTransfers", 1500, 2012, 0, 7, 1400, 7 * 2012, 1400 * 2012}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CutTest, RealStream)
 {
@@ -89,12 +90,10 @@ TEST(CutTest, MissingSourceLeavesTheTargetAlone)
     const auto target = dir.write("target.dts", "keep me");
     EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", target, 0, 1, 10); }), "File not found");
     EXPECT_EQ(ReadFile(target), "keep me");
-    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", dir / "new.dts", 0, 1, 10); }),
-              "File not found");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(dir / "missing.dts", dir / "new.dts", 0, 1, 10); }), "File not found");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dts"});
 
-    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(target, dir / "no folder" / "new.dts", 0, 1, 2); }),
-              "Invalid filename");
+    EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(target, dir / "no folder" / "new.dts", 0, 1, 2); }), "Invalid filename");
 }
 
 TEST(CutTest, ReportsProgressUpToTheBytesItWrites)
@@ -155,7 +154,9 @@ TEST(JoinTest, FailureLeavesAnExistingTargetAsItWas)
     const auto target = dir.write("target.dts", "previous");
     const auto before = Listing(dir);
 
-    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, "1"), Entry(dir / "gone.dts", "1")}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  ConcatenateEntries(target, std::vector{Entry(a, "1"), Entry(dir / "gone.dts", "1")});
+              }),
               "File not found");
     EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, "two")}); }),
               "'two' is not a valid repeat count");
@@ -197,10 +198,7 @@ public:
     }
 
 private:
-    explicit PipeEnd(std::function<void(std::string &)> work)
-        : m_thread([this, work] { work(m_bytes); })
-    {
-    }
+    explicit PipeEnd(std::function<void(std::string &)> work) : m_thread([this, work] { work(m_bytes); }) { }
     std::string m_bytes;
     std::thread m_thread;
 };
@@ -306,8 +304,9 @@ TEST(OutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks)
     const std::string source = MakeStream(10, 100);
     const auto sourcePath = dir.write("source.dts", source);
     const auto target = dir.write("target.dts", "old");
-    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                                             | std::filesystem::perms::group_read);
+    std::filesystem::permissions(target,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                     | std::filesystem::perms::group_read);
     std::filesystem::create_symlink("target.dts", dir / "link.dts");
 
     ExtractFrameRange(sourcePath, dir / "link.dts", 2, 3, 100);
@@ -352,9 +351,10 @@ TEST(OutputTest, WritableFileInAReadOnlyFolderNamesTheFolder)
     const auto source = dir.write("source.dts", MakeStream(10, 100));
     const auto target = dir.write("locked/target.dts", "kept");
     std::filesystem::permissions(target, std::filesystem::perms::all);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
-                                             | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
-                                             | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                     | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                     | std::filesystem::perms::others_exec);
     {
         Unprivileged user;
         try {
@@ -362,8 +362,9 @@ TEST(OutputTest, WritableFileInAReadOnlyFolderNamesTheFolder)
             ADD_FAILURE() << "no error";
         } catch (const IoError &error) {
             EXPECT_STREQ(error.what(), "File access denied");
-            EXPECT_EQ(error.detail(), "The new file is written in the folder " + folder.string()
-                                          + " first, and that folder can't be written to.");
+            EXPECT_EQ(error.detail(),
+                      "The new file is written in the folder " + folder.string()
+                          + " first, and that folder can't be written to.");
         }
     }
     std::filesystem::permissions(folder, std::filesystem::perms::all);

@@ -13,14 +13,14 @@
 
 #include "controls/waveformstrip.h"
 #include "ui/application.h"
+#include "ui/backgroundtask.h"
 #include "ui/language.h"
 #include "ui/main.h"
-#include "ui/backgroundtask.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
 
-#include <QDir>
 #include <QAbstractItemView>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>

@@ -55,7 +55,7 @@ std::string ErrorText(int code)
 
 struct FrameDecoder::Codec
 {
-    explicit Codec(const std::filesystem::path &path) : file(path) {}
+    explicit Codec(const std::filesystem::path &path) : file(path) { }
     ~Codec()
     {
         av_frame_free(&frame);
@@ -136,8 +136,8 @@ bool FrameDecoder::decode(std::int32_t from, std::int32_t count, const FrameSink
     return true;
 }
 
-bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes, bool deliver,
-                        const FrameSink &sink, const RejectSink &rejected)
+bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes, bool deliver, const FrameSink &sink,
+                        const RejectSink &rejected)
 {
     AVPacket *packet = m_codec->packet;
     if (av_new_packet(packet, static_cast<int>(bytes.size())) < 0)
@@ -167,8 +167,8 @@ bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes
                     float *plane = m_converted.data() + static_cast<std::size_t>(c) * out->nb_samples;
                     for (int i = 0; i < out->nb_samples; ++i)
                         plane[i] = format == AV_SAMPLE_FMT_S32P
-                                       ? reinterpret_cast<const std::int32_t *>(out->extended_data[c])[i] / 2147483648.0f
-                                       : reinterpret_cast<const std::int16_t *>(out->extended_data[c])[i] / 32768.0f;
+                            ? reinterpret_cast<const std::int32_t *>(out->extended_data[c])[i] / 2147483648.0f
+                            : reinterpret_cast<const std::int16_t *>(out->extended_data[c])[i] / 32768.0f;
                     m_planes[c] = plane;
                 }
             } else {

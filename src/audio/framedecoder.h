@@ -29,8 +29,8 @@ struct DecodedFrame
 {
     std::int32_t frame = 0;
     int sampleRate = 0;
-    int samples = 0;                 // per channel
-    std::uint64_t channelMask = 0;   // libavutil's AV_CH_* bits, in the planes' order
+    int samples = 0;               // per channel
+    std::uint64_t channelMask = 0; // libavutil's AV_CH_* bits, in the planes' order
     std::span<const float *const> planes;
 };
 

@@ -30,8 +30,8 @@ bool ComputeFrameLevels(FrameDecoder &decoder, std::int32_t first, std::int32_t 
                 }
             }
             const auto samples = static_cast<double>(end - begin) * static_cast<double>(frame.planes.size());
-            levels[at + static_cast<std::size_t>(bar)] =
-                {peak, samples > 0 ? static_cast<float>(std::sqrt(squares / samples)) : 0.0f};
+            levels[at + static_cast<std::size_t>(bar)] = {
+                peak, samples > 0 ? static_cast<float>(std::sqrt(squares / samples)) : 0.0f};
         }
         return !stop.stop_requested();
     });

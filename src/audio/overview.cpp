@@ -25,8 +25,7 @@ std::int32_t ColumnMap::firstFrameAtOrAfter(int column) const
 {
     // An estimate from the inverse, then the exact frame by the forward
     // mapping, so that both agree with the selector to the frame.
-    auto frame = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(Trunc(Extended(column) / m_scale), 0, m_frames));
+    auto frame = static_cast<std::int32_t>(std::clamp<std::int64_t>(Trunc(Extended(column) / m_scale), 0, m_frames));
     while (frame > 0 && columnOf(frame - 1) >= column)
         --frame;
     while (frame < m_frames && columnOf(frame) < column)
@@ -68,8 +67,7 @@ struct Level
 };
 
 // Decodes up to budget frames of [first, end) in runs spread evenly over it.
-bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, int budget, int runs,
-                  Level &level)
+bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, int budget, int runs, Level &level)
 {
     const std::int32_t frames = end - first;
     const auto sink = [&](const DecodedFrame &frame) {
@@ -93,9 +91,8 @@ bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, i
 
 } // namespace
 
-bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from,
-                     std::int32_t count, int columns,
-                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
+                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
                      std::stop_token stop, const OverviewOptions &options)
 {
     from = std::clamp(from, 0, index.frameCount());

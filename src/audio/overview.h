@@ -59,9 +59,8 @@ struct OverviewOptions
 // after the last). Memory is that of the columns, whatever the stream's
 // length. Returns false, leaving out the passes not done, when stop is
 // requested. Lets IoError and DecoderError through.
-bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from,
-                     std::int32_t count, int columns,
-                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
+                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
                      std::stop_token stop = {}, const OverviewOptions &options = {});
 
 } // namespace quarnel

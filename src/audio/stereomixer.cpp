@@ -39,10 +39,9 @@ void StereoMixer::mix(const DecodedFrame &frame, std::vector<float> &out)
     const std::size_t at = out.size();
     out.resize(at + 2 * static_cast<std::size_t>(frame.samples));
     auto *target = reinterpret_cast<std::uint8_t *>(out.data() + at);
-    const int converted = swr_convert(m_context, &target, frame.samples,
-                                      reinterpret_cast<const std::uint8_t **>(
-                                          const_cast<const float **>(frame.planes.data())),
-                                      frame.samples);
+    const int converted = swr_convert(
+        m_context, &target, frame.samples,
+        reinterpret_cast<const std::uint8_t **>(const_cast<const float **>(frame.planes.data())), frame.samples);
     if (converted < 0)
         throw DecoderError("Cannot mix the decoded samples down to stereo");
     out.resize(at + 2 * static_cast<std::size_t>(converted));

@@ -15,8 +15,7 @@ Verification VerifyStream(const std::filesystem::path &file, const FrameIndex &i
         progress(0, index.end());
     for (std::int32_t from = 0; from < frames; from += kStep) {
         const std::int32_t count = std::min(kStep, frames - from);
-        decoder.decode(from, count, {},
-                       [&](const FrameRejection &rejection) { result.rejected.push_back(rejection); });
+        decoder.decode(from, count, {}, [&](const FrameRejection &rejection) { result.rejected.push_back(rejection); });
         if (progress)
             progress(index.frameOffset(from + count - 1) + index.frameLength(from + count - 1), index.end());
     }

@@ -44,8 +44,8 @@ std::string HelpText(const CLI::App &app, const std::vector<Synopsis> &synopses)
         nameWidth = std::max(nameWidth, synopsis.command->get_name().size());
     for (const Synopsis &synopsis : synopses) {
         const std::string &name = synopsis.command->get_name();
-        text += "  " + name + std::string(nameWidth - name.size() + 3, ' ') + synopsis.command->get_description()
-                + "\n";
+        text +=
+            "  " + name + std::string(nameWidth - name.size() + 3, ' ') + synopsis.command->get_description() + "\n";
     }
 
     // Options shared by several commands are listed once.
@@ -92,8 +92,8 @@ void RefuseUnknownOptions(const CLI::App &command)
 
 CLI::App *AddInfoCommand(CLI::App &app, InfoArgs &args)
 {
-    CLI::App *info = app.add_subcommand(
-        "info", "show what each FILE holds: frames, frame size, rate, channels, duration, problems");
+    CLI::App *info =
+        app.add_subcommand("info", "show what each FILE holds: frames, frame size, rate, channels, duration, problems");
     info->allow_extras();
     info->add_flag("--json", args.json, "print the measurements as a JSON array");
     info->add_flag("--full", args.full, "read every frame's header, so that every problem is found");
@@ -111,8 +111,8 @@ void CheckInfo(const CLI::App &info, InfoArgs &args, const std::vector<std::stri
 
 CLI::App *AddVerifyCommand(CLI::App &app, VerifyArgs &args)
 {
-    CLI::App *verify = app.add_subcommand(
-        "verify", "decode every frame of each FILE and list the frames the decoder rejects");
+    CLI::App *verify =
+        app.add_subcommand("verify", "decode every frame of each FILE and list the frames the decoder rejects");
     verify->allow_extras();
     verify->add_flag("--json", args.json, "print the measurements as a JSON array");
     verify->add_option("FILE", args.files);
@@ -121,8 +121,7 @@ CLI::App *AddVerifyCommand(CLI::App &app, VerifyArgs &args)
 
 CLI::App *AddCutCommand(CLI::App &app, CutArgs &args)
 {
-    CLI::App *cut =
-        app.add_subcommand("cut", "write the frames FROM up to but not including TO of SOURCE to TARGET");
+    CLI::App *cut = app.add_subcommand("cut", "write the frames FROM up to but not including TO of SOURCE to TARGET");
     cut->allow_extras();
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
     cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
@@ -146,8 +145,7 @@ void CheckCut(const CLI::App &cut, const std::vector<std::string> &operands)
 class JoinCommand
 {
 public:
-    JoinCommand(CLI::App &app, JoinArgs &args)
-        : m_args(args)
+    JoinCommand(CLI::App &app, JoinArgs &args) : m_args(args)
     {
         m_command = app.add_subcommand("join", "write the INPUTs one after another to TARGET");
         m_command->allow_extras();
@@ -157,8 +155,9 @@ public:
         m_command->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
         m_command->add_flag("--full", args.full,
                             "read every frame's header first, so that damaged frames are left out");
-        m_repeat = m_command->add_option("-r", m_repeats,
-                                         "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
+        m_repeat = m_command
+                       ->add_option("-r", m_repeats,
+                                    "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
                        ->type_name("COUNT")
                        ->expected(1)
                        ->allow_extra_args(false)
@@ -220,7 +219,8 @@ private:
 
 CLI::App *AddCoreCommand(CLI::App &app, CoreArgs &args)
 {
-    CLI::App *core = app.add_subcommand("core", "write every frame of SOURCE to TARGET without its DTS-HD extension block");
+    CLI::App *core =
+        app.add_subcommand("core", "write every frame of SOURCE to TARGET without its DTS-HD extension block");
     core->allow_extras();
     core->add_flag("--force", args.force, "replace TARGET if it exists");
     core->add_option("SOURCE", args.source);
@@ -279,7 +279,7 @@ void CheckSplit(const CLI::App &split, const std::vector<std::string> &operands)
     if (split.get_option("PATTERN")->count() == 0 || !Leftovers(split).empty() || !operands.empty())
         throw UsageError("split needs SOURCE and PATTERN");
     const int ways = (split.get_option("--at")->count() > 0) + (split.get_option("--every")->count() > 0)
-                     + (split.get_option("--chapters")->count() > 0);
+        + (split.get_option("--chapters")->count() > 0);
     if (ways != 1)
         throw UsageError("split needs one of --at T1,T2,..., --every T and --chapters FILE");
 }

@@ -67,8 +67,8 @@ struct ConvertArgs
 {
     std::string source;
     std::string target;
-    std::string packing;   // be16, le16, be14, le14; empty with dtsCd
-    std::int64_t pad = 0;  // slot bytes; 0 for none
+    std::string packing;  // be16, le16, be14, le14; empty with dtsCd
+    std::int64_t pad = 0; // slot bytes; 0 for none
     bool wav = false;
     bool dtsCd = false;
     bool force = false;

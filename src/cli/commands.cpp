@@ -5,7 +5,6 @@
 
 #include "stream/chapters.h"
 #include "stream/file.h"
-#include "stream/position.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
 #include "writing/concatenate.h"
@@ -226,8 +225,8 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
     // Of the cores alone, profiles don't matter.
     const auto conflicts = quarnel::FindJoinConflicts(written, args.allowMixed, args.coreOnly);
     for (const quarnel::JoinConflict &conflict : conflicts) {
-        std::string message = "cannot be joined to " + args.inputs[conflict.first].path + ": "
-                              + DifferenceText(conflict.difference);
+        std::string message =
+            "cannot be joined to " + args.inputs[conflict.first].path + ": " + DifferenceText(conflict.difference);
         if (!conflict.difference.refused())
             message += " (use --allow-mixed to join them anyway)";
         if (conflict.difference.profile)
@@ -355,11 +354,12 @@ int RunCut(const CutArgs &args)
     const std::int64_t frames = index.frameCount();
     if (!(0 <= first && first < end && end <= frames)) {
         std::string what = "frames " + std::to_string(from->isTime ? first : from->frame) + " to "
-                           + std::to_string(to->isTime ? end : to->frame);
+            + std::to_string(to->isTime ? end : to->frame);
         if (from->isTime || to->isTime)
             what = args.from + " to " + args.to + " (" + what + ")";
-        PrintError(args.source, "cannot cut " + what + ": the stream has " + std::to_string(frames)
-                                    + " frames (0 <= FROM < TO <= " + std::to_string(frames) + ")");
+        PrintError(args.source,
+                   "cannot cut " + what + ": the stream has " + std::to_string(frames)
+                       + " frames (0 <= FROM < TO <= " + std::to_string(frames) + ")");
         return 1;
     }
     if (!TargetMayBeWritten(args.target, args.force))

@@ -52,8 +52,7 @@ int main(int argc, char **argv)
     try {
         return CheckStandardOutput(Run(ParseCommandLine(argc, argv)));
     } catch (const UsageError &error) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(),
-                     kProgram);
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(), kProgram);
         return 2;
     } catch (const quarnel::FrameCheckError &error) {
         PrintError(error.path(), error.what());

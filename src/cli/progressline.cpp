@@ -2,8 +2,7 @@
 
 #include <utility>
 
-ProgressLine::ProgressLine(std::FILE *stream, std::string label,
-                           std::function<Clock::time_point()> now)
+ProgressLine::ProgressLine(std::FILE *stream, std::string label, std::function<Clock::time_point()> now)
     : m_stream(stream)
     , m_label(std::move(label))
     , m_now(std::move(now))
@@ -33,9 +32,10 @@ void ProgressLine::update(std::int64_t done, std::int64_t total)
 std::string FormatProgress(std::int64_t done, std::int64_t total)
 {
     constexpr double kMiB = 1024.0 * 1024.0;
-    const int percent = total > 0 ? static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)) : 100;
+    const int percent =
+        total > 0 ? static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)) : 100;
     char text[96];
-    std::snprintf(text, sizeof text, "%d%% (%.1f of %.1f MiB)", percent,
-                  static_cast<double>(done) / kMiB, static_cast<double>(total) / kMiB);
+    std::snprintf(text, sizeof text, "%d%% (%.1f of %.1f MiB)", percent, static_cast<double>(done) / kMiB,
+                  static_cast<double>(total) / kMiB);
     return text;
 }

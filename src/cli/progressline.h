@@ -14,8 +14,7 @@ class ProgressLine
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressLine(std::FILE *stream, std::string label,
-                 std::function<Clock::time_point()> now = &Clock::now);
+    ProgressLine(std::FILE *stream, std::string label, std::function<Clock::time_point()> now = &Clock::now);
     ~ProgressLine();
 
     ProgressLine(const ProgressLine &) = delete;

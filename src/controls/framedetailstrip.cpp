@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/framedetailstrip.h"
 
-#include <QMouseEvent>
 #include "controls/levelscale.h"
+#include <QMouseEvent>
 
 #include <QPainter>
 #include <QWheelEvent>
@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-FrameDetailStrip::FrameDetailStrip(QWidget *parent)
-    : QWidget(parent)
+FrameDetailStrip::FrameDetailStrip(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);

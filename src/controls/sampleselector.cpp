@@ -34,14 +34,14 @@ QRect Bounds(int left, int top, int right, int bottom)
 // left <= x < right and top <= y < bottom: a rectangle of no width holds nothing.
 bool Inside(const QRect &rect, QPoint pos)
 {
-    return rect.left() <= pos.x() && pos.x() < rect.left() + rect.width()
-        && rect.top() <= pos.y() && pos.y() < rect.top() + rect.height();
+    return rect.left() <= pos.x() && pos.x() < rect.left() + rect.width() && rect.top() <= pos.y()
+        && pos.y() < rect.top() + rect.height();
 }
 
 int Saturated(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Pixels per frame across the track between the margins. Kept positive and
@@ -49,8 +49,7 @@ int Saturated(std::int64_t value)
 // its margins as a one-pixel track.
 double ScaleFor(int width, int samples)
 {
-    return quarnel::ExtendedQuotient(std::max(width - 2 * TSampleSelector::Margin, 1),
-                                     std::max(samples, 1));
+    return quarnel::ExtendedQuotient(std::max(width - 2 * TSampleSelector::Margin, 1), std::max(samples, 1));
 }
 
 // The pixels of a horizontal or vertical line from `from` to `to`: the start
@@ -249,12 +248,10 @@ QImage TSampleSelector::Render() const
 
     DrawRectangle(painter, Bounds(Margin, 15, W - Margin, 25), Outline, TrackFill);
 
-    DrawPolyline(painter, Outline,
-                 {{FMinX, 10}, {FMinX, 40}, {FMinX - 10, 40}, {FMinX - 10, 30}, {FMinX, 30}});
+    DrawPolyline(painter, Outline, {{FMinX, 10}, {FMinX, 40}, {FMinX - 10, 40}, {FMinX - 10, 30}, {FMinX, 30}});
     painter.fillRect(FMinHandleRect, FlagFill);
 
-    DrawPolyline(painter, Outline,
-                 {{FMaxX, 10}, {FMaxX, 40}, {FMaxX + 10, 40}, {FMaxX + 10, 30}, {FMaxX, 30}});
+    DrawPolyline(painter, Outline, {{FMaxX, 10}, {FMaxX, 40}, {FMaxX + 10, 40}, {FMaxX + 10, 30}, {FMaxX, 30}});
     painter.fillRect(FMaxHandleRect, FlagFill);
 
     DrawRectangle(painter, FRangeRect, Outline, BarFill);
@@ -297,8 +294,7 @@ void TSampleSelector::DragStep(QPoint Pos)
     if (FDraggingRange) {
         FDragDelta = FramesIn(std::int64_t{Pos.x()} - FDragStartX);
         // A range that would leave the track stays where it was on this move.
-        if (std::int64_t{FDragStartMax} + FDragDelta <= FSamples
-            && std::int64_t{FDragStartMin} + FDragDelta >= 0) {
+        if (std::int64_t{FDragStartMax} + FDragDelta <= FSamples && std::int64_t{FDragStartMin} + FDragDelta >= 0) {
             FSel_Min = FDragStartMin + FDragDelta;
             FSel_Max = FDragStartMax + FDragDelta;
         }

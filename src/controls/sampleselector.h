@@ -69,12 +69,9 @@ public:
 signals:
     void OnChange(TSampleSelector *Sender);
     void OnClick(TSampleSelector *Sender);
-    void OnMouseDown(TSampleSelector *Sender, Qt::MouseButton Button,
-                     Qt::KeyboardModifiers Shift, int X, int Y);
-    void OnMouseUp(TSampleSelector *Sender, Qt::MouseButton Button,
-                   Qt::KeyboardModifiers Shift, int X, int Y);
-    void OnMouseMove(TSampleSelector *Sender, Qt::MouseButtons Buttons,
-                     Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseDown(TSampleSelector *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseUp(TSampleSelector *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseMove(TSampleSelector *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
 
 protected:
     virtual void Change();
@@ -125,6 +122,6 @@ private:
     bool FDraggingRange = false;
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;
-    bool FMaxFocused = false; // the end marker, not the start, takes the keys
+    bool FMaxFocused = false;   // the end marker, not the start, takes the keys
     bool FClickPressed = false; // a left press inside, for OnClick at the release
 };

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-WaveformStrip::WaveformStrip(QWidget *parent)
-    : QWidget(parent)
+WaveformStrip::WaveformStrip(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -36,8 +36,7 @@ ByteWindow::ByteWindow(ByteSource &source, const ProgressCallback &progress, std
     : m_source(source)
     , m_progress(progress)
     , m_size(source.size())
-    , m_capacity(static_cast<std::size_t>(
-          std::clamp<std::int64_t>(m_size, 1, static_cast<std::int64_t>(capacity))))
+    , m_capacity(static_cast<std::size_t>(std::clamp<std::int64_t>(m_size, 1, static_cast<std::int64_t>(capacity))))
     , m_data(std::make_unique_for_overwrite<unsigned char[]>(m_capacity))
 {
 }

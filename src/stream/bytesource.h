@@ -29,7 +29,7 @@ public:
 class FileSource : public ByteSource
 {
 public:
-    explicit FileSource(InputFile &file) : m_file(file) {}
+    explicit FileSource(InputFile &file) : m_file(file) { }
 
     std::int64_t size() const override;
     const std::filesystem::path &path() const override;
@@ -42,7 +42,7 @@ private:
 class MemorySource : public ByteSource
 {
 public:
-    explicit MemorySource(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+    explicit MemorySource(std::span<const unsigned char> bytes) : m_bytes(bytes) { }
 
     std::int64_t size() const override { return static_cast<std::int64_t>(m_bytes.size()); }
     const std::filesystem::path &path() const override { return m_path; }
@@ -58,7 +58,7 @@ private:
 class LimitedSource : public ByteSource
 {
 public:
-    LimitedSource(ByteSource &source, std::int64_t end) : m_source(source), m_end(std::min(end, source.size())) {}
+    LimitedSource(ByteSource &source, std::int64_t end) : m_source(source), m_end(std::min(end, source.size())) { }
 
     std::int64_t size() const override { return m_end; }
     const std::filesystem::path &path() const override { return m_source.path(); }
@@ -66,8 +66,9 @@ public:
     {
         if (offset >= m_end)
             return 0;
-        return m_source.readAt(offset, into, static_cast<std::size_t>(std::min<std::int64_t>(
-                                                 static_cast<std::int64_t>(count), m_end - offset)));
+        return m_source.readAt(
+            offset, into,
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), m_end - offset)));
     }
 
 private:
@@ -84,8 +85,7 @@ public:
     // from it are still in the processor's cache after the kernel's copy.
     static constexpr std::size_t kDefaultCapacity = std::size_t{256} << 10;
 
-    ByteWindow(ByteSource &source, const ProgressCallback &progress,
-               std::size_t capacity = kDefaultCapacity);
+    ByteWindow(ByteSource &source, const ProgressCallback &progress, std::size_t capacity = kDefaultCapacity);
 
     // The size of the source, which shrinks if the source turns out shorter.
     std::int64_t size() const { return m_size; }

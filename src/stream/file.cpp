@@ -16,10 +16,7 @@ FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
-FileHandle::FileHandle(FileHandle &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
+FileHandle::FileHandle(FileHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
 {
@@ -48,8 +45,7 @@ std::optional<FileStatus> StatFile(const std::filesystem::path &path)
             return std::nullopt;
         throw IoError::FromErrno(errno, path);
     }
-    return FileStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_size, st.st_mode & 07777u, st.st_uid,
-                      st.st_gid};
+    return FileStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_size, st.st_mode & 07777u, st.st_uid, st.st_gid};
 }
 
 bool FileExists(const std::filesystem::path &path)
@@ -58,8 +54,7 @@ bool FileExists(const std::filesystem::path &path)
     return status && !status->directory;
 }
 
-InputFile::InputFile(std::filesystem::path path)
-    : m_path(std::move(path))
+InputFile::InputFile(std::filesystem::path path) : m_path(std::move(path))
 {
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -86,15 +81,14 @@ namespace {
 
 // Reads until count bytes are in or the file ends, through interruptions:
 // the one retry loop of every read. offset < 0 reads at the position.
-std::size_t ReadFully(int fd, std::int64_t offset, void *buffer, std::size_t count,
-                      const std::filesystem::path &path)
+std::size_t ReadFully(int fd, std::int64_t offset, void *buffer, std::size_t count, const std::filesystem::path &path)
 {
     auto *out = static_cast<char *>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = offset < 0
-                                ? ::read(fd, out + done, count - done)
-                                : ::pread(fd, out + done, count - done, offset + static_cast<std::int64_t>(done));
+            ? ::read(fd, out + done, count - done)
+            : ::pread(fd, out + done, count - done, offset + static_cast<std::int64_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

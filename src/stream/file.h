@@ -13,7 +13,7 @@ class FileHandle
 {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) noexcept : m_fd(fd) {}
+    explicit FileHandle(int fd) noexcept : m_fd(fd) { }
     ~FileHandle();
 
     FileHandle(FileHandle &&other) noexcept;

@@ -36,7 +36,7 @@ template <Packing P>
 class Unpacked
 {
 public:
-    explicit Unpacked(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+    explicit Unpacked(std::span<const unsigned char> bytes) : m_bytes(bytes) { }
 
     // Stream bytes that the file bytes hold whole.
     std::size_t size() const
@@ -89,8 +89,8 @@ std::size_t FileBytesFor(std::size_t streamBytes, Packing packing)
 
 int SampleRate(int code)
 {
-    static constexpr int kRates[16] = {0, 8000, 16000, 32000, 0, 0, 11025, 22050,
-                                       44100, 0, 0, 12000, 24000, 48000, 0, 0};
+    static constexpr int kRates[16] = {0,     8000, 16000, 32000, 0,     0,     11025, 22050,
+                                       44100, 0,    0,     12000, 24000, 48000, 0,     0};
     return kRates[code & 15];
 }
 
@@ -152,8 +152,8 @@ std::optional<CoreHeader> ParseCore(const Bytes &b)
     const bool reserved = ((b.at(9) >> 4) & 1) != 0;
     core.lfe = static_cast<int>((b.at(10) >> 1) & 3);
 
-    if (core.size < kMinCoreSize || core.sampleRate == 0 || reserved || core.lfe == 3
-        || blocks % 8 != 0 || (core.normalFrame && core.deficitSamples != 31)) {
+    if (core.size < kMinCoreSize || core.sampleRate == 0 || reserved || core.lfe == 3 || blocks % 8 != 0
+        || (core.normalFrame && core.deficitSamples != 31)) {
         return std::nullopt;
     }
     return core;
@@ -213,10 +213,9 @@ std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes)
 
 std::optional<double> NominalBitRate(int rateCode)
 {
-    static constexpr double kRates[] = {32,   56,   64,   96,   112,  128,    192,  224,
-                                        256,  320,  384,  448,  512,  576,    640,  768,
-                                        960,  1024, 1152, 1280, 1344, 1408, 1411.2, 1472,
-                                        1536, 1920, 2048, 3072, 3840};
+    static constexpr double kRates[] = {32,   56,   64,     96,   112,  128,  192,  224,  256,  320,
+                                        384,  448,  512,    576,  640,  768,  960,  1024, 1152, 1280,
+                                        1344, 1408, 1411.2, 1472, 1536, 1920, 2048, 3072, 3840};
     if (rateCode < 0 || rateCode >= static_cast<int>(std::size(kRates)))
         return std::nullopt;
     return kRates[rateCode];
@@ -248,9 +247,7 @@ namespace {
 template <Packing packing>
 HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd, ExtensionCheck check)
 {
-    const auto need = [&](std::size_t streamBytes) {
-        return Truncated(FileBytesFor(streamBytes, packing));
-    };
+    const auto need = [&](std::size_t streamBytes) { return Truncated(FileBytesFor(streamBytes, packing)); };
     const std::size_t syncBytes = packing == Packing::Be16 || packing == Packing::Le16 ? 4 : 6;
     if (bytes.size() < syncBytes)
         return atEnd ? HeaderRead{} : Truncated(syncBytes);
@@ -314,8 +311,7 @@ HeaderRead ReadHeaderAs(std::span<const unsigned char> bytes, bool atEnd, Extens
     read.header.fileSize = PackedSize(read.header.streamSize, packing);
     if (packing == Packing::Le16 && read.header.fileSize % 2 != 0)
         return {}; // its byte pairs would straddle the next frame
-    const bool fits = !blockCutShort
-                      && static_cast<std::size_t>(read.header.fileSize) <= bytes.size();
+    const bool fits = !blockCutShort && static_cast<std::size_t>(read.header.fileSize) <= bytes.size();
     read.status = atEnd && !fits ? HeaderStatus::Partial : HeaderStatus::Valid;
     return read;
 }
@@ -339,7 +335,7 @@ template <class Bytes>
 class BitReader
 {
 public:
-    BitReader(const Bytes &bytes, std::size_t byte) : m_bytes(bytes), m_bit(byte * 8) {}
+    BitReader(const Bytes &bytes, std::size_t byte) : m_bytes(bytes), m_bit(byte * 8) { }
 
     std::uint32_t get(int count)
     {
@@ -406,8 +402,8 @@ struct AssetFacts
 template <class Bytes>
 std::optional<AssetFacts> ReadAsset(const Bytes &b, std::size_t at)
 {
-    static constexpr int kAssetRates[16] = {8000,  16000, 32000,  64000,  128000, 22050, 44100,  88200,
-                                            176400, 352800, 12000, 24000, 48000, 96000, 192000, 384000};
+    static constexpr int kAssetRates[16] = {8000,   16000,  32000, 64000, 128000, 22050, 44100,  88200,
+                                            176400, 352800, 12000, 24000, 48000,  96000, 192000, 384000};
     BitReader r(b, at);
     r.skip(32 + 8);
     const int index = static_cast<int>(r.get(2));
@@ -601,8 +597,7 @@ StreamIdentity IdentifyFrame(std::span<const unsigned char> bytes, Packing packi
     return {};
 }
 
-HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd,
-                           ExtensionCheck check)
+HeaderRead ReadFrameHeader(std::span<const unsigned char> bytes, Packing packing, bool atEnd, ExtensionCheck check)
 {
     switch (packing) {
     case Packing::Be16:
@@ -636,8 +631,7 @@ bool CheckExtensionHeader(std::span<const unsigned char> bytes, const FrameHeade
 
 std::size_t ExtensionHeaderBytes(const FrameHeader &header)
 {
-    return FileBytesFor(static_cast<std::size_t>(header.extensionOffset + header.extensionHeaderSize),
-                        header.packing);
+    return FileBytesFor(static_cast<std::size_t>(header.extensionOffset + header.extensionHeaderSize), header.packing);
 }
 
 bool FrameTakes(const FrameHeader &header, std::int64_t length, std::span<const unsigned char> bytes)
@@ -646,8 +640,8 @@ bool FrameTakes(const FrameHeader &header, std::int64_t length, std::span<const 
         return true;
     if (header.fileSize > length || static_cast<std::int64_t>(bytes.size()) < length)
         return false;
-    const auto padding = bytes.subspan(static_cast<std::size_t>(header.fileSize),
-                                       static_cast<std::size_t>(length - header.fileSize));
+    const auto padding =
+        bytes.subspan(static_cast<std::size_t>(header.fileSize), static_cast<std::size_t>(length - header.fileSize));
     return std::all_of(padding.begin(), padding.end(), [](unsigned char b) { return b == 0; });
 }
 

@@ -32,9 +32,9 @@ std::int64_t PackedSize(std::int64_t streamBytes, Packing packing);
 struct SyncWord
 {
     Packing packing;
-    std::size_t length;                     // 4 or 6 bytes
+    std::size_t length; // 4 or 6 bytes
     std::array<unsigned char, 6> bytes;
-    std::array<unsigned char, 6> mask;      // the bits of bytes that must match
+    std::array<unsigned char, 6> mask; // the bits of bytes that must match
 };
 
 inline constexpr std::array<SyncWord, 4> kSyncWords{{
@@ -64,15 +64,15 @@ inline bool MayStartSyncWord(const unsigned char *p)
 // The fields of a DTS core frame header.
 struct CoreHeader
 {
-    bool normalFrame = true;     // FTYPE; false for a termination frame
-    int deficitSamples = 31;     // SHORT
-    bool crcPresent = false;     // CPF
-    int samples = 0;             // (NBLKS + 1) * 32
-    int size = 0;                // FSIZE + 1: bytes of the core frame
-    int channelMode = 0;         // AMODE
-    int sampleRate = 0;          // Hz, from SFREQ
-    int rateCode = 0;            // RATE
-    int lfe = 0;                 // LFF: 0 without an LFE channel, 1 or 2 with one
+    bool normalFrame = true; // FTYPE; false for a termination frame
+    int deficitSamples = 31; // SHORT
+    bool crcPresent = false; // CPF
+    int samples = 0;         // (NBLKS + 1) * 32
+    int size = 0;            // FSIZE + 1: bytes of the core frame
+    int channelMode = 0;     // AMODE
+    int sampleRate = 0;      // Hz, from SFREQ
+    int rateCode = 0;        // RATE
+    int lfe = 0;             // LFF: 0 without an LFE channel, 1 or 2 with one
 };
 
 // kbit/s of a fixed RATE code; none for open (29), variable (30) and
@@ -95,8 +95,8 @@ struct FrameHeader
     std::int64_t extensionOffset = 0;
     std::int64_t extensionHeaderSize = 0;
     bool extensionUnchecked = false;
-    std::int64_t streamSize = 0;    // bytes of the frame, core plus extension, unpacked
-    std::int64_t fileSize = 0;      // bytes the frame takes in the file
+    std::int64_t streamSize = 0; // bytes of the frame, core plus extension, unpacked
+    std::int64_t fileSize = 0;   // bytes the frame takes in the file
 };
 
 enum class HeaderStatus {
@@ -109,7 +109,7 @@ enum class HeaderStatus {
 struct HeaderRead
 {
     HeaderStatus status = HeaderStatus::Invalid;
-    FrameHeader header;         // when Valid or Partial
+    FrameHeader header;          // when Valid or Partial
     std::size_t bytesNeeded = 0; // when Truncated: how many bytes would do
 };
 

@@ -56,8 +56,8 @@ std::int64_t FrameIndex::OffsetTable::at(std::int32_t n) const
 {
     const auto high = std::upper_bound(m_high.begin(), m_high.end(), n,
                                        [](std::int32_t frame, const auto &entry) { return frame < entry.first; });
-    const std::uint32_t low = m_chunks[static_cast<std::size_t>(n >> kChunkBits)]
-                                      [static_cast<std::size_t>(n & ((1 << kChunkBits) - 1))];
+    const std::uint32_t low =
+        m_chunks[static_cast<std::size_t>(n >> kChunkBits)][static_cast<std::size_t>(n & ((1 << kChunkBits) - 1))];
     return static_cast<std::int64_t>(std::uint64_t{std::prev(high)->second} << 32 | low);
 }
 
@@ -175,9 +175,9 @@ double FrameIndex::startTime(std::int32_t n) const
     if (m_segments.empty())
         return 0.0;
     n = std::clamp(n, 0, m_count);
-    const auto segment = std::prev(std::upper_bound(
-        m_segments.begin(), m_segments.end(), n,
-        [](std::int32_t frame, const Segment &s) { return frame < s.firstFrame; }));
+    const auto segment =
+        std::prev(std::upper_bound(m_segments.begin(), m_segments.end(), n,
+                                   [](std::int32_t frame, const Segment &s) { return frame < s.firstFrame; }));
     const std::int64_t samples = segment->samplesAtRate + std::int64_t{n - segment->firstFrame} * segment->samples;
     return static_cast<double>(segment->secondsBefore + Extended(samples) / segment->rate);
 }
@@ -311,7 +311,8 @@ StreamSummary FrameIndex::summary() const
         summary.notes.emplace_back(PackingName(m_packing));
     for (std::size_t i = 0; i < std::min(m_problems.size(), StreamSummary::kNamedProblems); ++i)
         summary.notes.push_back(m_problems[i].text());
-    const std::int64_t more = m_problemCount - static_cast<std::int64_t>(std::min(m_problems.size(), StreamSummary::kNamedProblems));
+    const std::int64_t more =
+        m_problemCount - static_cast<std::int64_t>(std::min(m_problems.size(), StreamSummary::kNamedProblems));
     if (more > 0)
         summary.notes.push_back(Plural(more, "more problem", "more problems"));
     return summary;

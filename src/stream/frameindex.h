@@ -141,8 +141,7 @@ public:
     // Measures bytes held in memory. Without valid headers the result is
     // Basis::None with probeResult() DtsInfoNoFrameSize: the sync-distance
     // probes read files only.
-    static FrameIndex MeasureBytes(std::span<const unsigned char> bytes,
-                                   const MeasureOptions &options = {});
+    static FrameIndex MeasureBytes(std::span<const unsigned char> bytes, const MeasureOptions &options = {});
 
     // The index of a stream measured by the sync distance.
     static FrameIndex FromStreamInfo(const StreamInfo &info);
@@ -233,8 +232,8 @@ private:
         std::int32_t firstFrame;
         std::int32_t samples;
         std::int32_t rate;
-        std::int64_t samplesAtRate;  // before firstFrame, since the rate changed
-        Extended secondsBefore;      // before the rate changed
+        std::int64_t samplesAtRate; // before firstFrame, since the rate changed
+        Extended secondsBefore;     // before the rate changed
     };
 
     // Offsets of frames whose sizes vary: the low 32 bits of each, and the
@@ -263,15 +262,15 @@ private:
     std::int32_t m_count = 0;
     std::int64_t m_end = 0;
     std::int64_t m_firstSize = 0, m_minSize = 0, m_maxSize = 0;
-    bool m_constant = true; // frame n at m_first + n * m_firstSize
-    OffsetTable m_offsets;   // otherwise
+    bool m_constant = true;                                    // frame n at m_first + n * m_firstSize
+    OffsetTable m_offsets;                                     // otherwise
     std::vector<std::pair<std::int32_t, std::int64_t>> m_gaps; // a frame and its end, where damage follows
     // The smallest and largest frame of each run of kSizeBlock frames, so
     // that a range's sizes take a few thousand steps at most.
     static constexpr int kSizeBlockBits = 10;
     std::vector<std::pair<std::int64_t, std::int64_t>> m_blockSizes;
     std::vector<Segment> m_segments;
-    CoreHeader m_core;       // of the first frame
+    CoreHeader m_core;         // of the first frame
     StreamIdentity m_identity; // likewise
     bool m_extension = false;
     std::int64_t m_paddedTo = 0;
@@ -280,6 +279,5 @@ private:
     std::vector<StreamProblem> m_problems;
     std::int64_t m_problemCount = 0;
 };
-
 
 } // namespace quarnel

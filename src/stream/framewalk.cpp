@@ -60,9 +60,9 @@ std::size_t FirstSyncPair(const unsigned char *data, std::size_t count)
         std::memcpy(&first, data + i, 16);
         std::memcpy(&second, data + i + 1, 16);
         const auto any = ((first == 0x7F) & (second == 0xFE)) | ((first == 0xFE) & (second == 0x7F))
-                         | ((first == 0x1F) & (second == 0xFF)) | ((first == 0xFF) & (second == 0x1F));
-        static_assert(kSyncWords[0].bytes[0] == 0x7F && kSyncWords[1].bytes[0] == 0xFE
-                      && kSyncWords[2].bytes[0] == 0x1F && kSyncWords[3].bytes[0] == 0xFF);
+            | ((first == 0x1F) & (second == 0xFF)) | ((first == 0xFF) & (second == 0x1F));
+        static_assert(kSyncWords[0].bytes[0] == 0x7F && kSyncWords[1].bytes[0] == 0xFE && kSyncWords[2].bytes[0] == 0x1F
+                      && kSyncWords[3].bytes[0] == 0xFF);
         std::uint64_t lanes[2];
         std::memcpy(lanes, &any, sizeof lanes);
         if ((lanes[0] | lanes[1]) != 0)
@@ -86,13 +86,12 @@ struct Frame
 bool Alike(const FrameHeader &a, const FrameHeader &b)
 {
     return a.packing == b.packing && a.fileSize == b.fileSize && a.extensionSize == b.extensionSize
-           && a.core.size == b.core.size && a.core.samples == b.core.samples
-           && a.core.sampleRate == b.core.sampleRate && a.core.rateCode == b.core.rateCode
-           && a.core.channelMode == b.core.channelMode && a.core.lfe == b.core.lfe;
+        && a.core.size == b.core.size && a.core.samples == b.core.samples && a.core.sampleRate == b.core.sampleRate
+        && a.core.rateCode == b.core.rateCode && a.core.channelMode == b.core.channelMode && a.core.lfe == b.core.lfe;
 }
 
-StreamProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t bytes = 0,
-                      std::string from = {}, std::string to = {})
+StreamProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t bytes = 0, std::string from = {},
+                      std::string to = {})
 {
     return StreamProblem{kind, offset, bytes, std::move(from), std::move(to)};
 }
@@ -199,8 +198,8 @@ public:
                     m.m_offsets.push(m.m_first + std::int64_t{i} * m.m_firstSize);
             }
             if (h.core.sampleRate != m_last.sampleRate)
-                problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0,
-                                RateText(m_last.sampleRate), RateText(h.core.sampleRate)));
+                problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0, RateText(m_last.sampleRate),
+                                RateText(h.core.sampleRate)));
             if (h.core.channelMode != m_last.channelMode || h.core.lfe != m_last.lfe)
                 problem(Problem(ProblemKind::ChannelChange, frame.offset, 0,
                                 ChannelText(m_last.channelMode, m_last.lfe),
@@ -209,10 +208,8 @@ public:
             m.m_minSize = std::min(m.m_minSize, h.fileSize);
             m.m_maxSize = std::max(m.m_maxSize, h.fileSize);
             m.m_extension = m.m_extension || h.extensionSize > 0;
-            m.m_coreVaries = m.m_coreVaries || h.core.size != m.m_core.size
-                             || h.core.rateCode != m.m_core.rateCode
-                             || h.core.samples != m.m_core.samples
-                             || h.core.sampleRate != m.m_core.sampleRate;
+            m.m_coreVaries = m.m_coreVaries || h.core.size != m.m_core.size || h.core.rateCode != m.m_core.rateCode
+                || h.core.samples != m.m_core.samples || h.core.sampleRate != m.m_core.sampleRate;
         }
         if (!m.m_constant)
             m.m_offsets.push(frame.offset);
@@ -254,8 +251,7 @@ private:
         const FrameIndex::Segment &last = m.m_segments.back();
         if (core.samples == last.samples && core.sampleRate == last.rate)
             return;
-        const std::int64_t samples = last.samplesAtRate
-                                     + std::int64_t{m.m_count - last.firstFrame} * last.samples;
+        const std::int64_t samples = last.samplesAtRate + std::int64_t{m.m_count - last.firstFrame} * last.samples;
         if (core.sampleRate == last.rate) {
             m.m_segments.push_back({m.m_count, core.samples, core.sampleRate, samples, last.secondsBefore});
         } else {
@@ -282,15 +278,12 @@ namespace {
 class FrameReader
 {
 public:
-    FrameReader(ByteWindow &window, MeasureStats *stats) : m_window(window), m_stats(stats) {}
+    FrameReader(ByteWindow &window, MeasureStats *stats) : m_window(window), m_stats(stats) { }
 
     ByteWindow &window() { return m_window; }
 
     // The header at offset in the packing, its extension checked.
-    HeaderRead headerAt(std::int64_t offset, Packing packing)
-    {
-        return read(offset, packing, ExtensionCheck::Now);
-    }
+    HeaderRead headerAt(std::int64_t offset, Packing packing) { return read(offset, packing, ExtensionCheck::Now); }
 
     struct Found
     {
@@ -313,8 +306,8 @@ public:
             const auto bytes = m_window.at(offset, kSearchStep);
             if (bytes.size() < 4)
                 break;
-            const auto stop = static_cast<std::size_t>(std::min<std::int64_t>(
-                limit - offset, static_cast<std::int64_t>(bytes.size()) - 3));
+            const auto stop = static_cast<std::size_t>(
+                std::min<std::int64_t>(limit - offset, static_cast<std::int64_t>(bytes.size()) - 3));
             const std::size_t skip = FirstSyncPair(bytes.data(), stop);
             pass(offset + static_cast<std::int64_t>(skip));
             offset += static_cast<std::int64_t>(skip);
@@ -343,8 +336,8 @@ public:
     bool metAgain(const Frame &frame)
     {
         for (const std::int64_t k : {2, 3}) {
-            const HeaderRead read = this->read(frame.offset + k * frame.header.fileSize, frame.header.packing,
-                                               ExtensionCheck::Deferred);
+            const HeaderRead read =
+                this->read(frame.offset + k * frame.header.fileSize, frame.header.packing, ExtensionCheck::Deferred);
             if (read.status == HeaderStatus::Valid && Alike(CoreOnly(read.header), CoreOnly(frame.header)))
                 return true;
         }
@@ -465,7 +458,6 @@ public:
     }
 
 private:
-
     void pass(std::int64_t offset)
     {
         if (offset > m_passed) {
@@ -521,7 +513,7 @@ bool SamplesAgree(FrameReader &reader, const Frame &first, std::int64_t count, s
 void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::int64_t slot)
 {
     ByteWindow &window = reader.window();
-    RecentSizes sizes, cores;      // of frames followed by a frame
+    RecentSizes sizes, cores;        // of frames followed by a frame
     RecentSizes onceSeen, twiceSeen; // of frames not followed by one
     bool anyConfirmed = false;
     const auto seen = [&](const FrameHeader &h) {
@@ -591,8 +583,8 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::i
         }
         if (!found) {
             const std::int64_t rest = window.size() - damageFrom;
-            const bool partial = damageFrom == next && rest < pending.header.fileSize
-                                 && SyncPackingAt(window.at(next, 6)).has_value();
+            const bool partial =
+                damageFrom == next && rest < pending.header.fileSize && SyncPackingAt(window.at(next, 6)).has_value();
             builder.problem(Problem(partial ? ProblemKind::PartialFrame : ProblemKind::DamagedFrame, damageFrom, rest));
             return;
         }
@@ -619,8 +611,8 @@ std::uint32_t LittleEndian(const unsigned char *bytes, int count)
 std::optional<FrameIndex::WavContainer> FindWavStream(ByteSource &source)
 {
     constexpr std::size_t kLooked = 64 * 1024; // the chunks before the data
-    std::vector<unsigned char> head(static_cast<std::size_t>(
-        std::min<std::int64_t>(source.size(), static_cast<std::int64_t>(kLooked))));
+    std::vector<unsigned char> head(
+        static_cast<std::size_t>(std::min<std::int64_t>(source.size(), static_cast<std::int64_t>(kLooked))));
     head.resize(source.readAt(0, head.data(), head.size()));
     if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
         return std::nullopt;
@@ -631,8 +623,8 @@ std::optional<FrameIndex::WavContainer> FindWavStream(ByteSource &source)
         const std::uint32_t size = LittleEndian(chunk + 4, 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= head.size()) {
             rate = static_cast<int>(LittleEndian(chunk + 12, 4));
-            pcm = LittleEndian(chunk + 8, 2) == 1 && LittleEndian(chunk + 10, 2) == 2 && LittleEndian(chunk + 22, 2) == 16
-                  && (rate == 44100 || rate == 48000);
+            pcm = LittleEndian(chunk + 8, 2) == 1 && LittleEndian(chunk + 10, 2) == 2
+                && LittleEndian(chunk + 22, 2) == 16 && (rate == 44100 || rate == 48000);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             const auto offset = static_cast<std::int64_t>(at + 8);
             if (!pcm || offset + 6 > static_cast<std::int64_t>(head.size())
@@ -690,8 +682,9 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions
         return std::nullopt;
     // Zeros after the first frame up to the next are its slot, and every
     // frame's.
-    const std::int64_t slot =
-        first->header.fileSize > PackedSize(first->header.streamSize, first->header.packing) ? first->header.fileSize : 0;
+    const std::int64_t slot = first->header.fileSize > PackedSize(first->header.streamSize, first->header.packing)
+        ? first->header.fileSize
+        : 0;
 
     FrameIndex index;
     FrameIndexBuilder builder(index, whole.size(), whole.path());

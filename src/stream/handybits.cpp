@@ -54,8 +54,8 @@ int ReadDtsInfo(const std::filesystem::path &fileName, StreamInfo &info)
     return DtsInfoOk;
 }
 
-int ReadDtsInfo(const std::filesystem::path &fileName, std::int64_t &size,
-                std::int64_t &frameSize, std::int32_t &frames, double &duration)
+int ReadDtsInfo(const std::filesystem::path &fileName, std::int64_t &size, std::int64_t &frameSize,
+                std::int32_t &frames, double &duration)
 {
     StreamInfo info;
     const int result = ReadDtsInfo(fileName, info);
@@ -81,9 +81,8 @@ std::string FormatTimeCode(double seconds)
     const std::int64_t picture = Trunc(Extended(ms) * 0.025L);
 
     char text[128];
-    std::snprintf(text, sizeof text, "%3.3lld:%2.2lld:%2.2lld:%3.3lld (%2.2lld)",
-                  static_cast<long long>(h), static_cast<long long>(m),
-                  static_cast<long long>(s), static_cast<long long>(ms),
+    std::snprintf(text, sizeof text, "%3.3lld:%2.2lld:%2.2lld:%3.3lld (%2.2lld)", static_cast<long long>(h),
+                  static_cast<long long>(m), static_cast<long long>(s), static_cast<long long>(ms),
                   static_cast<long long>(picture));
     return text;
 }

@@ -11,7 +11,7 @@ namespace quarnel {
 
 // The DTS core sync word 0x7FFE8001, as it stands in a big-endian stream.
 inline constexpr std::array<unsigned char, 4> DtsSyncWord{kSyncWords[0].bytes[0], kSyncWords[0].bytes[1],
-                                                           kSyncWords[0].bytes[2], kSyncWords[0].bytes[3]};
+                                                          kSyncWords[0].bytes[2], kSyncWords[0].bytes[3]};
 static_assert(kSyncWords[0].packing == Packing::Be16);
 
 // A stream measured by its sync words alone, whose headers tell nothing, is
@@ -32,8 +32,7 @@ struct StreamInfo
 // Frames and Duration for a stream of size bytes in frames of frameSize.
 // Throws IoError, naming path, when the frame count does not fit in 32 bits,
 // and "Read beyond end of file" without a frame size.
-StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize,
-                         const std::filesystem::path &path = {});
+StreamInfo MeasureStream(std::int64_t size, std::int64_t frameSize, const std::filesystem::path &path = {});
 
 class IoError;
 
@@ -53,8 +52,8 @@ enum : int {
 // k + 4 < Size, so one ending at the file's last byte is not found. Other
 // failures (an empty file, a file that can't be read, too many frames)
 // throw IoError.
-int ReadDtsInfo(const std::filesystem::path &fileName, std::int64_t &size,
-                std::int64_t &frameSize, std::int32_t &frames, double &duration);
+int ReadDtsInfo(const std::filesystem::path &fileName, std::int64_t &size, std::int64_t &frameSize,
+                std::int32_t &frames, double &duration);
 int ReadDtsInfo(const std::filesystem::path &fileName, StreamInfo &info);
 
 // The text of a time in seconds (zero or more), "HHH:MM:SS:mmm (PP)": hours,

@@ -104,8 +104,8 @@ IoError IoError::JoinTooLarge(std::filesystem::path path)
 
 IoError IoError::SourceChanged(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::SourceChanged,
-                   "The source file has changed since it was measured. Choose it again", std::move(path));
+    return IoError(IoErrorKind::SourceChanged, "The source file has changed since it was measured. Choose it again",
+                   std::move(path));
 }
 
 IoError IoError::UnmeasuredFrames(std::filesystem::path path)

@@ -71,8 +71,8 @@ public:
     }
 
 protected:
-    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path,
-            std::int64_t number = 0, std::int64_t limit = 0);
+    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path, std::int64_t number = 0,
+            std::int64_t limit = 0);
 
 private:
     std::filesystem::path m_path;

@@ -34,8 +34,7 @@ std::optional<std::int64_t> ParseFrameNumber(std::string_view text)
 std::optional<double> ParseSeconds(std::string_view text)
 {
     const std::size_t point = text.find('.');
-    if (!AllDigits(text.substr(0, point))
-        || (point != std::string_view::npos && !AllDigits(text.substr(point + 1))))
+    if (!AllDigits(text.substr(0, point)) || (point != std::string_view::npos && !AllDigits(text.substr(point + 1))))
         return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -33,7 +33,8 @@ using Bytes32 = unsigned char __attribute__((vector_size(32)));
 #if !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-std::size_t FirstSyncWord(const unsigned char *data, std::size_t windows)
+std::size_t
+FirstSyncWord(const unsigned char *data, std::size_t windows)
 {
     constexpr std::size_t kStretch = 64;
     const Bytes32 first = Bytes32{} + DtsSyncWord[0];
@@ -79,7 +80,7 @@ std::optional<std::int64_t> FindSyncWord(InputFile &file, std::int64_t first, st
     std::int64_t remaining = last - first + static_cast<std::int64_t>(kWindow);
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kWindow - 1 + kScanChunk);
     unsigned char *const data = buffer.get();
-    std::size_t filled = 0;   // bytes held in data
+    std::size_t filled = 0;    // bytes held in data
     std::int64_t base = first; // file offset of data[0]
 
     while (remaining > 0) {

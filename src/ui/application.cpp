@@ -9,8 +9,7 @@
 
 #include <cerrno>
 
-TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quarnel"));
     // The window's settings (the folders its dialogs were last used in) are

@@ -7,9 +7,7 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
-AudioPlayer::AudioPlayer(QObject *parent)
-    : QObject(parent)
-    , m_devices(new QMediaDevices(this))
+AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent), m_devices(new QMediaDevices(this))
 {
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] {
         if (!hasDevice())

@@ -22,9 +22,9 @@ class AudioPlayer : public QObject
 public:
     enum class Failure {
         None,
-        NoDevice,         // no audio output device
+        NoDevice,          // no audio output device
         FormatUnsupported, // the device cannot play the stream's rate as floats
-        CannotRead,       // the file or the decoder failed; see failureText()
+        CannotRead,        // the file or the decoder failed; see failureText()
     };
 
     explicit AudioPlayer(QObject *parent = nullptr);

@@ -3,10 +3,7 @@
 
 #include <algorithm>
 
-TBackgroundTask::TBackgroundTask(QObject *parent)
-    : QObject(parent)
-{
-}
+TBackgroundTask::TBackgroundTask(QObject *parent) : QObject(parent) { }
 
 TBackgroundTask::~TBackgroundTask()
 {

@@ -4,8 +4,7 @@
 #include <QResizeEvent>
 #include <QtMath>
 
-TElidedLabel::TElidedLabel(QWidget *parent)
-    : QLabel(parent)
+TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);

@@ -5,10 +5,8 @@
 #include "ui/spinedit.h"
 
 #include <QCoreApplication>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,9 +14,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <cstdint>
@@ -66,7 +66,7 @@ Widget *Place(Widget *widget, const char *name, const QRect &geometry)
 }
 
 inline QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
-                  Qt::Alignment alignment)
+                         Qt::Alignment alignment)
 {
     auto *label = Place(new QLabel(text, parent), name, geometry);
     label->setAlignment(alignment);
@@ -93,7 +93,7 @@ inline QLineEdit *MakeField(QWidget *parent, const char *name, const QRect &geom
 }
 
 inline QPushButton *MakeButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
-                        bool enabled = true)
+                               bool enabled = true)
 {
     auto *button = Place(new QPushButton(text, parent), name, geometry);
     button->setEnabled(enabled);
@@ -112,8 +112,8 @@ inline QFrame *MakePanel(QWidget *parent, const char *name, const QRect &geometr
     return panel;
 }
 
-inline TSpinEdit *MakeSpinEdit(QWidget *parent, const char *name, const QRect &geometry, int minimum,
-                        int maximum, int value)
+inline TSpinEdit *MakeSpinEdit(QWidget *parent, const char *name, const QRect &geometry, int minimum, int maximum,
+                               int value)
 {
     auto *edit = Place(new TSpinEdit(parent), name, geometry);
     edit->SetMinValue(minimum);
@@ -123,7 +123,7 @@ inline TSpinEdit *MakeSpinEdit(QWidget *parent, const char *name, const QRect &g
 }
 
 inline QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QString &title,
-                            QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode)
+                                   QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode)
 {
     auto *dialog = new QFileDialog(parent, title, RememberedFolder(QLatin1String(name)));
     dialog->setObjectName(QLatin1String(name));
@@ -142,7 +142,7 @@ inline QFileDialog *MakeFileDialog(QWidget *parent, const char *name, const QStr
 // The source and target boxes of the trim page: four read-only fields, each
 // with its caption to the left.
 inline void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &labelNames,
-                    const std::array<QLineEdit **, 4> &fields, const std::array<const char *, 4> &fieldNames)
+                           const std::array<QLineEdit **, 4> &fields, const std::array<const char *, 4> &fieldNames)
 {
     // Not static: the texts follow the language in use.
     const QString captions[] = {QCoreApplication::translate("TForm1", "大小(bytes)："),
@@ -155,7 +155,6 @@ inline void MakeInfoFields(QGroupBox *group, const std::array<const char *, 4> &
         *fields[i] = MakeField(group, fieldNames[i], QRect(120, top, 161, 21));
     }
 }
-
 
 // "900 bytes", "1.2 MB": a size as a person reads it, the same in any locale.
 inline QString SizeText(std::int64_t bytes)

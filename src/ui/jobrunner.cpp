@@ -12,10 +12,7 @@ struct JobCancelled
 
 } // namespace
 
-TJobRunner::TJobRunner(QObject *parent)
-    : QObject(parent)
-{
-}
+TJobRunner::TJobRunner(QObject *parent) : QObject(parent) { }
 
 TJobRunner::~TJobRunner()
 {
@@ -62,7 +59,8 @@ void TJobRunner::Run(const Work &work, quint64 serial)
         m_outcome = Outcome::Failed;
         m_error = std::current_exception();
     }
-    QMetaObject::invokeMethod(this, [this, serial] { End(serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, serial] { End(serial); }, Qt::QueuedConnection);
 }
 
 void TJobRunner::Report(std::int64_t done, std::int64_t total)

@@ -26,7 +26,11 @@ class TJobRunner : public QObject
 
 public:
     using Work = std::function<void(const quarnel::ProgressCallback &progress)>;
-    enum class Outcome { Done, Cancelled, Failed };
+    enum class Outcome {
+        Done,
+        Cancelled,
+        Failed
+    };
     using Ended = std::function<void(Outcome outcome, std::exception_ptr error)>;
 
     explicit TJobRunner(QObject *parent = nullptr);

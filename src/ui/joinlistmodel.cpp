@@ -10,10 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-TJoinListModel::TJoinListModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+TJoinListModel::TJoinListModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 int TJoinListModel::rowCount(const QModelIndex &parent) const
 {
@@ -68,8 +65,9 @@ QVariant TJoinListModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::TextAlignmentRole)
         return int(section == Repeats ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && section == Duration)
-        return QCoreApplication::translate("TForm1", "Hours:minutes:seconds:milliseconds, and in brackets the "
-                                                     "picture within the second at 25 pictures a second");
+        return QCoreApplication::translate("TForm1",
+                                           "Hours:minutes:seconds:milliseconds, and in brackets the "
+                                           "picture within the second at 25 pictures a second");
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
@@ -161,8 +159,7 @@ std::int64_t TJoinListModel::TotalBytes() const
     std::int64_t total = 0;
     for (const Row &entry : m_rows) {
         const quarnel::FrameIndex &stream = *entry.stream;
-        const std::int64_t bytes =
-            stream.fromHeaders() ? stream.rangeBytes(0, stream.frameCount()) : stream.fileSize();
+        const std::int64_t bytes = stream.fromHeaders() ? stream.rangeBytes(0, stream.frameCount()) : stream.fileSize();
         total += bytes * entry.repeats;
     }
     return total;
@@ -181,8 +178,8 @@ std::vector<quarnel::JoinEntry> TJoinListModel::Entries() const
     std::vector<quarnel::JoinEntry> entries;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row &entry = m_rows[i];
-        entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1),
-                                                 QFile::encodeName(entry.path).toStdString(), *entry.stream));
+        entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1), QFile::encodeName(entry.path).toStdString(),
+                                                 *entry.stream));
         entries.back().RepeatCount = std::to_string(entry.repeats);
     }
     return entries;

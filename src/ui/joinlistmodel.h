@@ -19,7 +19,16 @@ class TJoinListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { Number, Path, Size, FrameSize, Frames, Duration, Repeats, ColumnCount };
+    enum Column {
+        Number,
+        Path,
+        Size,
+        FrameSize,
+        Frames,
+        Duration,
+        Repeats,
+        ColumnCount
+    };
 
     struct Row
     {

@@ -59,33 +59,34 @@ template <class Use>
 void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use, bool full = false)
 {
     const auto probes = std::make_shared<std::vector<Probe>>();
-    form->RunJob(QString(), nullptr,
-                 [fileNames, probes, full](const quarnel::ProgressCallback &progress) {
-                     // Each file takes an equal share of the bar, whatever its size.
-                     constexpr std::int64_t kShare = 1000;
-                     const std::int64_t total = kShare * fileNames.size();
-                     for (int i = 0; i < fileNames.size(); ++i) {
-                         progress(kShare * i, total);
-                         Probe probe;
-                         probe.fileName = fileNames[i];
-                         quarnel::MeasureOptions options;
-                         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
-                         options.full = full;
-                         options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
-                             progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
-                         };
-                         try {
-                             probe.index = std::make_shared<const quarnel::FrameIndex>(
-                                 quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
-                             probe.probeResult = probe.index->probeResult();
-                         } catch (const std::exception &error) {
-                             probe.error = TApplication::ErrorText(error);
-                         }
-                         probes->push_back(std::move(probe));
-                     }
-                     progress(total, total);
-                 },
-                 [probes, use] { use(*probes); });
+    form->RunJob(
+        QString(), nullptr,
+        [fileNames, probes, full](const quarnel::ProgressCallback &progress) {
+            // Each file takes an equal share of the bar, whatever its size.
+            constexpr std::int64_t kShare = 1000;
+            const std::int64_t total = kShare * fileNames.size();
+            for (int i = 0; i < fileNames.size(); ++i) {
+                progress(kShare * i, total);
+                Probe probe;
+                probe.fileName = fileNames[i];
+                quarnel::MeasureOptions options;
+                options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
+                options.full = full;
+                options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
+                    progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
+                };
+                try {
+                    probe.index = std::make_shared<const quarnel::FrameIndex>(
+                        quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
+                    probe.probeResult = probe.index->probeResult();
+                } catch (const std::exception &error) {
+                    probe.error = TApplication::ErrorText(error);
+                }
+                probes->push_back(std::move(probe));
+            }
+            progress(total, total);
+        },
+        [probes, use] { use(*probes); });
 }
 
 // One error box for every file that could not be read: its error, and the
@@ -119,8 +120,7 @@ QString NoStreamReason(int probeResult)
 
 } // namespace
 
-TJoinPage::TJoinPage(TForm1 *form)
-    : m_form(form)
+TJoinPage::TJoinPage(TForm1 *form) : m_form(form)
 {
     setObjectName(QStringLiteral("TabSheet2"));
     // Sized in the window's font from the start.
@@ -191,11 +191,11 @@ TJoinPage::TJoinPage(TForm1 *form)
     m_repeats = MakeSpinEdit(m_repeatBox, "repeatfield", QRect(8, 24, 73, 22), 1,
                              static_cast<int>(quarnel::kMaxRepeatCount), 1);
     auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TForm1::tr("确定"));
-    m_totals = MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
+    m_totals =
+        MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TForm1::tr("保存"), false);
     // In the box's title row, above the save button it concerns.
-    m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions",
-                          QRect(596, 0, 119, 15));
+    m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions", QRect(596, 0, 119, 15));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
     m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));
@@ -301,10 +301,10 @@ void TJoinPage::SetBusy(bool busy)
         return;
     m_busy = busy;
     if (busy) {
-        for (QWidget *control : {static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_add),
-                                 static_cast<QWidget *>(m_delete), static_cast<QWidget *>(m_moveUp),
-                                 static_cast<QWidget *>(m_moveDown), static_cast<QWidget *>(m_save),
-                                 static_cast<QWidget *>(m_repeatBox)})
+        for (QWidget *control :
+             {static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_add), static_cast<QWidget *>(m_delete),
+              static_cast<QWidget *>(m_moveUp), static_cast<QWidget *>(m_moveDown), static_cast<QWidget *>(m_save),
+              static_cast<QWidget *>(m_repeatBox)})
             control->setEnabled(false);
         return;
     }
@@ -328,8 +328,8 @@ void TJoinPage::AddFiles(const QStringList &fileNames)
             if (probe.isStream())
                 m_model->Append(probe.fileName, probe.index);
             else if (probe.error.isEmpty())
-                leftOut.append(TForm1::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(),
-                                                 NoStreamReason(probe.probeResult)));
+                leftOut.append(
+                    TForm1::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(), NoStreamReason(probe.probeResult)));
         }
         checkitbutClick();
         if (!leftOut.isEmpty()) {
@@ -471,52 +471,51 @@ void TJoinPage::c_SaveClick()
     // its damage out.
     const auto damaged = std::make_shared<std::filesystem::path>();
     const bool coreOnly = m_saveOptions->CoreOnly();
-    m_form->RunJob(wait, m_save,
-                   [target = ToPath(target), entries = m_model->Entries(), streams = std::move(streams), damaged,
-                    newTarget, coreOnly](const quarnel::ProgressCallback &progress) {
-                       std::vector<const quarnel::FrameIndex *> indexes;
-                       for (const IndexPointer &stream : streams)
-                           indexes.push_back(stream.get());
-                       const quarnel::Replace replace =
-                           newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
-                       if (coreOnly) {
-                           // Every row's frames, each as often as it is repeated.
-                           std::vector<quarnel::FramePiece> pieces;
-                           for (std::size_t i = 0; i < entries.size(); ++i) {
-                               const auto repeats = quarnel::ParseRepeatCount(entries[i].RepeatCount);
-                               pieces.push_back({indexes[i], entries[i].Path, 0,
-                                                 indexes[i] ? indexes[i]->frameCount() : 0, repeats.value_or(1)});
-                           }
-                           quarnel::FrameFormat format;
-                           format.coreOnly = true;
-                           quarnel::WriteFrames(target, pieces, format, progress, replace);
-                           return;
-                       }
-                       try {
-                           quarnel::ConcatenateEntries(target, entries, indexes, progress,
-                                                       newTarget ? quarnel::Replace::Never
-                                                                 : quarnel::Replace::Allowed);
-                       } catch (const quarnel::FrameCheckError &error) {
-                           *damaged = error.path();
-                           throw;
-                       }
-                   },
-                   [this, written, frames, bytes, target, coreOnly] {
-                       m_form->ShowSaved(frames, coreOnly ? QFileInfo(target).size() : bytes, target);
-                       if (!written.isEmpty())
-                           RemeasureRows(written);
-                   },
-                   [this, damaged] {
-                       if (damaged->empty())
-                           return;
-                       QList<int> rows;
-                       for (int row = 0; row < m_model->rowCount(); ++row) {
-                           std::error_code error;
-                           if (std::filesystem::equivalent(ToPath(m_model->row(row).path), *damaged, error))
-                               rows.append(row);
-                       }
-                       RemeasureRows(rows, true);
-                   });
+    m_form->RunJob(
+        wait, m_save,
+        [target = ToPath(target), entries = m_model->Entries(), streams = std::move(streams), damaged, newTarget,
+         coreOnly](const quarnel::ProgressCallback &progress) {
+            std::vector<const quarnel::FrameIndex *> indexes;
+            for (const IndexPointer &stream : streams)
+                indexes.push_back(stream.get());
+            const quarnel::Replace replace = newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
+            if (coreOnly) {
+                // Every row's frames, each as often as it is repeated.
+                std::vector<quarnel::FramePiece> pieces;
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    const auto repeats = quarnel::ParseRepeatCount(entries[i].RepeatCount);
+                    pieces.push_back({indexes[i], entries[i].Path, 0, indexes[i] ? indexes[i]->frameCount() : 0,
+                                      repeats.value_or(1)});
+                }
+                quarnel::FrameFormat format;
+                format.coreOnly = true;
+                quarnel::WriteFrames(target, pieces, format, progress, replace);
+                return;
+            }
+            try {
+                quarnel::ConcatenateEntries(target, entries, indexes, progress,
+                                            newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed);
+            } catch (const quarnel::FrameCheckError &error) {
+                *damaged = error.path();
+                throw;
+            }
+        },
+        [this, written, frames, bytes, target, coreOnly] {
+            m_form->ShowSaved(frames, coreOnly ? QFileInfo(target).size() : bytes, target);
+            if (!written.isEmpty())
+                RemeasureRows(written);
+        },
+        [this, damaged] {
+            if (damaged->empty())
+                return;
+            QList<int> rows;
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                std::error_code error;
+                if (std::filesystem::equivalent(ToPath(m_model->row(row).path), *damaged, error))
+                    rows.append(row);
+            }
+            RemeasureRows(rows, true);
+        });
 }
 
 void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
@@ -526,20 +525,23 @@ void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
     QStringList fileNames;
     for (int row : rows)
         fileNames.append(m_model->row(row).path);
-    ProbeFiles(m_form, fileNames, [this, rows](const std::vector<Probe> &probes) {
-        // From the last row up, so that a removed row moves none still to do.
-        for (auto i = probes.size(); i-- > 0;) {
-            const int row = rows[int(i)];
-            if (!probes[i].isStream()) {
-                m_joinList->selectionModel()->clear();
-                m_model->Remove(row);
-                continue;
+    ProbeFiles(
+        m_form, fileNames,
+        [this, rows](const std::vector<Probe> &probes) {
+            // From the last row up, so that a removed row moves none still to do.
+            for (auto i = probes.size(); i-- > 0;) {
+                const int row = rows[int(i)];
+                if (!probes[i].isStream()) {
+                    m_joinList->selectionModel()->clear();
+                    m_model->Remove(row);
+                    continue;
+                }
+                m_model->SetStream(row, probes[i].index);
             }
-            m_model->SetStream(row, probes[i].index);
-        }
-        checkitbutClick();
-        ReportFailures(probes);
-    }, full);
+            checkitbutClick();
+            ReportFailures(probes);
+        },
+        full);
 }
 
 bool TJoinPage::MayJoin()

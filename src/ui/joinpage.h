@@ -75,8 +75,8 @@ private:
     TSpinEdit *m_repeats = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;
-    int m_pathColumnWidth = 0;     // at the default size
+    int m_pathColumnWidth = 0;           // at the default size
     std::array<int, 7> m_columnWidths{}; // at the least
-    int m_growth = 0;              // the list's width beyond its default
+    int m_growth = 0;                    // the list's width beyond its default
     bool m_busy = false;
 };

@@ -8,7 +8,11 @@
 // The languages the window speaks. Source is the texts as they stand in the
 // code (Chinese captions, English status texts and messages), with no
 // translation at all.
-enum class TLanguage { Source, English, Chinese };
+enum class TLanguage {
+    Source,
+    English,
+    Chinese
+};
 
 // The language for the user's preferred languages, most preferred first (as
 // QLocale::uiLanguages() lists them): English or Chinese, whichever comes
@@ -30,16 +34,16 @@ struct TWindowArguments
 // arguments as QCoreApplication::arguments() gives them, the program first.
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 
-inline const QString kWindowUsage = QStringLiteral(
-    "Usage: quarnel [--lang en|zh] [FILE...]\n"
-    "Measure, cut and join raw DTS audio streams in a window.\n"
-    "\n"
-    "  FILE         one file: the stream to cut; several: the streams to join\n"
-    "  --lang en|zh the window's language (else the desktop's)\n"
-    "  -h, --help   show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "Exit status: 0, or 2 on a usage error.");
+inline const QString kWindowUsage =
+    QStringLiteral("Usage: quarnel [--lang en|zh] [FILE...]\n"
+                   "Measure, cut and join raw DTS audio streams in a window.\n"
+                   "\n"
+                   "  FILE         one file: the stream to cut; several: the streams to join\n"
+                   "  --lang en|zh the window's language (else the desktop's)\n"
+                   "  -h, --help   show this text and exit\n"
+                   "  --version    show the version and exit\n"
+                   "\n"
+                   "Exit status: 0, or 2 on a usage error.");
 
 // Installs the translation of the window's texts (and of Qt's own dialogs)
 // for language, in place of any installed before; the source texts need none.

@@ -64,8 +64,9 @@ QFont WindowFont()
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Quarnel v1.0 Ostrival汉化版"));
@@ -160,21 +161,20 @@ void TForm1::CreateAboutPage(QWidget *page)
     QPalette readable = Memo1->palette();
     readable.setColor(QPalette::Disabled, QPalette::Text, QColor(48, 48, 48));
     Memo1->setPalette(readable);
-    Memo1->setPlainText(tr(
-        "Quarnel v1.0\n"
-        "\n"
-        "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。\n"
-        "\n"
-        "切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。"
-        "用下面的滑块、数字框或“<”“>”按钮选定起始和结束位置，再选择目标文件并保存，"
-        "目标文件就是这一段完整的样本。\n"
-        "\n"
-        "合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。\n"
-        "\n"
-        "本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；"
-        "读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。\n"
-        "\n"
-        "Quarnel v1.0 Ostrival汉化版"));
+    Memo1->setPlainText(tr("Quarnel v1.0\n"
+                           "\n"
+                           "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。\n"
+                           "\n"
+                           "切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。"
+                           "用下面的滑块、数字框或“<”“>”按钮选定起始和结束位置，再选择目标文件并保存，"
+                           "目标文件就是这一段完整的样本。\n"
+                           "\n"
+                           "合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。\n"
+                           "\n"
+                           "本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；"
+                           "读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。\n"
+                           "\n"
+                           "Quarnel v1.0 Ostrival汉化版"));
 
     auto *Panel2 = MakePanel(page, "Panel2", QRect(216, 496, 505, 89));
     QPalette white = Panel2->palette();
@@ -190,8 +190,7 @@ void TForm1::CreateDialogs()
     const QString openTitle = tr("打开DTS文件");
     m_openDialog = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
     m_addDialog = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
-    m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave,
-                                    QFileDialog::AnyFile);
+    m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave, QFileDialog::AnyFile);
     // The pages ask before they overwrite.
     m_targetDialog->setOption(QFileDialog::DontConfirmOverwrite);
     m_targetDialog->selectFile(tr("目标文件.dts"));

@@ -45,8 +45,8 @@ public:
     // after a cancellation). done runs only when the work completed; an error
     // of the work is shown in the error box, and then failed runs. Nothing
     // starts while another job runs.
-    void RunJob(const QString &status, QPushButton *button, TJobRunner::Work work,
-                std::function<void()> done = {}, std::function<void()> failed = {});
+    void RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done = {},
+                std::function<void()> failed = {});
     bool IsBusy() const;
 
     QFileDialog *OpenDialog() const { return m_openDialog; }
@@ -79,7 +79,12 @@ private:
 
     // How a control follows the window when it grows past its default size:
     // by none, half, the other half or all of the growth, in each direction.
-    enum class Share { None, Half, Rest, All };
+    enum class Share {
+        None,
+        Half,
+        Rest,
+        All
+    };
     struct Anchor
     {
         QWidget *widget;

@@ -9,8 +9,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices)
-    : QWidget(parent)
+TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices) : QWidget(parent)
 {
     const QString prefix = QLatin1String(name);
     setObjectName(prefix);

@@ -24,7 +24,14 @@ public:
 
     // What is written, as the choices stand. The choice of packing, or of
     // "as the source" when none.
-    enum class Target { AsSource, Be16, Le16, Be14, Le14, DtsCdWav };
+    enum class Target {
+        AsSource,
+        Be16,
+        Le16,
+        Be14,
+        Le14,
+        DtsCdWav
+    };
     Target TargetChoice() const;
     void SetTargetChoice(Target target);
     bool CoreOnly() const;

@@ -6,8 +6,7 @@
 #include <limits>
 #include <utility>
 
-TSpinEdit::TSpinEdit(QWidget *parent)
-    : QAbstractSpinBox(parent)
+TSpinEdit::TSpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { emit OnChange(this); });
@@ -53,16 +52,16 @@ QValidator::State TSpinEdit::validate(QString &input, int &pos) const
 {
     // A sign and digits; an empty or half-typed text is fine while editing.
     const auto digits = QStringView(input).mid(input.startsWith(u'+') || input.startsWith(u'-') ? 1 : 0);
-    const bool onlyDigits = std::all_of(digits.begin(), digits.end(),
-                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool onlyDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!onlyDigits)
         return QValidator::Invalid;
     bool ok = false;
     const qint64 value = input.toLongLong(&ok);
     if (ok || digits.size() > 18) {
         // Also a number too long to read, which is beyond any bound.
-        const qint64 typed = ok ? value : (input.startsWith(u'-') ? std::numeric_limits<qint64>::min()
-                                                                    : std::numeric_limits<qint64>::max());
+        const qint64 typed = ok
+            ? value
+            : (input.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
         if (const int clamped = Clamped(typed); clamped != typed) {
             input = QString::number(clamped);
             pos = int(input.size());
@@ -93,6 +92,6 @@ int TSpinEdit::Clamped(qint64 value) const
         else if (value > m_maxValue)
             value = m_maxValue;
     }
-    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

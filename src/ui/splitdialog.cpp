@@ -31,8 +31,7 @@ QString Seconds(double seconds)
 
 } // namespace
 
-TSplitDialog::TSplitDialog(QWidget *parent, std::shared_ptr<const quarnel::FrameIndex> index,
-                           const QString &sourceName)
+TSplitDialog::TSplitDialog(QWidget *parent, std::shared_ptr<const quarnel::FrameIndex> index, const QString &sourceName)
     : QDialog(parent)
     , m_index(std::move(index))
 {
@@ -105,9 +104,9 @@ TSplitDialog::TSplitDialog(QWidget *parent, std::shared_ptr<const quarnel::Frame
 
 void TSplitDialog::ChooseChapters()
 {
-    const QString fileName = QFileDialog::getOpenFileName(
-        this, tr("Chapter file"), QFileInfo(m_pattern->text()).absolutePath(),
-        tr("Chapter files (*.txt *.xml *.cue);;All files (*)"));
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, tr("Chapter file"), QFileInfo(m_pattern->text()).absolutePath(),
+                                     tr("Chapter files (*.txt *.xml *.cue);;All files (*)"));
     if (fileName.isEmpty())
         return;
     m_chapters->setText(fileName);

@@ -37,8 +37,7 @@ QString TStreamTexts::Summary(const quarnel::FrameIndex &index)
     } else {
         if (const auto channels = index.channels())
             text += u' ' + ChannelsText(*channels);
-        QStringList parts{QString::fromStdString(summary.sampleRate), QString::fromStdString(summary.bitRate),
-                          frames};
+        QStringList parts{QString::fromStdString(summary.sampleRate), QString::fromStdString(summary.bitRate), frames};
         parts.removeAll(QString());
         for (const QString &part : std::as_const(parts))
             text += QStringLiteral(" · ") + part;

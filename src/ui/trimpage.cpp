@@ -47,8 +47,7 @@
 using namespace formhelpers;
 using quarnel::Extended;
 
-TTrimPage::TTrimPage(TForm1 *form)
-    : m_form(form)
+TTrimPage::TTrimPage(TForm1 *form) : m_form(form)
 {
     setObjectName(QStringLiteral("TabSheet1"));
     // Sized in the window's font from the start.
@@ -71,7 +70,7 @@ TTrimPage::TTrimPage(TForm1 *form)
                    {&m_targetSize, &m_targetFrameSize, &m_targetFrames, &m_targetDuration},
                    {"d_sizefield", "d_samplesizefield", "d_samplesfield", "d_durationfield"});
     const QString timeTip = TForm1::tr("Hours:minutes:seconds:milliseconds, and in brackets the picture within the "
-                               "second at 25 pictures a second");
+                                       "second at 25 pictures a second");
     for (QLineEdit *field : {m_sourceDuration, m_targetDuration})
         field->setToolTip(timeTip);
 
@@ -264,7 +263,7 @@ void TTrimPage::MeasureSource(const QString &fileName)
                 TApplication::ShowError(
                     TForm1::tr("Read beyond end of file.") + u'\n'
                         + TForm1::tr("No DTS frame was found in it: no valid frame header, and no two sync words "
-                             "to measure frames by."),
+                                     "to measure frames by."),
                     fileName);
                 return;
             }
@@ -363,10 +362,10 @@ void TTrimPage::DclickClick()
     QString proposal;
     if (!m_targetChosen && !m_sourceName->text().isEmpty()) {
         const QFileInfo source(m_sourceName->text());
-        proposal = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut")
-                   + m_saveOptions->Suffix();
-    } else if (const QFileInfo target(m_targetName->text());
-               m_targetChosen && u'.' + target.suffix() != m_saveOptions->Suffix()
+        proposal =
+            source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut") + m_saveOptions->Suffix();
+    } else if (const QFileInfo target(m_targetName->text()); m_targetChosen
+               && u'.' + target.suffix() != m_saveOptions->Suffix()
                && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav"))) {
         // The name chosen, its suffix following the choice of a WAV file or a stream.
         proposal = target.absolutePath() + u'/' + target.completeBaseName() + m_saveOptions->Suffix();
@@ -519,8 +518,7 @@ void TTrimPage::savebuttonClick()
                     quarnel::WriteFrames(target, {&piece, 1}, *format, progress, replace);
                     return;
                 }
-                quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress,
-                                           replace);
+                quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress, replace);
             } catch (const quarnel::FrameCheckError &) {
                 quarnel::MeasureOptions options;
                 options.legacy = quarnel::LegacyProbe::ScanFrameSize;
@@ -538,9 +536,8 @@ void TTrimPage::savebuttonClick()
             m_form->ShowSaved(selection.count, rewritten ? QFileInfo(targetName).size() : bytes, targetName);
             // Once the window has dealt with the save's end.
             if (m_checkSaved->isChecked())
-                QTimer::singleShot(0, this, [this, target, targetName, ontoSource] {
-                    CheckSaved(target, targetName, ontoSource);
-                });
+                QTimer::singleShot(
+                    0, this, [this, target, targetName, ontoSource] { CheckSaved(target, targetName, ontoSource); });
             else if (ontoSource)
                 MeasureSource(m_sourceName->text());
         },
@@ -847,10 +844,9 @@ void TTrimPage::ShowListenState()
     const bool device = m_player->hasDevice();
     const bool playing = m_player->isPlaying();
     const int seconds = static_cast<int>(ListenSeconds);
-    const std::array<QString, 3> tips{
-        TForm1::tr("Play the first %1 seconds of the cut (F5)").arg(seconds),
-        TForm1::tr("Play the last %1 seconds of the cut (F6)").arg(seconds),
-        TForm1::tr("Play the whole cut (F7); Space stops")};
+    const std::array<QString, 3> tips{TForm1::tr("Play the first %1 seconds of the cut (F5)").arg(seconds),
+                                      TForm1::tr("Play the last %1 seconds of the cut (F6)").arg(seconds),
+                                      TForm1::tr("Play the whole cut (F7); Space stops")};
     const QString noDevice = TForm1::tr("No audio output device was found, so nothing can be played.");
     for (std::size_t i = 0; i < m_listen.size(); ++i) {
         m_listen[i]->setEnabled(device && m_sourceIndex);
@@ -883,8 +879,8 @@ void TTrimPage::CheckSaved(const std::filesystem::path &target, const QString &t
         [this, checked, targetName] {
             const quarnel::Verification &result = *checked;
             if (result.passed()) {
-                m_form->ShowNotice(TForm1::tr("The saved file passed the check: its %1 frames decoded.")
-                                       .arg(result.frames));
+                m_form->ShowNotice(
+                    TForm1::tr("The saved file passed the check: its %1 frames decoded.").arg(result.frames));
                 emit SavedFileChecked(true);
                 return;
             }

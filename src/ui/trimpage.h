@@ -42,10 +42,17 @@ struct TFrameSelection
 
 // What a listen button plays: a few seconds from the start marker, the few
 // seconds that end at the end marker, or the whole selection.
-enum class TListenPart { Start, End, Selection };
+enum class TListenPart {
+    Start,
+    End,
+    Selection
+};
 
 // The marker the detail strip shows.
-enum class TMarker { Start, End };
+enum class TMarker {
+    Start,
+    End
+};
 
 // The trim page: a source stream, the run of its frames to cut (one
 // selection that the spin edits, the selector and the target fields all

@@ -58,8 +58,7 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
 }
 
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
-                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress,
-                        Replace replace)
+                        std::span<const FrameIndex *const> streams, const ProgressCallback &progress, Replace replace)
 {
     assert(streams.empty() || streams.size() == entries.size());
 

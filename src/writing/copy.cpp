@@ -4,8 +4,8 @@
 #include "writing/safeoutput.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <limits>
+#include <unistd.h>
 
 namespace quarnel {
 
@@ -36,8 +36,8 @@ std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t li
 
     std::int64_t copied = 0;
     while (copied < limit) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(kTransferSize)));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(kTransferSize)));
         const std::size_t got = transfer(source, output, want);
         if (got == 0)
             break;

@@ -11,15 +11,13 @@
 
 namespace quarnel {
 
-void ExtractFrameRange(const std::filesystem::path &sourcePath,
-                       const std::filesystem::path &destPath, std::int32_t fromFrame,
-                       std::int32_t frameCount, std::int64_t frameSize,
+void ExtractFrameRange(const std::filesystem::path &sourcePath, const std::filesystem::path &destPath,
+                       std::int32_t fromFrame, std::int32_t frameCount, std::int64_t frameSize,
                        const ProgressCallback &progress, Replace replace)
 {
     std::int64_t offset = 0;
     std::int64_t limit = 0;
-    if (fromFrame < 0 || frameSize <= 0
-        || __builtin_mul_overflow(std::int64_t{fromFrame}, frameSize, &offset)
+    if (fromFrame < 0 || frameSize <= 0 || __builtin_mul_overflow(std::int64_t{fromFrame}, frameSize, &offset)
         || __builtin_mul_overflow(std::int64_t{std::max(frameCount, 0)}, frameSize, &limit)) {
         throw IoError::InvalidFrameRange(sourcePath);
     }
@@ -37,8 +35,8 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
 }
 
 void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
-                       const std::filesystem::path &destPath, std::int32_t fromFrame,
-                       std::int32_t frameCount, const ProgressCallback &progress, Replace replace)
+                       const std::filesystem::path &destPath, std::int32_t fromFrame, std::int32_t frameCount,
+                       const ProgressCallback &progress, Replace replace)
 {
     if (index.basis() == FrameIndex::Basis::SyncDistance) {
         ExtractFrameRange(sourcePath, destPath, fromFrame, frameCount, index.frameSize(), progress, replace);

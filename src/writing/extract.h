@@ -15,9 +15,8 @@ class InputFile;
 // Writes frameCount frames of frameSize bytes, starting at frame fromFrame
 // of the source, to destPath: the source's bytes from fromFrame * frameSize
 // on, fewer when the source ends first. destPath may name the source.
-void ExtractFrameRange(const std::filesystem::path &sourcePath,
-                       const std::filesystem::path &destPath, std::int32_t fromFrame,
-                       std::int32_t frameCount, std::int64_t frameSize,
+void ExtractFrameRange(const std::filesystem::path &sourcePath, const std::filesystem::path &destPath,
+                       std::int32_t fromFrame, std::int32_t frameCount, std::int64_t frameSize,
                        const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 
 // Writes frameCount frames from frame fromFrame on of a measured stream to
@@ -29,8 +28,7 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath,
 // FrameCheckError and destPath stays as it was. A stream measured by the
 // sync distance is cut as the overload above cuts it.
 void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
-                       const std::filesystem::path &destPath, std::int32_t fromFrame,
-                       std::int32_t frameCount, const ProgressCallback &progress = {},
-                       Replace replace = Replace::Allowed);
+                       const std::filesystem::path &destPath, std::int32_t fromFrame, std::int32_t frameCount,
+                       const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 
 } // namespace quarnel

@@ -21,25 +21,24 @@ std::string FaultText(FrameFault fault, std::int64_t offset, std::int32_t frame,
     switch (fault) {
     case FrameFault::NoFrame:
         return "No frame starts at byte " + std::to_string(offset)
-               + ": the file has changed since it was measured, or is damaged there";
+            + ": the file has changed since it was measured, or is damaged there";
     case FrameFault::PackingChange:
         return "The packing changes " + where + ", from " + std::string(PackingName(packing)) + " to "
-               + std::string(PackingName(foundPacking)) + ": frames of two packings can't be written together";
+            + std::string(PackingName(foundPacking)) + ": frames of two packings can't be written together";
     case FrameFault::SizeDiffers:
-        return "The frame " + where + " is " + std::to_string(found) + " bytes long, not "
-               + std::to_string(expected) + " as measured: the file has changed since it was measured";
+        return "The frame " + where + " is " + std::to_string(found) + " bytes long, not " + std::to_string(expected)
+            + " as measured: the file has changed since it was measured";
     }
     return {};
 }
 
 } // namespace
 
-FrameCheckError::FrameCheckError(FrameFault fault, std::int64_t offset, std::int32_t frame,
-                                 std::filesystem::path path, std::int64_t expected, std::int64_t found,
-                                 Packing packing, Packing foundPacking)
-    : IoError(fault == FrameFault::NoFrame         ? IoErrorKind::NoFrameAt
-              : fault == FrameFault::PackingChange ? IoErrorKind::PackingChangeAt
-                                                   : IoErrorKind::FrameSizeDiffers,
+FrameCheckError::FrameCheckError(FrameFault fault, std::int64_t offset, std::int32_t frame, std::filesystem::path path,
+                                 std::int64_t expected, std::int64_t found, Packing packing, Packing foundPacking)
+    : IoError(fault == FrameFault::NoFrame             ? IoErrorKind::NoFrameAt
+                  : fault == FrameFault::PackingChange ? IoErrorKind::PackingChangeAt
+                                                       : IoErrorKind::FrameSizeDiffers,
               FaultText(fault, offset, frame, expected, found, packing, foundPacking), std::move(path), offset,
               expected)
     , m_fault(fault)
@@ -57,8 +56,7 @@ FrameCheckError::FrameCheckError(FrameFault fault, std::int64_t offset, std::int
 class FrameCopier::Run
 {
 public:
-    Run(FrameCopier &copier, InputFile &source, const FrameIndex &index, SafeOutput &output,
-        std::int64_t readLimit)
+    Run(FrameCopier &copier, InputFile &source, const FrameIndex &index, SafeOutput &output, std::int64_t readLimit)
         : m_copier(copier)
         , m_source(source)
         , m_index(index)
@@ -125,8 +123,8 @@ private:
     {
         if (offset >= m_source.size())
             return {};
-        want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want),
-                                                                m_source.size() - offset));
+        want =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), m_source.size() - offset));
         if (offset < m_base || offset + static_cast<std::int64_t>(want) > m_base + m_filled)
             refill(offset, want);
         const auto from = static_cast<std::size_t>(offset - m_base);
@@ -167,8 +165,8 @@ private:
         m_base = offset;
         m_filled = static_cast<std::int64_t>(keep);
         const std::int64_t limit = std::max(m_readLimit, offset + static_cast<std::int64_t>(want));
-        const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(
-            limit - (m_base + m_filled), 0, static_cast<std::int64_t>(m_capacity - keep)));
+        const auto count = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(limit - (m_base + m_filled), 0, static_cast<std::int64_t>(m_capacity - keep)));
         const std::size_t got = m_source.readAt(m_base + m_filled, buffer + keep, count);
         m_filled += static_cast<std::int64_t>(got);
         if (got < count && m_base + m_filled < std::min(m_source.size(), offset + static_cast<std::int64_t>(want)))

@@ -61,8 +61,7 @@ public:
 
     // Copies count frames from frame from on (as many as there are), leaving
     // out bytes between frames that the index knows to be damaged.
-    void copy(InputFile &source, const FrameIndex &index, std::int32_t from, std::int32_t count,
-              SafeOutput &output);
+    void copy(InputFile &source, const FrameIndex &index, std::int32_t from, std::int32_t count, SafeOutput &output);
 
 private:
     class Run;

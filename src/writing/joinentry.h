@@ -11,10 +11,10 @@ namespace quarnel {
 // One row of the join list, held as the texts it shows.
 struct JoinEntry
 {
-    std::string Number;       // 1-based position in the list
-    std::string Path;         // full file name
-    std::string Size;         // bytes
-    std::string FrameSize;    // bytes
+    std::string Number;    // 1-based position in the list
+    std::string Path;      // full file name
+    std::string Size;      // bytes
+    std::string FrameSize; // bytes
     std::string Frames;
     std::string DurationText; // FormatTimeCode of the duration
     std::string RepeatCount;  // how many times the file is written in a row

@@ -34,8 +34,7 @@ JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second)
     return difference;
 }
 
-std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed,
-                                            bool coreOnly)
+std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> streams, bool allowMixed, bool coreOnly)
 {
     std::vector<JoinConflict> conflicts;
     for (std::size_t second = 0; second < streams.size(); ++second) {
@@ -67,8 +66,7 @@ std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < kMinRepeatCount
-        || value > kMaxRepeatCount)
+    if (error != std::errc() || end != text.data() + text.size() || value < kMinRepeatCount || value > kMaxRepeatCount)
         return std::nullopt;
     return value;
 }

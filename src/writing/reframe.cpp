@@ -26,11 +26,12 @@ constexpr int kDtsCdRate = 44100;
 class FrameReader
 {
 public:
-    explicit FrameReader(InputFile &file) : m_file(file) {}
+    explicit FrameReader(InputFile &file) : m_file(file) { }
 
     std::span<const unsigned char> at(std::int64_t offset, std::size_t length)
     {
-        if (offset < m_base || offset + static_cast<std::int64_t>(length) > m_base + static_cast<std::int64_t>(m_filled)) {
+        if (offset < m_base
+            || offset + static_cast<std::int64_t>(length) > m_base + static_cast<std::int64_t>(m_filled)) {
             if (m_buffer.size() < std::max(kReadBlock, length))
                 m_buffer.resize(std::max(kReadBlock, length));
             m_file.seek(offset);
@@ -97,12 +98,12 @@ std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataByte
     PutLe(h.data() + 4, dataBytes == 0xFFFFFFFF ? dataBytes : dataBytes + 36, 4);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
     PutLe(h.data() + 16, 16, 4);
-    PutLe(h.data() + 20, 1, 2);                                   // PCM
-    PutLe(h.data() + 22, 2, 2);                                   // channels
+    PutLe(h.data() + 20, 1, 2); // PCM
+    PutLe(h.data() + 22, 2, 2); // channels
     PutLe(h.data() + 24, static_cast<std::uint32_t>(rate), 4);
     PutLe(h.data() + 28, static_cast<std::uint32_t>(rate) * 4, 4); // bytes a second
-    PutLe(h.data() + 32, 4, 2);                                   // bytes a sample frame
-    PutLe(h.data() + 34, 16, 2);                                  // bits a sample
+    PutLe(h.data() + 32, 4, 2);                                    // bytes a sample frame
+    PutLe(h.data() + 34, 16, 2);                                   // bits a sample
     std::memcpy(h.data() + 36, "data", 4);
     PutLe(h.data() + 40, dataBytes, 4);
     return h;
@@ -112,7 +113,7 @@ std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataByte
 class Rewriter
 {
 public:
-    Rewriter(const FrameFormat &format, BufferedOutput &out) : m_format(format), m_out(out) {}
+    Rewriter(const FrameFormat &format, BufferedOutput &out) : m_format(format), m_out(out) { }
 
     void frame(const std::filesystem::path &path, std::int64_t offset, std::span<const unsigned char> bytes,
                Packing source)
@@ -216,8 +217,8 @@ void PackBytes(std::span<const unsigned char> stream, Packing packing, std::vect
         std::uint64_t bits;
         std::memcpy(&bits, stream.data() + i, 8);
         bits = __builtin_bswap64(bits) >> 8;
-        std::uint64_t words = (bits >> 42 & 0x3FFF) << 48 | (bits >> 28 & 0x3FFF) << 32 | (bits >> 14 & 0x3FFF) << 16
-                              | (bits & 0x3FFF);
+        std::uint64_t words =
+            (bits >> 42 & 0x3FFF) << 48 | (bits >> 28 & 0x3FFF) << 32 | (bits >> 14 & 0x3FFF) << 16 | (bits & 0x3FFF);
         const std::uint64_t sign = words & 0x2000200020002000ULL;
         words |= sign << 1 | sign << 2;
         if (little)
@@ -268,7 +269,7 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
             words = (words & 0x00FF00FF00FF00FFULL) << 8 | ((words >> 8) & 0x00FF00FF00FF00FFULL);
         words = __builtin_bswap64(words);
         const std::uint64_t bits = (words >> 48 & 0x3FFF) << 42 | (words >> 32 & 0x3FFF) << 28
-                                   | (words >> 16 & 0x3FFF) << 14 | (words & 0x3FFF);
+            | (words >> 16 & 0x3FFF) << 14 | (words & 0x3FFF);
         const std::uint64_t bytes = __builtin_bswap64(bits << 8);
         std::memcpy(out.data() + done, &bytes, 7);
     }
@@ -298,8 +299,8 @@ FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &pa
     return format;
 }
 
-void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces,
-                 const FrameFormat &format, const ProgressCallback &progress, Replace replace)
+void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces, const FrameFormat &format,
+                 const ProgressCallback &progress, Replace replace)
 {
     // Everything is checked before anything is written.
     std::vector<std::vector<ByteRun>> runs;
@@ -312,9 +313,9 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
     }
     // A stream that came in a WAV file keeps that file's PCM rate.
     const FrameIndex *firstIndex = pieces.empty() ? nullptr : pieces.front().index;
-    const int rate = !firstIndex           ? kDtsCdRate
-                     : firstIndex->wav() ? firstIndex->wav()->sampleRate
-                                         : firstIndex->sampleRate().value_or(kDtsCdRate);
+    const int rate = !firstIndex ? kDtsCdRate
+        : firstIndex->wav()      ? firstIndex->wav()->sampleRate
+                                 : firstIndex->sampleRate().value_or(kDtsCdRate);
 
     SafeOutput output(destPath, replace);
     BufferedOutput out(output);
@@ -326,12 +327,13 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
         std::int64_t frames = 0;
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             for (const ByteRun &run : runs[p])
-                frames += std::int64_t{run.lastFrame - run.firstFrame + 1} * std::max<std::int64_t>(pieces[p].repeats, 0);
+                frames +=
+                    std::int64_t{run.lastFrame - run.firstFrame + 1} * std::max<std::int64_t>(pieces[p].repeats, 0);
         }
         const std::int64_t data = frames * format.slot;
-        const auto header = WavHeader(rate, format.slot > 0 && data <= std::int64_t{0xFFFFFFFF} - 36
-                                                ? static_cast<std::uint32_t>(data)
-                                                : 0xFFFFFFFF);
+        const auto header = WavHeader(
+            rate,
+            format.slot > 0 && data <= std::int64_t{0xFFFFFFFF} - 36 ? static_cast<std::uint32_t>(data) : 0xFFFFFFFF);
         out.append(header);
     }
     std::int64_t done = 0;

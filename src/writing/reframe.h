@@ -49,9 +49,8 @@ struct FramePiece
 // destPath stays as it was, when a frame cannot be written as asked: a
 // stream measured by the sync distance, a frame larger than its slot, an
 // odd-sized frame in 16-bit little-endian packing. destPath may name a source.
-void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces,
-                 const FrameFormat &format, const ProgressCallback &progress = {},
-                 Replace replace = Replace::Allowed);
+void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces, const FrameFormat &format,
+                 const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 
 // The bytes of a 16-bit big-endian stream in a packing, and back: 14-bit
 // words carry 14 bits of the stream in their low bits, bit 13 copied into

@@ -308,8 +308,7 @@ void SafeOutput::commit()
         m_handle.close(m_path);
         return;
     }
-    SyncDirectory(m_target.has_parent_path() ? m_target.parent_path()
-                                             : std::filesystem::path("."));
+    SyncDirectory(m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path("."));
 }
 
 void SafeOutput::linkInPlace()

@@ -73,8 +73,9 @@ std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const Stream
     }
     std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::erase_if(starts, [&](const auto &s) { return s.first <= 0 || s.first >= index.frameCount(); });
-    starts.erase(std::unique(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
-                 starts.end());
+    starts.erase(
+        std::unique(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+        starts.end());
     starts.insert(starts.begin(), {0, 0.0});
 
     std::vector<SplitPart> parts;

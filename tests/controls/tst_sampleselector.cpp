@@ -43,8 +43,7 @@ std::unique_ptr<TSampleSelector> ShownTrimSelector(int samples, int first, int l
 // A mouse move with no button held, which only mouse tracking delivers.
 void Hover(QWidget *widget, QPoint pos)
 {
-    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -68,7 +67,11 @@ protected:
     }
 };
 
-enum class Setter { Samples, Min, Max };
+enum class Setter {
+    Samples,
+    Min,
+    Max
+};
 
 } // namespace
 
@@ -197,9 +200,15 @@ void TestSampleSelector::setters()
     auto selector = TrimSelector(10, first, last);
     QSignalSpy changes(selector.get(), &TSampleSelector::OnChange);
     switch (setter) {
-    case Setter::Samples: selector->SetSamples(value); break;
-    case Setter::Min: selector->SetSel_Min(value); break;
-    case Setter::Max: selector->SetSel_Max(value); break;
+    case Setter::Samples:
+        selector->SetSamples(value);
+        break;
+    case Setter::Min:
+        selector->SetSel_Min(value);
+        break;
+    case Setter::Max:
+        selector->SetSel_Max(value);
+        break;
     }
 
     QCOMPARE(selector->Samples(), samples);
@@ -390,9 +399,7 @@ void TestSampleSelector::inheritedEventsAndCallbacks()
     connect(selector.get(), &TSampleSelector::OnClick, this,
             [&](TSampleSelector *) { heard << QStringLiteral("click"); });
     connect(selector.get(), &TSampleSelector::OnChange, this,
-            [&](TSampleSelector *sender) {
-                heard << QStringLiteral("change %1").arg(sender->Sel_Min());
-            });
+            [&](TSampleSelector *sender) { heard << QStringLiteral("change %1").arg(sender->Sel_Min()); });
     selector->SetOnMouseEnter([&](TSampleSelector *) { heard << QStringLiteral("enter"); });
     selector->SetOnMouseLeave([&](TSampleSelector *) { heard << QStringLiteral("leave"); });
 
@@ -406,8 +413,9 @@ void TestSampleSelector::inheritedEventsAndCallbacks()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(selector.get(), &leave);
 
-    QCOMPARE(heard, QStringList({"enter", "down 1 140,35", "move 1 280,35", "change 4", "click",
-                                 "up 1 280,35", "down 2 280,35", "up 2 280,35", "leave"}));
+    QCOMPARE(heard,
+             QStringList({"enter", "down 1 140,35", "move 1 280,35", "change 4", "click", "up 1 280,35",
+                          "down 2 280,35", "up 2 280,35", "leave"}));
 }
 
 void TestSampleSelector::pixels_data()
@@ -419,8 +427,7 @@ void TestSampleSelector::pixels_data()
     const QColor face = colours.color(QPalette::Button);
     const QColor light = colours.color(QPalette::Light);
     const QColor dark = colours.color(QPalette::Dark);
-    const QColor black(0, 0, 0), grey(128, 128, 128), yellow(255, 255, 0), red(255, 0, 0),
-        white(255, 255, 255);
+    const QColor black(0, 0, 0), grey(128, 128, 128), yellow(255, 255, 0), red(255, 0, 0), white(255, 255, 255);
 
     // 681 wide, range 2..8: start marker at x 145, end marker at x 535.
     QTest::newRow("background") << QPoint(5, 5) << face;
@@ -547,8 +554,7 @@ void TestSampleSelector::sizeIsEnforcedAtPaint()
     QCOMPARE(image.pixelColor(trackEnd, 20), QColor(0, 0, 0));
     QCOMPARE(image.pixelColor(trackEnd - 1, 20), QColor(128, 128, 128));
     QCOMPARE(image.pixel(trackEnd + 1, 20), colours.color(QPalette::Button).rgb());
-    QCOMPARE(image.pixel(painted.width() - 1, painted.height() - 1),
-             colours.color(QPalette::Dark).rgb());
+    QCOMPARE(image.pixel(painted.width() - 1, painted.height() - 1), colours.color(QPalette::Dark).rgb());
 }
 
 void TestSampleSelector::widerSelectorSpreadsTheRange()
@@ -591,7 +597,9 @@ void TestSampleSelector::picture()
 void TestSampleSelector::clickOnTheTrackMovesTheNearerMarker()
 {
     auto selector = ShownTrimSelector(10, 2, 8);
-    const auto at = [&](int frame) { return QPoint((selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2, 20); };
+    const auto at = [&](int frame) {
+        return QPoint((selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2, 20);
+    };
     QTest::mouseClick(selector.get(), Qt::LeftButton, {}, at(1));
     QCOMPARE(selector->Sel_Min(), 1);
     QCOMPARE(selector->Sel_Max(), 8);
@@ -613,10 +621,9 @@ void TestSampleSelector::keysMoveTheFocusedMarker()
         Qt::Key key;
         int min, max;
     } steps[] = {
-        {Qt::Key_Right, 21, 80}, {Qt::Key_Left, 20, 80},    {Qt::Key_PageUp, 30, 80},
-        {Qt::Key_PageDown, 20, 80}, {Qt::Key_Home, 0, 80}, {Qt::Key_End, 80, 80},
-        {Qt::Key_Tab, 80, 80},   {Qt::Key_PageUp, 80, 90}, {Qt::Key_End, 80, 100},
-        {Qt::Key_Home, 80, 80},
+        {Qt::Key_Right, 21, 80}, {Qt::Key_Left, 20, 80}, {Qt::Key_PageUp, 30, 80}, {Qt::Key_PageDown, 20, 80},
+        {Qt::Key_Home, 0, 80},   {Qt::Key_End, 80, 80},  {Qt::Key_Tab, 80, 80},    {Qt::Key_PageUp, 80, 90},
+        {Qt::Key_End, 80, 100},  {Qt::Key_Home, 80, 80},
     };
     for (const auto &step : steps) {
         QTest::keyClick(selector.get(), step.key);

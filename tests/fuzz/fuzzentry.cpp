@@ -90,7 +90,9 @@ class UnreliableSource : public ByteSource
 {
 public:
     UnreliableSource(std::span<const unsigned char> bytes, std::int64_t claimed, std::int64_t shortFrom)
-        : m_bytes(bytes), m_claimed(claimed), m_shortFrom(shortFrom)
+        : m_bytes(bytes)
+        , m_claimed(claimed)
+        , m_shortFrom(shortFrom)
     {
     }
 

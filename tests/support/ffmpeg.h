@@ -10,7 +10,8 @@
 // skip when they are missing.
 inline bool HaveFfmpeg()
 {
-    static const bool have = std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
+    static const bool have =
+        std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0;
     return have;
 }
 

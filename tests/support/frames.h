@@ -18,8 +18,8 @@
 inline std::vector<std::string> SampleFrames(std::string_view name)
 {
     const std::string bytes = ReadFile(SamplePath(name));
-    const auto index = quarnel::FrameIndex::MeasureBytes(
-        {reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()});
+    const auto index =
+        quarnel::FrameIndex::MeasureBytes({reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()});
     std::vector<std::string> frames;
     for (std::int32_t n = 0; n < index.frameCount(); ++n)
         frames.push_back(bytes.substr(static_cast<std::size_t>(index.frameOffset(n)),

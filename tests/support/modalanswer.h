@@ -74,7 +74,8 @@ class Answer
 {
 public:
     explicit Answer(std::function<void(QWidget *)> action, const QMetaObject *kind = nullptr)
-        : m_action(std::move(action)), m_kind(kind)
+        : m_action(std::move(action))
+        , m_kind(kind)
     {
         detail::pending.append(this);
     }
@@ -136,16 +137,18 @@ inline QList<Seen> TakeUnexpected()
 // wins over a typed name unless the name field has the focus.)
 inline std::unique_ptr<Answer> TypeFileName(const QString &text)
 {
-    return std::make_unique<Answer>([text](QWidget *dialog) {
-        auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
-        if (!fileDialog || !name || !list)
-            return detail::Dismiss(dialog);
-        list->clearSelection();
-        name->setText(text);
-        static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
-    }, &QFileDialog::staticMetaObject);
+    return std::make_unique<Answer>(
+        [text](QWidget *dialog) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+            if (!fileDialog || !name || !list)
+                return detail::Dismiss(dialog);
+            list->clearSelection();
+            name->setText(text);
+            static_cast<QDialog *>(fileDialog)->accept(); // protected in QFileDialog
+        },
+        &QFileDialog::staticMetaObject);
 }
 
 // Chooses fileName, a full path, in the file dialog that shows next.
@@ -173,13 +176,15 @@ inline std::unique_ptr<Answer> Cancel()
 // Presses one of the buttons of the message box that shows next.
 inline std::unique_ptr<Answer> Press(QMessageBox::StandardButton button)
 {
-    return std::make_unique<Answer>([button](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        if (box && box->button(button))
-            box->button(button)->click();
-        else
-            detail::Dismiss(dialog);
-    }, &QMessageBox::staticMetaObject);
+    return std::make_unique<Answer>(
+        [button](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (box && box->button(button))
+                box->button(button)->click();
+            else
+                detail::Dismiss(dialog);
+        },
+        &QMessageBox::staticMetaObject);
 }
 
 } // namespace modal
@@ -196,14 +201,14 @@ inline void UseTemporarySettings(const QTemporaryDir &folder)
 
 // The main() of a window test: the program's own application object, so that
 // its error handler runs, settings of its own, and the dialog watch.
-#define QUARNEL_UI_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        TApplication application(argc, argv);                                                      \
-        application.setAttribute(Qt::AA_Use96Dpi, true);                                           \
-        const QTemporaryDir settings;                                                              \
-        UseTemporarySettings(settings);                                                            \
-        modal::Watch();                                                                            \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define QUARNEL_UI_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        TApplication application(argc, argv);                                                                          \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
+        const QTemporaryDir settings;                                                                                  \
+        UseTemporarySettings(settings);                                                                                \
+        modal::Watch();                                                                                                \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

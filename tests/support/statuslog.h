@@ -75,9 +75,8 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             const QCursor *cursor = QApplication::overrideCursor();
-            painted.append({m_bar->currentMessage(), cursor && cursor->shape() == Qt::WaitCursor,
-                            m_save->isEnabled(), m_progress->isVisible() && m_progress->width() > 0,
-                            m_progress->value()});
+            painted.append({m_bar->currentMessage(), cursor && cursor->shape() == Qt::WaitCursor, m_save->isEnabled(),
+                            m_progress->isVisible() && m_progress->width() > 0, m_progress->value()});
         }
         return false;
     }

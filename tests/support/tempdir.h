@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
-#include <initializer_list>
-#include <unistd.h>
-#include <utility>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 // A directory of its own for one test, removed with everything in it when
@@ -30,8 +30,8 @@ public:
     ~TempDir()
     {
         std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(m_path, ignored);
     }
     TempDir(const TempDir &) = delete;
@@ -98,7 +98,8 @@ inline std::filesystem::path SamplePath(std::string_view name)
 inline std::string MakeStream(int frames, int frameSize, int tail = 0)
 {
     std::string bytes;
-    const auto total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(frameSize) + static_cast<std::size_t>(tail);
+    const auto total =
+        static_cast<std::size_t>(frames) * static_cast<std::size_t>(frameSize) + static_cast<std::size_t>(tail);
     bytes.reserve(total);
     for (std::size_t i = 0; i < total; ++i) {
         const std::size_t inFrame = i % static_cast<std::size_t>(frameSize);

@@ -16,8 +16,7 @@ std::filesystem::path Sample(const char *name)
 }
 
 // What the decoder and the mixer give for the range on their own.
-std::vector<float> Expected(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first,
-                            int count)
+std::vector<float> Expected(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count)
 {
     quarnel::FrameDecoder decoder(file, index);
     quarnel::StereoMixer mixer;

@@ -58,9 +58,9 @@ private slots:
         QVERIFY(model.index(0, TJoinListModel::Path).data(Qt::ToolTipRole).toString().isEmpty());
 
         model.SetRepeats(1, 3);
-        QVERIFY(model.Move(2, -1));          // c above b
-        QVERIFY(!model.Move(0, -1));         // nothing above the first
-        QVERIFY(!model.Move(2, +1));         // nor below the last
+        QVERIFY(model.Move(2, -1));  // c above b
+        QVERIFY(!model.Move(0, -1)); // nothing above the first
+        QVERIFY(!model.Move(2, +1)); // nor below the last
         QCOMPARE(Column(model, TJoinListModel::Path), (QStringList{"a.dts", "c.dts", "b.dts"}));
         QCOMPARE(Column(model, TJoinListModel::Number), (QStringList{"1", "2", "3"}));
         QCOMPARE(Column(model, TJoinListModel::Repeats), (QStringList{"1", "1", "3"}));

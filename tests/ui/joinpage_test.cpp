@@ -2,13 +2,13 @@
 #include "ui/joinlistmodel.h"
 #include "ui/joinpage.h"
 #include "ui/main.h"
-#include "ui/trimpage.h"
 #include "ui/spinedit.h"
+#include "ui/trimpage.h"
 
-#include "support/listcell.h"
 #include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/jobwait.h"
+#include "support/listcell.h"
 #include "support/modalanswer.h"
 #include "support/statuslog.h"
 #include "support/tempdir.h"
@@ -264,11 +264,13 @@ private slots:
         const QString single = write("single.dts", MakeStream(1, 100));
         QVERIFY(add({files[0], text, files[1], single}));
         verifyNumbered(2);
-        QCOMPARE(status(), QStringLiteral("Left out, as they hold no stream: notes.txt (no DTS frame), "
-                                          "single.dts (one sync word but no second)"));
+        QCOMPARE(status(),
+                 QStringLiteral("Left out, as they hold no stream: notes.txt (no DTS frame), "
+                                "single.dts (one sync word but no second)"));
         // 5 frames of 10 bytes and 6 of 11; then the first twice.
-        QCOMPARE(get<QLabel>("totalslabel")->text(), QStringLiteral("Joined: 11 frames\n116 bytes\n")
-                                                         + QString::fromStdString(quarnel::FormatTimeCode(11 / 93.75)));
+        QCOMPARE(get<QLabel>("totalslabel")->text(),
+                 QStringLiteral("Joined: 11 frames\n116 bytes\n")
+                     + QString::fromStdString(quarnel::FormatTimeCode(11 / 93.75)));
         setRepeat(0, "2");
         QVERIFY(get<QLabel>("totalslabel")->text().startsWith(QStringLiteral("Joined: 16 frames\n166 bytes")));
         click("c_Clear");
@@ -370,8 +372,8 @@ private slots:
         QCOMPARE(column(1), (QStringList{files[0], files[2], files[1]}));
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(fullName(), files[2]);
-        QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Delete", "MoveUpBut", "MoveDownBut", "RepeatBox",
-                                        "c_Save"}));
+        QCOMPARE(usable(),
+                 (QStringList{"c_Clear", "c_Add", "c_Delete", "MoveUpBut", "MoveDownBut", "RepeatBox", "c_Save"}));
 
         click("MoveUpBut");
         QCOMPARE(column(1), (QStringList{files[2], files[0], files[1]}));
@@ -550,10 +552,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("3") << "3" << "3";
-        QTest::newRow("0") << "0" << "1";
-        QTest::newRow("-2") << "-2" << "1";
-        QTest::newRow("above the maximum") << "123456" << "99999";
+        QTest::newRow("3") << "3"
+                           << "3";
+        QTest::newRow("0") << "0"
+                           << "1";
+        QTest::newRow("-2") << "-2"
+                            << "1";
+        QTest::newRow("above the maximum") << "123456"
+                                           << "99999";
     }
 
     void repeatCountIsKeptInRange()
@@ -603,7 +609,8 @@ private slots:
         QVERIFY(save(Name(*m_dir / "joined.dts")));
         QVERIFY(question->answered());
         QVERIFY(error->answered());
-        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 3")), qPrintable(error->seen().text));
+        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 3")),
+                 qPrintable(error->seen().text));
         QCOMPARE(ReadFile(*m_dir / "joined.dts"), stream + stream);
     }
 
@@ -920,8 +927,9 @@ private slots:
         click("c_Save");
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
-        QVERIFY2(error->seen().text.contains(QStringLiteral("packings differ (16-bit big-endian and 16-bit little-endian)")),
-                 qPrintable(error->seen().text));
+        QVERIFY2(
+            error->seen().text.contains(QStringLiteral("packings differ (16-bit big-endian and 16-bit little-endian)")),
+            qPrintable(error->seen().text));
         QCOMPARE(error->seen().detail, big + u'\n' + little);
         QVERIFY(QDir(Name(m_dir->path())).isEmpty());
         QVERIFY(get<QPushButton>("c_Save")->isEnabled());

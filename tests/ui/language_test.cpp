@@ -1,35 +1,35 @@
 #include "stream/frameindex.h"
-#include "writing/joinrules.h"
 #include "stream/ioerror.h"
 #include "ui/application.h"
 #include "ui/elidedlabel.h"
-#include "ui/language.h"
 #include "ui/joinlistmodel.h"
 #include "ui/joinpage.h"
+#include "ui/language.h"
 #include "ui/main.h"
-#include "ui/trimpage.h"
 #include "ui/streamtexts.h"
+#include "ui/trimpage.h"
+#include "writing/joinrules.h"
 
-#include "support/listcell.h"
 #include "support/formchild.h"
 #include "support/jobwait.h"
+#include "support/listcell.h"
 #include "support/modalanswer.h"
 #include "support/tempdir.h"
 #include "support/textof.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -111,8 +111,7 @@ private slots:
         QTest::addColumn<TLanguage>("expected");
         QTest::newRow("English") << QStringList{"en-US"} << TLanguage::English;
         QTest::newRow("Chinese") << QStringList{"zh-CN"} << TLanguage::Chinese;
-        QTest::newRow("Chinese script and region") << QStringList{"zh-Hans-CN", "zh-CN", "en-US"}
-                                                   << TLanguage::Chinese;
+        QTest::newRow("Chinese script and region") << QStringList{"zh-Hans-CN", "zh-CN", "en-US"} << TLanguage::Chinese;
         QTest::newRow("POSIX form") << QStringList{"zh_TW.UTF-8"} << TLanguage::Chinese;
         QTest::newRow("English before Chinese") << QStringList{"de-DE", "en-GB", "zh-CN"} << TLanguage::English;
         QTest::newRow("Chinese before English") << QStringList{"fr-FR", "zh-TW", "en"} << TLanguage::Chinese;
@@ -196,8 +195,8 @@ private slots:
         };
         for (const Row &row : rows) {
             const auto add = [&](const char *name, TLanguage language, const char *expected) {
-                QTest::addRow("%s %s", name, row.key) << language << QString::fromLatin1(row.key)
-                                                      << QString::fromUtf8(expected);
+                QTest::addRow("%s %s", name, row.key)
+                    << language << QString::fromLatin1(row.key) << QString::fromUtf8(expected);
             };
             add("source", TLanguage::Source, row.source);
             add("English", TLanguage::English, row.english);
@@ -312,8 +311,8 @@ private slots:
              "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 帧 · 14 位大端序"},
             {"bytes before", [=] { return TStreamTexts::Problem(before); }, before.text(),
              "3 bytes before the first frame", "第一帧前有 3 个字节"},
-            {"damaged", [=] { return TStreamTexts::Problem(damaged); }, damaged.text(),
-             "damaged frame at byte 102400", "第 102400 字节处有损坏的帧"},
+            {"damaged", [=] { return TStreamTexts::Problem(damaged); }, damaged.text(), "damaged frame at byte 102400",
+             "第 102400 字节处有损坏的帧"},
             {"packing change", [=] { return TStreamTexts::Problem(packing); }, packing.text(),
              "packing changes from 16-bit big-endian to 14-bit little-endian at byte 8192",
              "封装格式在第 8192 字节处由 16 位大端序 变为 14 位小端序"},

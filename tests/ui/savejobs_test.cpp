@@ -182,41 +182,46 @@ private slots:
         cutTo(Name(SamplePath("tone-stereo-768k.dts")), path("refused.wav"));
         QCOMPARE(errorOf("savebutton"), QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
         cutTo(Name(SamplePath("tone-stereo-44k-1411k.dts")), path("refused.wav"));
-        QCOMPARE(errorOf("savebutton"), QStringLiteral("The frame at byte 0 takes 2342 bytes, more than its slot of "
-                                                       "2048 bytes: the bit rate is too high for a DTS CD."));
+        QCOMPARE(errorOf("savebutton"),
+                 QStringLiteral("The frame at byte 0 takes 2342 bytes, more than its slot of "
+                                "2048 bytes: the bit rate is too high for a DTS CD."));
         QVERIFY(!std::filesystem::exists(*m_dir / "refused.wav"));
     }
 
     void splitsAtChapters()
     {
         const auto source = SamplePath("tone-stereo-768k.dts"); // 188 frames of 10.667 ms
-        const auto chapters = m_dir->write("chapters.txt", "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\n"
-                                                           "CHAPTER02=00:00:00.500\nCHAPTER02NAME=Two\n"
-                                                           "CHAPTER03=00:00:01.500\nCHAPTER03NAME=Three\n");
+        const auto chapters = m_dir->write("chapters.txt",
+                                           "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\n"
+                                           "CHAPTER02=00:00:00.500\nCHAPTER02NAME=Two\n"
+                                           "CHAPTER03=00:00:01.500\nCHAPTER03NAME=Three\n");
         cutTo(Name(source), path("unused.dts"));
         QStringList plan;
         bool splitEnabled = false;
-        const auto answer = std::make_unique<modal::Answer>([&](QWidget *dialog) {
-            dialog->findChild<QRadioButton *>(QStringLiteral("splitbychapters"))->setChecked(true);
-            dialog->findChild<QLineEdit *>(QStringLiteral("splitchapters"))->setText(Name(chapters));
-            dialog->findChild<QLineEdit *>(QStringLiteral("splitpattern"))->setText(path("part-%d.dts"));
-            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("splitplan"));
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                QStringList columns;
-                for (int column = 0; column < list->columnCount(); ++column)
-                    columns.append(list->topLevelItem(row)->text(column));
-                plan.append(columns.join(u' '));
-            }
-            auto *buttons = dialog->findChild<QDialogButtonBox *>();
-            splitEnabled = buttons->button(QDialogButtonBox::Ok)->isEnabled();
-            buttons->button(QDialogButtonBox::Ok)->click();
-        }, &QDialog::staticMetaObject);
+        const auto answer = std::make_unique<modal::Answer>(
+            [&](QWidget *dialog) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("splitbychapters"))->setChecked(true);
+                dialog->findChild<QLineEdit *>(QStringLiteral("splitchapters"))->setText(Name(chapters));
+                dialog->findChild<QLineEdit *>(QStringLiteral("splitpattern"))->setText(path("part-%d.dts"));
+                auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("splitplan"));
+                for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                    QStringList columns;
+                    for (int column = 0; column < list->columnCount(); ++column)
+                        columns.append(list->topLevelItem(row)->text(column));
+                    plan.append(columns.join(u' '));
+                }
+                auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                splitEnabled = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+                buttons->button(QDialogButtonBox::Ok)->click();
+            },
+            &QDialog::staticMetaObject);
         click("splitbutton");
         QVERIFY(answer->answered());
         QVERIFY(splitEnabled);
         // Each boundary on the first frame at or after it, the rounding shown.
-        QCOMPARE(plan, (QStringList{"part-1.dts 0–47 0.000 0.000 +0.000", "part-2.dts 47–141 0.501 0.500 +0.001",
-                                    "part-3.dts 141–188 1.504 1.500 +0.004"}));
+        QCOMPARE(plan,
+                 (QStringList{"part-1.dts 0–47 0.000 0.000 +0.000", "part-2.dts 47–141 0.501 0.500 +0.001",
+                              "part-3.dts 141–188 1.504 1.500 +0.004"}));
         QCOMPARE(read("part-1.dts") + read("part-2.dts") + read("part-3.dts"), ReadFile(source));
         QCOMPARE(read("part-2.dts").size(), std::size_t{94 * 1024});
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 3 parts."));

@@ -91,12 +91,18 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("above the maximum") << 0 << 375 << "500" << "375";
-        QTest::newRow("below the minimum") << 1 << 99999 << "0" << "1";
-        QTest::newRow("negative") << 1 << 99999 << "-2" << "1";
-        QTest::newRow("too long to read") << 0 << 100 << "123456789012345678901" << "100";
-        QTest::newRow("a sign alone stays") << 0 << 100 << "-" << "-";
-        QTest::newRow("no range, no clamping") << 0 << 0 << "1234" << "1234";
+        QTest::newRow("above the maximum") << 0 << 375 << "500"
+                                           << "375";
+        QTest::newRow("below the minimum") << 1 << 99999 << "0"
+                                           << "1";
+        QTest::newRow("negative") << 1 << 99999 << "-2"
+                                  << "1";
+        QTest::newRow("too long to read") << 0 << 100 << "123456789012345678901"
+                                          << "100";
+        QTest::newRow("a sign alone stays") << 0 << 100 << "-"
+                                            << "-";
+        QTest::newRow("no range, no clamping") << 0 << 0 << "1234"
+                                               << "1234";
     }
 
     void typedNumbersAreClampedAtOnce()

@@ -3,8 +3,8 @@
 #include "stream/handybits.h"
 #include "ui/elidedlabel.h"
 #include "ui/main.h"
-#include "ui/trimpage.h"
 #include "ui/spinedit.h"
+#include "ui/trimpage.h"
 
 #include "support/dragdrop.h"
 #include "support/formchild.h"
@@ -262,10 +262,14 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
 
-        QTest::newRow("end past the stream") << 375 << "tospinner" << "500" << 0 << 375;
-        QTest::newRow("start past the end") << 100 << "fromspinner" << "200" << 99 << 100;
-        QTest::newRow("end before the start") << 100 << "tospinner" << "0" << 0 << 1;
-        QTest::newRow("start within") << 100 << "fromspinner" << "42" << 42 << 100;
+        QTest::newRow("end past the stream") << 375 << "tospinner"
+                                             << "500" << 0 << 375;
+        QTest::newRow("start past the end") << 100 << "fromspinner"
+                                            << "200" << 99 << 100;
+        QTest::newRow("end before the start") << 100 << "tospinner"
+                                              << "0" << 0 << 1;
+        QTest::newRow("start within") << 100 << "fromspinner"
+                                      << "42" << 42 << 100;
     }
 
     void typedRangesAreKeptInOrder()
@@ -450,7 +454,8 @@ private slots:
         QCOMPARE(ReadFile(*m_dir / "cut.dts"), written ? bytes : std::string("old"));
         QCOMPARE(log.messages().isEmpty(), !written);
         // What was written, by name; the file is named beneath the question.
-        QCOMPARE(status(), written ? QStringLiteral("Saved 30 frames (1.5 kB) to cut.dts.") : QStringLiteral("Ready..."));
+        QCOMPARE(status(),
+                 written ? QStringLiteral("Saved 30 frames (1.5 kB) to cut.dts.") : QStringLiteral("Ready..."));
         QCOMPARE(question->seen().detail, target);
     }
 
@@ -702,21 +707,33 @@ private slots:
         QTest::addColumn<QString>("frameSize");
         QTest::addColumn<int>("frames");
         QTest::addColumn<QString>("duration");
-        QTest::addColumn<QString>("frame47");    // when frame 47 starts
-        QTest::addColumn<QString>("from47");     // the cut from frame 47 to the end
-        QTest::addColumn<QString>("size47");     // its frames' sizes
+        QTest::addColumn<QString>("frame47"); // when frame 47 starts
+        QTest::addColumn<QString>("from47");  // the cut from frame 47 to the end
+        QTest::addColumn<QString>("size47");  // its frames' sizes
         QTest::addColumn<QString>("summary");
 
-        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << "354304" << "2048" << 173
-                                  << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)" << "2048"
+        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts"
+                                  << "354304"
+                                  << "2048" << 173 << "000:00:02:008 (00)"
+                                  << "000:00:00:545 (13)"
+                                  << "000:00:01:462 (11)"
+                                  << "2048"
                                   << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames";
-        QTest::newRow("44.1 kHz, 14-bit") << "tone-stereo-44k-1411k-be14.dts" << "405166" << "2342" << 173
-                                          << "000:00:02:008 (00)" << "000:00:00:545 (13)" << "000:00:01:462 (11)" << "2342"
+        QTest::newRow("44.1 kHz, 14-bit") << "tone-stereo-44k-1411k-be14.dts"
+                                          << "405166"
+                                          << "2342" << 173 << "000:00:02:008 (00)"
+                                          << "000:00:00:545 (13)"
+                                          << "000:00:01:462 (11)"
+                                          << "2342"
                                           << "DTS 2.0 · 44100 Hz · 1411.2 kbit/s · 173 frames · 14-bit big-endian";
-        QTest::newRow("DTS-HD, sizes vary") << "hd-variable-5.1.dts" << "708944" << "4264 (2424–5192)" << 188
-                                            << "000:00:02:005 (00)" << "000:00:00:501 (12)" << "000:00:01:504 (12)"
-                                            << "3240 (2424–5180)"
-                                            << "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary";
+        QTest::newRow("DTS-HD, sizes vary")
+            << "hd-variable-5.1.dts"
+            << "708944"
+            << "4264 (2424–5192)" << 188 << "000:00:02:005 (00)"
+            << "000:00:00:501 (12)"
+            << "000:00:01:504 (12)"
+            << "3240 (2424–5180)"
+            << "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames · DTS-HD, frame sizes vary";
     }
 
     void headerStreams()
@@ -774,7 +791,8 @@ private slots:
         QVERIFY(label->geometry().right() < bar->width());
         QVERIFY(label->x() > bar->fontMetrics().horizontalAdvance(status()));
         if (label->fontMetrics().horizontalAdvance(full) > label->contentsRect().width())
-            QVERIFY2(label->text().endsWith(QChar(0x2026)) && label->text().size() < full.size(), qPrintable(label->text()));
+            QVERIFY2(label->text().endsWith(QChar(0x2026)) && label->text().size() < full.size(),
+                     qPrintable(label->text()));
         else
             QCOMPARE(label->text(), full);
 

@@ -155,7 +155,8 @@ private slots:
     void waveformShowsTheStepWhereTheSelectorPutsIt()
     {
         const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));
-        QVERIFY(measure(write("step.dts", Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8))));
+        QVERIFY(
+            measure(write("step.dts", Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8))));
         QSignalSpy shown(page(), &TTrimPage::OverviewShown);
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
 
@@ -185,7 +186,7 @@ private slots:
         QSignalSpy shown(page(), &TTrimPage::OverviewShown);
         QSignalSpy stopped(page()->OverviewTask(), &TBackgroundTask::Stopped);
         QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 120)))); // 2 minutes
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000); // the coarse pass
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);                        // the coarse pass
         QCOMPARE(shown.last().at(0).toBool(), false);
         QVERIFY(page()->OverviewTask()->IsRunning());
         QVERIFY(!m_form->IsBusy());
@@ -213,10 +214,13 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("48 kHz") << "tone-stereo-768k.dts" << 48000 << "0:01" << "1.5";
-        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << 44100 << "0:01" << "1.5";
-        QTest::newRow("44.1 kHz, seconds alone, a frame's very start") << "tone-stereo-44k-1411k.dts" << 44100
-                                                                       << "0.2322" << "0:00:01.393";
+        QTest::newRow("48 kHz") << "tone-stereo-768k.dts" << 48000 << "0:01"
+                                << "1.5";
+        QTest::newRow("44.1 kHz") << "tone-stereo-44k-1411k.dts" << 44100 << "0:01"
+                                  << "1.5";
+        QTest::newRow("44.1 kHz, seconds alone, a frame's very start")
+            << "tone-stereo-44k-1411k.dts" << 44100 << "0.2322"
+            << "0:00:01.393";
     }
 
     // Times typed beside the frame numbers pick the first frame that starts
@@ -339,8 +343,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, 20000);
         QCOMPARE(checked.last().at(0).toBool(), false);
         QVERIFY(error->answered());
-        QCOMPARE(error->seen().text, QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
-                                                    "frame 10 at byte 10240"));
+        QCOMPARE(error->seen().text,
+                 QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
+                                "frame 10 at byte 10240"));
         QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
     }
 };

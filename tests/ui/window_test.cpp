@@ -3,17 +3,17 @@
 #include "ui/joinlistmodel.h"
 #include "ui/joinpage.h"
 #include "ui/main.h"
-#include "ui/trimpage.h"
 #include "ui/spinedit.h"
+#include "ui/trimpage.h"
 
-#include "support/listcell.h"
 #include "support/dragdrop.h"
 #include "support/formchild.h"
 #include "support/frames.h"
 #include "support/jobwait.h"
+#include "support/listcell.h"
 #include "support/modalanswer.h"
-#include "support/textof.h"
 #include "support/tempdir.h"
+#include "support/textof.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -24,11 +24,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -43,7 +43,7 @@ namespace {
 class Thrower : public QObject
 {
 public:
-    explicit Thrower(std::string message) : m_message(std::move(message)) {}
+    explicit Thrower(std::string message) : m_message(std::move(message)) { }
 
 protected:
     bool event(QEvent *event) override
@@ -268,11 +268,11 @@ private slots:
 
     void growsWithTheWindow()
     {
-        const QStringList names{"sb1", "PageControl1", "sourcefile", "Sclick", "destfile", "Dclick",
-                                "GroupBox1", "GroupBox2", "s_sizefield", "d_sizefield", "GroupBox3",
-                                "FromPanel", "ToPanel", "mleft", "mright", "waveform", "ss1", "detailstrip",
-                                "playstart", "checksaved", "savebutton", "lv1",
-                                "fullnamelabel", "c_Clear", "c_Save", "Memo1", "Panel2"};
+        const QStringList names{
+            "sb1",       "PageControl1",  "sourcefile",  "Sclick",      "destfile",  "Dclick",     "GroupBox1",
+            "GroupBox2", "s_sizefield",   "d_sizefield", "GroupBox3",   "FromPanel", "ToPanel",    "mleft",
+            "mright",    "waveform",      "ss1",         "detailstrip", "playstart", "checksaved", "savebutton",
+            "lv1",       "fullnamelabel", "c_Clear",     "c_Save",      "Memo1",     "Panel2"};
         showAtDefaultSize();
         auto *ss1 = get<TSampleSelector>("ss1");
         auto *list = get<QTableView>("lv1");
@@ -284,8 +284,12 @@ private slots:
         const int dy = 120;
         resize(QSize(736 + dx, 640 + dy));
         const Places after = places(names);
-        const auto width = [&](const char *name) { return after.at(name).first.width() - before.at(name).first.width(); };
-        const auto height = [&](const char *name) { return after.at(name).first.height() - before.at(name).first.height(); };
+        const auto width = [&](const char *name) {
+            return after.at(name).first.width() - before.at(name).first.width();
+        };
+        const auto height = [&](const char *name) {
+            return after.at(name).first.height() - before.at(name).first.height();
+        };
         // The distances to the parent's edges: left, right, top, bottom.
         const auto margins = [](const std::pair<QRect, QSize> &place) {
             const auto &[rect, parent] = place;
@@ -308,8 +312,8 @@ private slots:
         };
 
         // Wider, and taller where it has use for the room.
-        for (const char *name : {"sb1", "PageControl1", "sourcefile", "destfile", "GroupBox3", "ss1",
-                                 "waveform", "detailstrip", "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
+        for (const char *name : {"sb1", "PageControl1", "sourcefile", "destfile", "GroupBox3", "ss1", "waveform",
+                                 "detailstrip", "savebutton", "lv1", "fullnamelabel", "Memo1", "Panel2"})
             QCOMPARE(width(name), dx);
         QCOMPARE(width("GroupBox1") + width("GroupBox2"), dx);
         QVERIFY(width("GroupBox1") > 0 && width("GroupBox2") > 0);
@@ -322,11 +326,11 @@ private slots:
         // The edges each keeps to, within its parent (of which GroupBox3,
         // Panel1 and GroupBox4 grow only in width).
         const std::pair<const char *, const char *> edges[] = {
-            {"sourcefile", "lrt"}, {"Sclick", "rt"},   {"destfile", "lrt"},     {"Dclick", "rt"},
-            {"GroupBox3", "lrtb"}, {"ss1", "lrb"},     {"FromPanel", "lt"},     {"ToPanel", "rt"},
-            {"savebutton", "lrb"}, {"lv1", "lrtb"},    {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
-            {"c_Save", "rtb"},     {"sb1", "lrb"},     {"PageControl1", "lrtb"}, {"Panel2", "lrb"},
-            {"waveform", "lrtb"},  {"detailstrip", "lrb"}, {"playstart", "lb"},  {"checksaved", "lb"}};
+            {"sourcefile", "lrt"}, {"Sclick", "rt"},       {"destfile", "lrt"},       {"Dclick", "rt"},
+            {"GroupBox3", "lrtb"}, {"ss1", "lrb"},         {"FromPanel", "lt"},       {"ToPanel", "rt"},
+            {"savebutton", "lrb"}, {"lv1", "lrtb"},        {"fullnamelabel", "lrtb"}, {"c_Clear", "ltb"},
+            {"c_Save", "rtb"},     {"sb1", "lrb"},         {"PageControl1", "lrtb"},  {"Panel2", "lrb"},
+            {"waveform", "lrtb"},  {"detailstrip", "lrb"}, {"playstart", "lb"},       {"checksaved", "lb"}};
         for (const auto &[name, kept] : edges)
             QVERIFY2(keepsTo(name, kept), name);
         // The move buttons stay in the middle.
@@ -356,7 +360,8 @@ private slots:
             list->resizeColumnToContents(column);
             const int needed = list->columnWidth(column);
             list->setColumnWidth(column, width);
-            QVERIFY2(needed <= width, qPrintable(QStringLiteral("column %1: %2 > %3").arg(column).arg(needed).arg(width)));
+            QVERIFY2(needed <= width,
+                     qPrintable(QStringLiteral("column %1: %2 > %3").arg(column).arg(needed).arg(width)));
         }
         // The time column is as wide as that takes in the font, and no less
         // than its usual width.
@@ -473,10 +478,12 @@ private slots:
         QTest::addColumn<int>("fileMode");
 
         // The source may be a name that names no file; the page tells.
-        QTest::newRow("opd1") << "opd1" << "打开DTS文件" << int(QFileDialog::AcceptOpen) << int(QFileDialog::AnyFile);
-        QTest::newRow("opd2") << "opd2" << "打开DTS文件" << int(QFileDialog::AcceptOpen)
-                              << int(QFileDialog::ExistingFiles);
-        QTest::newRow("savd1") << "savd1" << "目标文件名称" << int(QFileDialog::AcceptSave) << int(QFileDialog::AnyFile);
+        QTest::newRow("opd1") << "opd1"
+                              << "打开DTS文件" << int(QFileDialog::AcceptOpen) << int(QFileDialog::AnyFile);
+        QTest::newRow("opd2") << "opd2"
+                              << "打开DTS文件" << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles);
+        QTest::newRow("savd1") << "savd1"
+                               << "目标文件名称" << int(QFileDialog::AcceptSave) << int(QFileDialog::AnyFile);
     }
 
     void fileDialogs()
@@ -549,9 +556,12 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("no full stop") << "Disk full" << "Disk full.";
-        QTest::newRow("full stop") << "Not a stream." << "Not a stream.";
-        QTest::newRow("empty") << "" << ".";
+        QTest::newRow("no full stop") << "Disk full"
+                                      << "Disk full.";
+        QTest::newRow("full stop") << "Not a stream."
+                                   << "Not a stream.";
+        QTest::newRow("empty") << ""
+                               << ".";
     }
 
     void errorBox()
