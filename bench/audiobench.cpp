@@ -5,6 +5,7 @@
 
 #include "audiobench.h"
 
+#include "repeated.h"
 #include "stream/frameindex.h"
 
 #include <algorithm>
@@ -63,21 +64,6 @@ double TimeCommand(const std::vector<std::string> &command, const char *output =
         std::exit(1);
     }
     return seconds;
-}
-
-// The sample, whole, as often as it takes to play for seconds.
-void MakeRepeated(const fs::path &path, const fs::path &sample, double seconds)
-{
-    std::ifstream in(sample, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const double each = quarnel::FrameIndex::Measure(sample).duration();
-    std::ofstream out(path, std::ios::binary);
-    for (double played = 0; played < seconds; played += each)
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
 }
 
 } // namespace

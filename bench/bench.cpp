@@ -320,59 +320,54 @@ void MakeCraftedFile(const fs::path &path, const fs::path &sample, std::int64_t 
         std::perror(path.c_str());
         std::exit(1);
     }
-    // The jobs that rewrite frames, on the 1 GiB varying stream, each against
-    // dd conv=fsync of as many bytes as it writes.
-    struct JobOutcomes
-    {
-        Outcome core, convert, split;
+}
+
+// The jobs that rewrite frames, on the 1 GiB varying stream, each against
+// dd conv=fsync of as many bytes as it writes.
+struct JobOutcomes
+{
+    Outcome core, convert, split;
+};
+
+JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::path &varying, int runs)
+{
+    const fs::path out = dir / "job.out", ddOut = dir / "dd.out";
+    const auto ddOf = [&](std::int64_t bytes) {
+        return Command{"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
+                       "count=" + std::to_string(bytes), "conv=fsync", "status=none"};
     };
+    const auto sizeOf = [&](const Command &command) {
+        Run(command, 0);
+        const auto size = static_cast<std::int64_t>(fs::file_size(out));
+        fs::remove(out);
+        return size;
+    };
+    JobOutcomes outcomes{};
+    std::printf("core of %s\n", varying.c_str());
+    const Command core = {cli, "core", varying.string(), out.string()};
+    outcomes.core = Compare(ddOf(sizeOf(core)), core, runs, {out, ddOut});
+    std::printf("convert %s to 14-bit big-endian\n", varying.c_str());
+    const Command convert = {cli, "convert", varying.string(), out.string(), "--packing", "be14"};
+    outcomes.convert = Compare(ddOf(sizeOf(convert)), convert, runs, {out, ddOut});
 
-    JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::path &varying, int runs)
-    {
-        const fs::path out = dir / "job.out", ddOut = dir / "dd.out";
-        const auto ddOf = [&](std::int64_t bytes) {
-            return Command{"dd",
-                           "if=" + varying.string(),
-                           "of=" + ddOut.string(),
-                           "bs=1M",
-                           "iflag=count_bytes",
-                           "count=" + std::to_string(bytes),
-                           "conv=fsync",
-                           "status=none"};
-        };
-        const auto sizeOf = [&](const Command &command) {
-            Run(command, 0);
-            const auto size = static_cast<std::int64_t>(fs::file_size(out));
-            fs::remove(out);
-            return size;
-        };
-        JobOutcomes outcomes{};
-        std::printf("core of %s\n", varying.c_str());
-        const Command core = {cli, "core", varying.string(), out.string()};
-        outcomes.core = Compare(ddOf(sizeOf(core)), core, runs, {out, ddOut});
-        std::printf("convert %s to 14-bit big-endian\n", varying.c_str());
-        const Command convert = {cli, "convert", varying.string(), out.string(), "--packing", "be14"};
-        outcomes.convert = Compare(ddOf(sizeOf(convert)), convert, runs, {out, ddOut});
-
-        // Eight parts: the reference writes as many bytes to one file.
-        std::printf("split %s in eight\n", varying.c_str());
-        const fs::path partDir = dir / "parts";
-        fs::create_directories(partDir);
-        std::vector<fs::path> parts;
-        for (int i = 1; i <= 8; ++i)
-            parts.push_back(partDir / ("part-" + std::to_string(i) + ".dts"));
-        const std::int64_t whole = static_cast<std::int64_t>(fs::file_size(varying));
-        parts.push_back(ddOut);
-        const double duration = static_cast<double>(whole) / 4400 * 512 / 48000; // about: frames of 4.4 kB
-        char every[32];
-        std::snprintf(every, sizeof every, "%.3f", duration / 8 + 0.001);
-        outcomes.split =
-            Compare(ddOf(whole),
-                    {cli, "split", varying.string(), (partDir / "part-%d.dts").string(), "--every", every, "--force"},
-                    runs, parts);
-        fs::remove_all(partDir);
-        return outcomes;
-    }
+    // Eight parts: the reference writes as many bytes to one file.
+    std::printf("split %s in eight\n", varying.c_str());
+    const fs::path partDir = dir / "parts";
+    fs::create_directories(partDir);
+    std::vector<fs::path> parts;
+    for (int i = 1; i <= 8; ++i)
+        parts.push_back(partDir / ("part-" + std::to_string(i) + ".dts"));
+    const std::int64_t whole = static_cast<std::int64_t>(fs::file_size(varying));
+    parts.push_back(ddOut);
+    const double duration = static_cast<double>(whole) / 4400 * 512 / 48000; // about: frames of 4.4 kB
+    char every[32];
+    std::snprintf(every, sizeof every, "%.3f", duration / 8 + 0.001);
+    outcomes.split = Compare(ddOf(whole), {cli, "split", varying.string(), (partDir / "part-%d.dts").string(),
+                                           "--every", every, "--force"},
+                             runs, parts);
+    fs::remove_all(partDir);
+    return outcomes;
+}
 
 } // namespace
 
