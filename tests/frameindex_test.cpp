@@ -153,12 +153,18 @@ TEST_P(Measure, FindsEveryFrameAndEveryProblem)
     EXPECT_EQ(index.maxFrameSize(), c.maxSize);
     EXPECT_EQ(Problems(index), c.problems);
 
-    // Every frame the index names has a header that says it is that long.
+    // Every frame the index names has a header that says it is that long,
+    // or whose core is, where its extension is broken.
     for (std::int32_t n = 0; n < index.frameCount(); ++n) {
         const auto at = AsBytes(c.bytes).subspan(static_cast<std::size_t>(index.frameOffset(n)));
         const HeaderRead read = ReadFrameHeader(at, *SyncPackingAt(at), true);
+        const std::int64_t length = index.frameLength(n);
+        if (read.status == HeaderStatus::Partial) {
+            EXPECT_EQ(CoreOnly(read.header).fileSize, length) << "frame " << n;
+            continue;
+        }
         ASSERT_EQ(read.status, HeaderStatus::Valid) << "frame " << n;
-        EXPECT_EQ(read.header.fileSize, index.frameLength(n)) << "frame " << n;
+        EXPECT_TRUE(FrameTakes(read.header, length, at.first(static_cast<std::size_t>(length)))) << "frame " << n;
     }
 }
 
@@ -217,6 +223,22 @@ INSTANTIATE_TEST_SUITE_P(
                         return bytes;
                     }(),
                     Packing::Be16, 0, 4, 2012, 5012, {{ProblemKind::DamagedFrame, 2012}}},
+        MeasureCase{"SizeFieldClaimsTooMuch",
+                    Join(Stereo48(), 0, 3) + ClaimingSize(Stereo48()[3], 2048) + Join(Stereo48(), 4, 8), Packing::Be16,
+                    0, 7, 1024, 1024, {{ProblemKind::DamagedFrame, 3072}}},
+        MeasureCase{"EveryExtensionBroken",
+                    [] {
+                        std::string bytes;
+                        for (std::size_t i = 0; i < 5; ++i)
+                            bytes += Surround()[i] + ExtensionBlock(400, static_cast<int>(i)).substr(0, 10);
+                        return bytes;
+                    }(),
+                    Packing::Be16, 0, 5, 2012, 2012,
+                    {{ProblemKind::DamagedFrame, 2012}, {ProblemKind::DamagedFrame, 4034},
+                     {ProblemKind::DamagedFrame, 6056}, {ProblemKind::DamagedFrame, 8078},
+                     {ProblemKind::DamagedFrame, 10100}}},
+        MeasureCase{"FrameThenTheStartOfASyncWord", Stereo48()[0] + Stereo48()[1].substr(0, 2), Packing::Be16, 0, 1,
+                    1024, 1024, {{ProblemKind::PartialFrame, 1024}}},
         MeasureCase{"DamageRunsOn", Join(Stereo48(), 0, 3) + std::string(5000, '\0') + JoinBroken(Stereo48(), 3, 6, {3})
                                         + Join(Stereo48(), 6, 8),
                     Packing::Be16, 0, 7, 1024, 1024, {{ProblemKind::DamagedFrame, 3072}}}),

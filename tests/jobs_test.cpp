@@ -135,6 +135,22 @@ TEST(ConvertTest, EveryPackingToEveryOtherAndBack)
     }
 }
 
+TEST(ConvertTest, PaddedAndBackGivesTheSource)
+{
+    // Frames of sizes that vary, each padded to one slot: read back from
+    // their headers, their padding left out of the repacked frames.
+    TempDir dir;
+    const std::vector<std::string> frames = SurroundWithExtensions();
+    const std::string source = PackedFrames(frames, frames.size(), Packing::Be16);
+    for (const Packing to : quarnel::kPackings) {
+        SCOPED_TRACE(std::string(quarnel::PackingName(to)));
+        const std::string padded = Rewritten(dir, source, Repacked(to, 8192));
+        ASSERT_EQ(padded.size(), frames.size() * 8192);
+        EXPECT_EQ(Rewritten(dir, padded, Repacked(Packing::Be16)), source);
+        EXPECT_EQ(Rewritten(dir, padded, Repacked(to)), PackedFrames(frames, frames.size(), to));
+    }
+}
+
 TEST(ConvertTest, PadsToASlotAndWrapsAsWav)
 {
     TempDir dir;

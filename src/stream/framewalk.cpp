@@ -107,22 +107,27 @@ std::string RateText(int rate)
 class RecentSizes
 {
 public:
-    void add(std::int64_t size)
-    {
-        if (contains(size))
-            return;
-        m_sizes[m_next] = size;
-        m_next = (m_next + 1) % m_sizes.size();
-    }
+    // One slot a size, chosen by the size: a few steps whatever is known.
+    void add(std::int64_t size) { m_sizes[Slot(size)] = size; }
+    bool contains(std::int64_t size) const { return size > 0 && m_sizes[Slot(size)] == size; }
 
-    bool contains(std::int64_t size) const
+    // The sizes known below limit.
+    template <class Use>
+    void forEachBelow(std::int64_t limit, Use use) const
     {
-        return size > 0 && std::find(m_sizes.begin(), m_sizes.end(), size) != m_sizes.end();
+        for (const std::int64_t size : m_sizes) {
+            if (size > 0 && size < limit)
+                use(size);
+        }
     }
 
 private:
+    static std::size_t Slot(std::int64_t size)
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(size) * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+
     std::array<std::int64_t, 64> m_sizes{};
-    std::size_t m_next = 0;
 };
 
 } // namespace
@@ -335,13 +340,40 @@ public:
     // stray header is seldom met again in step with itself.
     bool metAgain(const Frame &frame)
     {
+        const auto alike = [&](std::int64_t offset) {
+            const HeaderRead read = this->read(offset, frame.header.packing, ExtensionCheck::Deferred);
+            return read.status == HeaderStatus::Valid && Alike(CoreOnly(read.header), CoreOnly(frame.header));
+        };
         for (const std::int64_t k : {2, 3}) {
-            const HeaderRead read =
-                this->read(frame.offset + k * frame.header.fileSize, frame.header.packing, ExtensionCheck::Deferred);
-            if (read.status == HeaderStatus::Valid && Alike(CoreOnly(read.header), CoreOnly(frame.header)))
+            if (alike(frame.offset + k * frame.header.fileSize))
                 return true;
         }
-        return false;
+        // Or the next sync word after it, within a frame's length, as where
+        // every frame's extension is broken.
+        const std::int64_t from = frame.end();
+        const auto bytes = m_window.at(from, static_cast<std::size_t>(frame.header.fileSize) + 8);
+        if (bytes.size() < 8)
+            return false;
+        const std::size_t within = std::min(bytes.size() - 4, static_cast<std::size_t>(frame.header.fileSize));
+        const std::size_t next = FirstSyncPair(bytes.data(), within);
+        return next < within && alike(from + static_cast<std::int64_t>(next));
+    }
+
+    // Whether a frame of another size than its header says stands inside the
+    // frame, at one of the sizes the stream's frames have: then the header
+    // lies about its size, and the frame is damaged.
+    std::optional<std::int64_t> truerSize(const Frame &frame, const RecentSizes &sizes)
+    {
+        std::optional<std::int64_t> found;
+        sizes.forEachBelow(frame.header.fileSize, [&](std::int64_t size) {
+            if (found)
+                return;
+            const std::int64_t at = frame.offset + size;
+            const std::optional<Packing> packing = SyncPackingAt(m_window.at(at, 6));
+            if (packing && followedAt(at) && read(at, *packing, ExtensionCheck::Deferred).status == HeaderStatus::Valid)
+                found = size;
+        });
+        return found;
     }
 
 private:
@@ -370,6 +402,8 @@ private:
     {
         if (offset == m_window.size())
             return true;
+        if (syncPrefixAt(offset))
+            return true;
         const std::optional<Packing> packing = SyncPackingAt(m_window.at(offset, 6));
         if (!packing)
             return false;
@@ -385,17 +419,34 @@ private:
         const std::optional<Packing> packing = SyncPackingAt(m_window.at(offset, 6));
         if (!packing)
             return std::nullopt;
-        const HeaderRead read = this->read(offset, *packing, ExtensionCheck::Deferred);
+        HeaderRead read = this->read(offset, *packing, ExtensionCheck::Deferred);
+        // An extension that would run past the end of the file may be
+        // damage after a whole core.
+        if (read.status == HeaderStatus::Partial && read.header.extensionSize > 0
+            && offset + CoreOnly(read.header).fileSize <= m_window.size()) {
+            read.header = CoreOnly(read.header);
+            read.status = HeaderStatus::Valid;
+        }
         if (read.status != HeaderStatus::Valid)
             return std::nullopt;
         Frame frame{offset, read.header};
         if (frame.header.extensionUnchecked) {
             const FrameHeader header = frame.header;
             const auto cost = static_cast<std::int64_t>(ExtensionHeaderBytes(header));
-            if (followedAt(frame.end()) && cost <= m_crcBudget) {
+            // Followed by a frame, or (while looking for the first frame) by
+            // zeros up to one, as in a padded stream.
+            std::int64_t end = frame.end();
+            if (!followedAt(end) && m_slotSearch) {
+                const std::int64_t zeros = ZerosFrom(end);
+                end = zeros > end && zeros - offset <= kMaxSlot && followedAt(zeros) ? zeros : -1;
+            } else if (!followedAt(end)) {
+                end = -1;
+            }
+            if (end >= 0 && cost <= m_crcBudget) {
                 examined(cost);
                 if (CheckExtensionHeader(m_window.at(offset, static_cast<std::size_t>(cost)), header)) {
                     frame.header.extensionUnchecked = false;
+                    frame.header.fileSize = end - offset;
                     return Found{frame, true};
                 }
                 m_crcBudget -= cost;
@@ -438,6 +489,18 @@ private:
     }
 
 public:
+    // Whether the file ends at offset within the first bytes of a sync word:
+    // a frame cut short by the end of the file.
+    bool syncPrefixAt(std::int64_t offset)
+    {
+        const auto rest = m_window.at(offset, 6);
+        if (rest.empty() || rest.size() >= 6 || offset + static_cast<std::int64_t>(rest.size()) != m_window.size())
+            return false;
+        return std::any_of(kSyncWords.begin(), kSyncWords.end(), [&](const SyncWord &sync) {
+            return std::equal(rest.begin(), rest.end(), sync.bytes.begin());
+        });
+    }
+
     // Padding is looked for while the first frame is: a stream is padded
     // from its start or not at all.
     void searchSlots(bool on) { m_slotSearch = on; }
@@ -540,10 +603,23 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::i
         const HeaderRead read = reader.headerAt(next, pending.header.packing);
         if (read.status == HeaderStatus::Valid) {
             confirmed(pending);
-            pending = reader.padded(Frame{next, read.header}, slot);
+            const Frame frame{next, read.header};
+            // A core frame of a size the stream has not had, with a frame
+            // where one of its sizes ends: its size field lies.
+            if (slot == 0 && frame.header.extensionSize == 0 && !sizes.contains(frame.header.fileSize)) {
+                if (const std::optional<std::int64_t> size = reader.truerSize(frame, sizes)) {
+                    builder.problem(Problem(ProblemKind::DamagedFrame, next, *size));
+                    const HeaderRead after = reader.headerAt(next + *size, frame.header.packing);
+                    if (after.status == HeaderStatus::Valid) {
+                        pending = Frame{next + *size, after.header};
+                        continue;
+                    }
+                }
+            }
+            pending = reader.padded(frame, slot);
             continue;
         }
-        if (read.status == HeaderStatus::Partial) {
+        if (read.status == HeaderStatus::Partial || reader.syncPrefixAt(next)) {
             confirmed(pending);
             builder.problem(Problem(ProblemKind::PartialFrame, next, window.size() - next));
             return;
@@ -717,6 +793,8 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions
     if (options.stats)
         options.stats->bytesRead += window.bytesRead();
     builder.finish();
+    if (index.frameCount() == 0)
+        return std::nullopt; // no frame kept: no header to measure by
     return index;
 }
 

@@ -126,7 +126,9 @@ public:
         if (read.status != HeaderStatus::Valid
             || !FrameTakes(read.header, static_cast<std::int64_t>(bytes.size()), bytes))
             throw IoError::NoFrameAt(offset, path);
-        if (m_format.coreOnly || target != source) {
+        // A repacking or repadding writes the frame's own bytes, without the
+        // padding it may have come with.
+        if (m_format.coreOnly || target != source || m_format.packing || m_format.slot > 0) {
             const auto streamBytes =
                 static_cast<std::size_t>(m_format.coreOnly ? read.header.core.size : read.header.streamSize);
             if (target == Packing::Le16 && streamBytes % 2 != 0)
