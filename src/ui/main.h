@@ -19,9 +19,8 @@ class TElidedLabel;
 class TJoinPage;
 class TTrimPage;
 
-// The main window: a status bar and three pages, one to cut a run of frames
-// out of a stream, one to join streams and one about the program. Every
-// control is named as in its layout, so tests find it by object name. The
+// The main window: a status bar and three pages (cut, join, about). Every
+// control is named as in its layout, so tests find it by object name; the
 // window runs the pages' jobs and asks their questions.
 class TForm1 : public QWidget
 {
