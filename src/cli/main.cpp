@@ -2,10 +2,10 @@
 
 #include "commandline.h"
 #include "commands.h"
-#include "signals.h"
 
 #include "stream/ioerror.h"
 #include "writing/framecopy.h"
+#include "writing/safeoutput.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,7 +48,7 @@ int CheckStandardOutput(int status)
 
 int main(int argc, char **argv)
 {
-    RemoveTemporaryFilesOnSignals();
+    quarnel::SafeOutput::removeTemporaryFilesOnSignals();
     try {
         return CheckStandardOutput(Run(ParseCommandLine(argc, argv)));
     } catch (const UsageError &error) {

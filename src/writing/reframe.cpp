@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "writing/reframe.h"
 
+#include "stream/bytesource.h"
 #include "stream/file.h"
 #include "stream/ioerror.h"
 #include "writing/extract.h"
@@ -21,34 +22,6 @@ constexpr std::size_t kReadBlock = std::size_t{4} << 20;
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 constexpr std::size_t kWavHeader = 44;
 constexpr int kDtsCdRate = 44100;
-
-// Reads the frames of a source in order, a few megabytes at a time.
-class FrameReader
-{
-public:
-    explicit FrameReader(InputFile &file) : m_file(file) { }
-
-    std::span<const unsigned char> at(std::int64_t offset, std::size_t length)
-    {
-        if (offset < m_base
-            || offset + static_cast<std::int64_t>(length) > m_base + static_cast<std::int64_t>(m_filled)) {
-            if (m_buffer.size() < std::max(kReadBlock, length))
-                m_buffer.resize(std::max(kReadBlock, length));
-            m_file.seek(offset);
-            m_base = offset;
-            m_filled = m_file.read(m_buffer.data(), m_buffer.size());
-            if (m_filled < length)
-                throw IoError::ReadBeyondEnd(m_file.path());
-        }
-        return {m_buffer.data() + (offset - m_base), length};
-    }
-
-private:
-    InputFile &m_file;
-    std::vector<unsigned char> m_buffer;
-    std::int64_t m_base = 0;
-    std::size_t m_filled = 0;
-};
 
 // Gathers small writes into large ones.
 class BufferedOutput
@@ -356,14 +329,18 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
                 copier.copy(input, *piece.index, piece.from, piece.count, output);
                 continue;
             }
-            FrameReader reader(input);
+            FileSource source(input);
+            ByteWindow reader(source, {}, kReadBlock);
             const Packing packing = piece.index->packing();
             for (const ByteRun &run : runs[p]) {
                 std::int64_t pending = 0;
                 for (std::int32_t n = run.firstFrame; n <= run.lastFrame; ++n) {
                     const std::int64_t offset = piece.index->frameOffset(n);
                     const std::int64_t length = piece.index->frameLength(n);
-                    rewriter.frame(input.path(), offset, reader.at(offset, static_cast<std::size_t>(length)), packing);
+                    const auto bytes = reader.at(offset, static_cast<std::size_t>(length));
+                    if (static_cast<std::int64_t>(bytes.size()) < length)
+                        throw IoError::ReadBeyondEnd(input.path());
+                    rewriter.frame(input.path(), offset, bytes.first(static_cast<std::size_t>(length)), packing);
                     pending += length;
                     if (pending >= static_cast<std::int64_t>(kWriteBlock)) {
                         report(pending);

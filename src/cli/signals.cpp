@@ -1,8 +1,0 @@
-#include "signals.h"
-
-#include "writing/safeoutput.h"
-
-void RemoveTemporaryFilesOnSignals()
-{
-    quarnel::SafeOutput::removeTemporaryFilesOnSignals();
-}
