@@ -129,7 +129,7 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "quarnel-cli: " + (dir / "missing.dts").string()
-                  + ": No such file\n"
+                  + ": File not found\n"
                     "quarnel-cli: "
                   + dir.path().string()
                   + ": Is a folder, not a stream\n"
@@ -141,7 +141,7 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
                   + ": Not a DTS stream: there is no second sync word, so no frame size\n"
                     "quarnel-cli: "
                   + empty.string()
-                  + ": Read beyond end of file\nThe file is empty.\n"
+                  + ": Not a DTS stream: the file is empty\n"
                     "quarnel-cli: "
                   + twoSyncs.string()
                   + ": Not a DTS stream: there is no second sync word, "
@@ -323,7 +323,7 @@ TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
               "quarnel-cli: " + source.string()
-                  + ": No frame starts at byte 1024000: the file has changed since it was measured, "
+                  + ": No frame starts at byte 1024000 (frame 1000): the file has changed since it was measured, "
                     "or is damaged there\nNothing was written. With --full every frame is read first, "
                     "and damaged frames are left out.\n");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
@@ -392,7 +392,7 @@ TEST(CliCutTest, RefusesBadRangesAndArguments)
         {{"cut", "--fast", kStereo, target, "1", "2"}, 2, "quarnel-cli: unknown option '--fast'"},
         {{"cut", (dir / "none.dts").string(), target, "0", "1"},
          1,
-         "quarnel-cli: " + (dir / "none.dts").string() + ": No such file"},
+         "quarnel-cli: " + (dir / "none.dts").string() + ": File not found"},
         {{"cut", "--force", kStereo, "/dev/full", "0", "1"}, 1, "quarnel-cli: /dev/full: Disk full"},
     };
     for (const auto &c : cases) {
@@ -563,7 +563,7 @@ TEST(CliJoinTest, MeasuresEveryInputBeforeWriting)
               "quarnel-cli: " + text.string()
                   + ": Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F\n"
                     "quarnel-cli: "
-                  + (dir / "gone.dts").string() + ": No such file\n");
+                  + (dir / "gone.dts").string() + ": File not found\n");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -711,7 +711,7 @@ TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
                     "\"offset\": 51200, \"error\": \"Invalid bit allocation index\"}], \"problems\": []},\n"
                     "  {\"file\": \""
                   + (dir / "missing.dts").string()
-                  + "\", \"error\": \"No such file\"}\n"
+                  + "\", \"error\": \"File not found\"}\n"
                     "]\n");
 }
 

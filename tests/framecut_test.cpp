@@ -6,7 +6,6 @@
 #include "stream/handybits.h"
 #include "writing/concatenate.h"
 #include "writing/extract.h"
-#include "writing/framecopy.h"
 #include "writing/joinentry.h"
 
 #include <gtest/gtest.h>
@@ -115,9 +114,8 @@ TEST(FrameCutTest, ChangedSourceIsRefusedAndNothingIsWritten)
         TempDir dir;
         const auto source = dir.write("source.dts", c.changed);
         const auto target = dir.write("target.dts", "previous");
-        EXPECT_EQ(ErrorOf([&] { ExtractFrameRange(index, source, target, 2, 3); }),
-                  "No frame starts at byte " + std::to_string(c.at)
-                      + ": the file has changed since it was measured, or is damaged there");
+        EXPECT_EQ(FrameFaultOf([&] { ExtractFrameRange(index, source, target, 2, 3); }),
+                  std::pair(MessageId::NoFrameAt, c.at));
         EXPECT_EQ(ReadFile(target), "previous");
         EXPECT_EQ(Listing(dir), (std::vector<std::string>{"source.dts", "target.dts"}));
     }
@@ -221,13 +219,11 @@ TEST(FrameJoinTest, ChangedInputIsRefusedAndNothingIsWritten)
         const auto clean = dir.write("clean.dts", stream);
         const auto changed = dir.write("changed.dts", c.changed);
         const auto target = dir.write("target.dts", "previous");
-        const auto error = ErrorOf([&] {
-            ConcatenateEntries(target, std::vector{Entry(clean, "1"), Entry(changed, "1")},
-                               std::vector{&index, &index});
-        });
-        EXPECT_EQ(error,
-                  "No frame starts at byte " + std::to_string(c.at)
-                      + ": the file has changed since it was measured, or is damaged there");
+        EXPECT_EQ(FrameFaultOf([&] {
+                      ConcatenateEntries(target, std::vector{Entry(clean, "1"), Entry(changed, "1")},
+                                         std::vector{&index, &index});
+                  }),
+                  std::pair(MessageId::NoFrameAt, c.at));
         EXPECT_EQ(ReadFile(target), "previous");
         EXPECT_EQ(Listing(dir), (std::vector<std::string>{"changed.dts", "clean.dts", "target.dts"}));
     }
@@ -278,18 +274,12 @@ std::optional<bool> FfmpegDecodes(const std::filesystem::path &file)
 
 // What a job that the source refuses leaves: the fault it names, and no trace.
 template <typename Job>
-void ExpectRefused(const TempDir &dir, const std::filesystem::path &target, Job job, FrameFault fault,
+void ExpectRefused(const TempDir &dir, const std::filesystem::path &target, Job job, MessageId fault,
                    std::int64_t offset)
 {
     const auto before = Listing(dir);
     const std::string previous = ReadFile(target);
-    try {
-        job();
-        ADD_FAILURE() << "no error";
-    } catch (const FrameCheckError &error) {
-        EXPECT_EQ(error.fault(), fault) << error.what();
-        EXPECT_EQ(error.offset(), offset) << error.what();
-    }
+    EXPECT_EQ(FrameFaultOf(job), std::pair(fault, offset));
     EXPECT_EQ(ReadFile(target), previous);
     EXPECT_EQ(Listing(dir), before);
 }
@@ -308,10 +298,10 @@ TEST(FrameCheckTest, DamageBetweenSampledFramesStopsTheJob)
     ASSERT_TRUE(index.problems().empty());
 
     ExpectRefused(
-        dir, target, [&] { ExtractFrameRange(index, source, target, 10, 30); }, FrameFault::NoFrame, 20 * 1024);
+        dir, target, [&] { ExtractFrameRange(index, source, target, 10, 30); }, MessageId::NoFrameAt, 20 * 1024);
     ExpectRefused(
         dir, target, [&] { ConcatenateEntries(target, std::vector{Entry(source, "1")}, std::vector{&index}); },
-        FrameFault::NoFrame, 20 * 1024);
+        MessageId::NoFrameAt, 20 * 1024);
 
     // Measured frame by frame, the damage is known and left out.
     MeasureOptions full = sampled;
@@ -331,13 +321,13 @@ TEST(FrameCheckTest, WhatAMeasurementDidNotSeeIsRefused)
         const char *name;
         std::string measured, copied; // the file when measured, and when cut
         std::int32_t from, count;
-        FrameFault fault;
+        MessageId fault;
         std::int64_t offset;
     } cases[] = {
-        {"PackingChanges", be + le + be, be + le + be, 5, 10, FrameFault::PackingChange, 10 * 1024},
+        {"PackingChanges", be + le + be, be + le + be, 5, 10, MessageId::PackingChangeAt, 10 * 1024},
         {"SizeFieldChanged", be, Join(Stereo48(), 0, 4) + ClaimingSize(Stereo48()[4], 512) + Join(Stereo48(), 5, 10), 2,
-         5, FrameFault::SizeDiffers, 4 * 1024},
-        {"FrameAfterTheRangeGone", be, be.substr(0, 7 * 1024) + std::string(3 * 1024, 'x'), 2, 5, FrameFault::NoFrame,
+         5, MessageId::FrameSizeDiffers, 4 * 1024},
+        {"FrameAfterTheRangeGone", be, be.substr(0, 7 * 1024) + std::string(3 * 1024, 'x'), 2, 5, MessageId::NoFrameAt,
          7 * 1024},
     };
     for (const auto &c : cases) {
@@ -354,28 +344,38 @@ TEST(FrameCheckTest, WhatAMeasurementDidNotSeeIsRefused)
 
 TEST(FrameCheckTest, SourceChangedDuringACutIsRefused)
 {
-    // Zeros land in the source ahead of the copy, once it has begun.
+    // Zeros land in the source once the copy has begun: ahead of what it
+    // has read, where the frame check finds them, or behind it, where the
+    // source's changed time gives them away at the end.
     TempDir dir;
     std::string stream;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 48; ++i)
         stream += Join(Stereo48());
-    const auto source = dir.write("source.dts", stream);
-    const auto target = dir.write("target.dts", "previous");
-    const FrameIndex index = FrameIndex::Measure(source);
-    const std::int64_t zeroed = 2 * 1024 * 1024 + 100;
-    bool changed = false;
-    const ProgressCallback change = [&](std::int64_t done, std::int64_t) {
-        if (done == 0 || changed)
-            return;
-        std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(zeroed);
-        file << std::string(8192, '\0');
-        changed = true;
-    };
-    ExpectRefused(
-        dir, target, [&] { ExtractFrameRange(index, source, target, 0, index.frameCount(), change); },
-        FrameFault::NoFrame, (zeroed / 1024 + 1) * 1024);
-    EXPECT_TRUE(changed);
+    const std::int64_t ahead = 8 * 1024 * 1024 + 100, behind = 1024 + 100;
+    for (const std::int64_t zeroed : {ahead, behind}) {
+        SCOPED_TRACE(zeroed);
+        const auto source = dir.write("source.dts", stream);
+        const auto target = dir.write("target.dts", "previous");
+        const FrameIndex index = FrameIndex::Measure(source);
+        const auto before = Listing(dir);
+        bool changed = false;
+        const ProgressCallback change = [&](std::int64_t done, std::int64_t) {
+            if (done == 0 || changed)
+                return;
+            std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(zeroed);
+            file << std::string(8192, '\0');
+            changed = true;
+        };
+        const auto cut = [&] { ExtractFrameRange(index, source, target, 0, index.frameCount(), change); };
+        if (zeroed == ahead)
+            EXPECT_EQ(FrameFaultOf(cut), std::pair(MessageId::NoFrameAt, (zeroed / 1024 + 1) * 1024));
+        else
+            EXPECT_EQ(ErrorOf(cut), "The file changed while it was read: nothing was written");
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(ReadFile(target), "previous");
+        EXPECT_EQ(Listing(dir), before);
+    }
 }
 
 TEST(FrameCheckTest, CutsAroundDamageAreWholeFramesThatPlay)

@@ -157,7 +157,7 @@ TEST(ProbeTest, MissingFilesAndFilesThatCannotBeRead)
     EXPECT_EQ(ReadDtsInfo(dir / "missing.dts", info), DtsInfoNoFile);
     EXPECT_EQ(ReadDtsInfo(dir.path(), info), DtsInfoNoFile);
     EXPECT_EQ(ErrorOf([&] { ScanFrameSize(dir / "missing.dts"); }), "File not found");
-    EXPECT_EQ(ErrorOf([&] { ScanFrameSize(dir.path()); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { ScanFrameSize(dir.path()); }), "Is a folder");
     EXPECT_EQ(ErrorOf([&] { ScanFrameSize(empty / "x.dts"); }), "Invalid filename");
 
     EXPECT_EQ(ErrorOf([&] { ReadDtsInfo(empty, info); }), "Read beyond end of file");

@@ -126,7 +126,7 @@ TEST(JoinTest, WritesEachFileItsRepeatCountOfTimes)
     } cases[] = {
         {{Entry(pa, "2"), Entry(pb, "1")}, a + a + b},
         {{Entry(pa, "3"), Entry(pb, "1")}, a + a + a + b},
-        {{Entry(pa, "0"), Entry(pb, "1"), Entry(pc, "-2")}, b},
+        {{Entry(pa, "0"), Entry(pb, "1"), Entry(pc, "0")}, b},
         {{Entry(pc, "1"), Entry(pa, "1"), Entry(pc, "1")}, c + a + c}, // frame sizes differ
         {{}, ""},
     };
@@ -158,8 +158,10 @@ TEST(JoinTest, FailureLeavesAnExistingTargetAsItWas)
                   ConcatenateEntries(target, std::vector{Entry(a, "1"), Entry(dir / "gone.dts", "1")});
               }),
               "File not found");
-    EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, "two")}); }),
-              "'two' is not a valid repeat count");
+    for (const char *count : {"two", "-2", "+2", " 2"}) {
+        EXPECT_EQ(ErrorOf([&] { ConcatenateEntries(target, std::vector{Entry(a, count)}); }),
+                  "'" + std::string(count) + "' is not a valid repeat count");
+    }
     EXPECT_EQ(ReadFile(target), "previous");
     EXPECT_EQ(Listing(dir), before);
 }
@@ -362,7 +364,8 @@ TEST(OutputTest, WritableFileInAReadOnlyFolderNamesTheFolder)
             ADD_FAILURE() << "no error";
         } catch (const IoError &error) {
             EXPECT_STREQ(error.what(), "File access denied");
-            EXPECT_EQ(error.detail(),
+            ASSERT_TRUE(error.detail());
+            EXPECT_EQ(EnglishText(*error.detail()),
                       "The new file is written in the folder " + folder.string()
                           + " first, and that folder can't be written to.");
         }

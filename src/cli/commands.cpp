@@ -7,13 +7,14 @@
 #include "stream/file.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
-#include "writing/concatenate.h"
-#include "writing/extract.h"
+#include "stream/streamsource.h"
 #include "writing/joinrules.h"
 #include "writing/reframe.h"
 #include "writing/split.h"
+#include "writing/writejob.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -26,23 +27,9 @@ namespace {
 
 using quarnel::FrameIndex;
 using quarnel::ParsePosition;
+using Source = std::shared_ptr<const quarnel::StreamSource>;
 using quarnel::StreamPosition;
 using std::filesystem::path;
-
-// Why a file is no stream, for each of the sync-distance probe's failure codes.
-std::string ProbeFailure(int result)
-{
-    switch (result) {
-    case quarnel::DtsInfoNoFile:
-        return "No such file";
-    case quarnel::DtsInfoBadFirstByte:
-        return "Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F";
-    case quarnel::DtsInfoNoFrameSize:
-        return "Not a DTS stream: there is no second sync word, so no frame size";
-    default:
-        return "Not a DTS stream";
-    }
-}
 
 // Shows a job's progress on a terminal only; a pipe or a log gets no \r lines.
 class Progress
@@ -66,24 +53,19 @@ private:
     std::optional<ProgressLine> m_line;
 };
 
-// Whether the file's last four bytes are the sync word, which the sync
-// distance does not count as a second one: no frame could follow it.
-bool EndsInSyncWord(const path &file)
+// The message of an error and what explains it, each on a line.
+std::string ErrorText(const quarnel::IoError &error)
 {
-    try {
-        quarnel::InputFile input(file);
-        unsigned char last[4];
-        if (input.size() < 8 || input.readAt(input.size() - 4, last, 4) != 4)
-            return false;
-        return std::equal(std::begin(last), std::end(last), quarnel::DtsSyncWord.begin());
-    } catch (const quarnel::IoError &) {
-        return false;
-    }
+    std::string text = quarnel::EnglishText(error.message());
+    if (error.detail())
+        text += "\n" + quarnel::EnglishText(*error.detail());
+    return text;
 }
 
-// A stream's index, or the reason it has none. Files without a valid frame
-// header are measured by the sync distance, with its failures.
-std::variant<FrameIndex, std::string> Measure(const path &file, bool full = false)
+// A stream opened and measured, or the reason it is no stream. Files
+// without a valid frame header are measured by the sync distance, with its
+// failures.
+std::variant<Source, std::string> Measure(const path &file, bool full = false)
 {
     try {
         Progress progress("measuring " + file.string());
@@ -91,28 +73,9 @@ std::variant<FrameIndex, std::string> Measure(const path &file, bool full = fals
         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
         options.full = full;
         options.progress = progress.callback();
-        if (file.empty())
-            return std::string("No such file (the file name given is empty)");
-        FrameIndex index = FrameIndex::Measure(file, options);
-        if (index.basis() == FrameIndex::Basis::None) {
-            // The probe cannot open a folder and calls it missing.
-            std::error_code error;
-            if (index.probeResult() == quarnel::DtsInfoNoFile && std::filesystem::is_directory(file, error))
-                return std::string("Is a folder, not a stream");
-            std::string message = ProbeFailure(index.probeResult());
-            if (index.probeResult() == quarnel::DtsInfoNoFrameSize && EndsInSyncWord(file))
-                message += "\nIts second sync word is its last four bytes: no frame follows it.";
-            return message;
-        }
-        return index;
+        return quarnel::StreamSource::Open(file, options);
     } catch (const quarnel::IoError &error) {
-        std::string message = error.what();
-        std::error_code sizeError;
-        if (message == quarnel::kReadBeyondEndOfFile && std::filesystem::file_size(file, sizeError) == 0 && !sizeError)
-            message += "\nThe file is empty.";
-        else if (!error.detail().empty())
-            message += "\n" + error.detail();
-        return message;
+        return ErrorText(error);
     }
 }
 
@@ -144,9 +107,9 @@ void PrintInfoText(const path &file, const FrameIndex &index)
 }
 
 // Measures each of files, reporting every one that is not a stream.
-std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string> &files, bool full = false)
+std::optional<std::vector<Source>> MeasureAll(const std::vector<std::string> &files, bool full = false)
 {
-    std::vector<FrameIndex> indexes;
+    std::vector<Source> sources;
     bool ok = true;
     for (const std::string &file : files) {
         auto measured = Measure(file, full);
@@ -154,12 +117,12 @@ std::optional<std::vector<FrameIndex>> MeasureAll(const std::vector<std::string>
             PrintError(file, *error);
             ok = false;
         } else {
-            indexes.push_back(std::move(std::get<FrameIndex>(measured)));
+            sources.push_back(std::move(std::get<Source>(measured)));
         }
     }
     if (!ok)
         return std::nullopt;
-    return indexes;
+    return sources;
 }
 
 // Without --force a target is never replaced, not even by a file that
@@ -180,7 +143,7 @@ bool TargetMayBeWritten(const path &target, bool force)
     case quarnel::TargetProblem::Exists:
         if (force)
             return true;
-        PrintError(target, "File exists (use --force to replace it)");
+        PrintError(target, quarnel::IoErrorText(EEXIST) + " (use --force to replace it)");
         return false;
     }
     return false;
@@ -195,33 +158,19 @@ std::int64_t FrameOf(const StreamPosition &position, const FrameIndex &index)
 // (2.0 and 5.1)".
 std::string DifferenceText(const quarnel::JoinDifference &difference)
 {
-    std::vector<std::string> parts;
-    const auto differ = [&parts](const char *what, const std::string &a, const std::string &b) {
-        parts.push_back(std::string(what) + " differ (" + a + " and " + b + ")");
-    };
-    if (difference.packing)
-        differ("packings", std::string(quarnel::PackingName(difference.packings.first)),
-               std::string(quarnel::PackingName(difference.packings.second)));
-    if (difference.sampleRate)
-        differ("sample rates", std::to_string(difference.sampleRates.first) + " Hz",
-               std::to_string(difference.sampleRates.second) + " Hz");
-    if (difference.channels)
-        differ("channels", difference.channelArrangements.first, difference.channelArrangements.second);
-    if (difference.profile)
-        differ("profiles", difference.profiles.first, difference.profiles.second);
     std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : ", ") + parts[i];
+    for (const quarnel::Message &part : quarnel::DifferenceMessages(difference))
+        text += (text.empty() ? "" : ", ") + quarnel::EnglishText(part);
     return text;
 }
 
 // Different packings are never joined, different sample rates or channels
 // only when allowed; inputs written no time take no part.
-bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &indexes)
+bool InputsMayBeJoined(const JoinArgs &args, const std::vector<Source> &sources)
 {
     std::vector<const FrameIndex *> written;
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        written.push_back(args.inputs[i].repeats == 0 ? nullptr : &indexes[i]);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        written.push_back(args.inputs[i].repeats == 0 ? nullptr : &sources[i]->index());
     // Of the cores alone, profiles don't matter.
     const auto conflicts = quarnel::FindJoinConflicts(written, args.allowMixed, args.coreOnly);
     for (const quarnel::JoinConflict &conflict : conflicts) {
@@ -238,7 +187,7 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<FrameIndex> &inde
 
 } // namespace
 
-std::variant<FrameIndex, std::string> MeasureStream(const path &file, bool full)
+std::variant<Source, std::string> MeasureStream(const path &file, bool full)
 {
     return Measure(file, full);
 }
@@ -321,9 +270,9 @@ int RunInfo(const InfoArgs &args)
             else
                 PrintError(file, *error);
         } else if (args.json) {
-            std::printf("  %s", JsonLine(InfoJson(file, std::get<FrameIndex>(measured))).c_str());
+            std::printf("  %s", JsonLine(InfoJson(file, std::get<Source>(measured)->index())).c_str());
         } else {
-            PrintInfoText(file, std::get<FrameIndex>(measured));
+            PrintInfoText(file, std::get<Source>(measured)->index());
         }
         if (args.json)
             std::fputs(i + 1 < args.files.size() ? ",\n" : "\n", stdout);
@@ -335,6 +284,42 @@ int RunInfo(const InfoArgs &args)
     return status;
 }
 
+namespace {
+
+// Runs a job that writes. A frame the measurement did not see as it is
+// found while writing fails the job with nothing written; the advice says
+// how to have damage left out, where that applies.
+int Write(const quarnel::WriteJob &job, const std::string &label, bool full)
+{
+    Progress progress("writing " + label);
+    try {
+        quarnel::RunWriteJob(job, progress.callback());
+    } catch (const quarnel::IoError &error) {
+        if (!error.isFrameFault())
+            throw;
+        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        const bool damage = error.kind() != quarnel::MessageId::PackingChangeAt && !full;
+        std::fprintf(stderr, "%s\n",
+                     quarnel::EnglishText({damage ? quarnel::MessageId::DetailFullReadsEveryFrame
+                                                  : quarnel::MessageId::DetailNothingWritten,
+                                           {}})
+                         .c_str());
+        return 1;
+    }
+    return 0;
+}
+
+quarnel::WriteJob JobFor(const std::string &target, bool force, const quarnel::FrameFormat &format = {})
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({target, {}});
+    job.format = format;
+    job.replace = Replacing(force);
+    return job;
+}
+
+} // namespace
+
 int RunCut(const CutArgs &args)
 {
     const auto from = ParsePosition(args.from);
@@ -345,10 +330,11 @@ int RunCut(const CutArgs &args)
     if (!to)
         throw UsageError("TO '" + args.to + "' " + kForms);
 
-    const auto indexes = MeasureAll({args.source}, args.full);
-    if (!indexes)
+    const auto sources = MeasureAll({args.source}, args.full);
+    if (!sources)
         return 1;
-    const FrameIndex &index = indexes->front();
+    const Source &source = sources->front();
+    const FrameIndex &index = source->index();
     const std::int64_t first = FrameOf(*from, index);
     const std::int64_t end = FrameOf(*to, index);
     const std::int64_t frames = index.frameCount();
@@ -365,18 +351,12 @@ int RunCut(const CutArgs &args)
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
-    Progress progress("writing " + args.target);
-    if (args.coreOnly) {
-        quarnel::FrameFormat format;
-        format.coreOnly = true;
-        const quarnel::FramePiece piece{&index, args.source, static_cast<std::int32_t>(first),
-                                        static_cast<std::int32_t>(end - first), 1};
-        quarnel::WriteFrames(args.target, {&piece, 1}, format, progress.callback(), Replacing(args.force));
-        return 0;
-    }
-    quarnel::ExtractFrameRange(index, args.source, args.target, static_cast<std::int32_t>(first),
-                               static_cast<std::int32_t>(end - first), progress.callback(), Replacing(args.force));
-    return 0;
+    quarnel::FrameFormat format;
+    format.coreOnly = args.coreOnly;
+    quarnel::WriteJob job = JobFor(args.target, args.force, format);
+    job.targets.front().pieces.push_back(
+        {source, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), 1});
+    return Write(job, args.target, args.full);
 }
 
 int RunJoin(const JoinArgs &args)
@@ -384,54 +364,41 @@ int RunJoin(const JoinArgs &args)
     std::vector<std::string> paths;
     for (const JoinInput &input : args.inputs)
         paths.push_back(input.path);
-    const auto indexes = MeasureAll(paths, args.full);
-    if (!indexes)
+    const auto sources = MeasureAll(paths, args.full);
+    if (!sources)
         return 1;
-    if (!InputsMayBeJoined(args, *indexes))
+    if (!InputsMayBeJoined(args, *sources))
         return 1;
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
-    if (args.coreOnly) {
-        std::vector<quarnel::FramePiece> pieces;
-        for (std::size_t i = 0; i < args.inputs.size(); ++i)
-            pieces.push_back({&(*indexes)[i], paths[i], 0, (*indexes)[i].frameCount(), args.inputs[i].repeats});
-        quarnel::FrameFormat format;
-        format.coreOnly = true;
-        Progress progress("writing " + args.target);
-        quarnel::WriteFrames(args.target, pieces, format, progress.callback(), Replacing(args.force));
-        return 0;
-    }
-
-    std::vector<quarnel::JoinEntry> entries;
-    std::vector<const FrameIndex *> streams;
+    quarnel::FrameFormat format;
+    format.coreOnly = args.coreOnly;
+    quarnel::WriteJob job = JobFor(args.target, args.force, format);
     for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        entries.push_back(quarnel::MakeJoinEntry(static_cast<int>(i + 1), paths[i], (*indexes)[i]));
-        entries.back().RepeatCount = std::to_string(args.inputs[i].repeats);
-        streams.push_back(&(*indexes)[i]);
+        if (args.inputs[i].repeats > 0)
+            job.targets.front().pieces.push_back(
+                {(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
     }
-    Progress progress("writing " + args.target);
-    quarnel::ConcatenateEntries(args.target, entries, streams, progress.callback(), Replacing(args.force));
-    return 0;
+    return Write(job, args.target, args.full);
 }
 
 namespace {
 
 // Writes a whole stream's frames to TARGET as format says.
 int RewriteStream(const std::string &source, const std::string &target, bool force, const quarnel::FrameFormat &format,
-                  bool dtsCd = false)
+                  bool dtsCd = false, bool full = false)
 {
-    const auto indexes = MeasureAll({source});
-    if (!indexes)
+    const auto sources = MeasureAll({source}, full);
+    if (!sources)
         return 1;
-    const FrameIndex &index = indexes->front();
-    const quarnel::FrameFormat written = dtsCd ? quarnel::DtsCdFormat(index, source) : format;
+    const Source &stream = sources->front();
+    const quarnel::FrameFormat written = dtsCd ? quarnel::DtsCdFormat(stream->index(), source) : format;
     if (!TargetMayBeWritten(target, force))
         return 1;
-    Progress progress("writing " + target);
-    const quarnel::FramePiece piece{&index, source, 0, index.frameCount(), 1};
-    quarnel::WriteFrames(target, {&piece, 1}, written, progress.callback(), Replacing(force));
-    return 0;
+    quarnel::WriteJob job = JobFor(target, force, written);
+    job.targets.front().pieces.push_back({stream, 0, quarnel::WritePiece::kAllFrames, 1});
+    return Write(job, target, full);
 }
 
 std::optional<quarnel::Packing> PackingOf(const std::string &name)
@@ -501,10 +468,11 @@ int RunSplit(const SplitArgs &args)
             throw UsageError("--every '" + args.every + "' is not a positive frame count or time");
     }
 
-    const auto indexes = MeasureAll({args.source});
-    if (!indexes)
+    const auto sources = MeasureAll({args.source});
+    if (!sources)
         return 1;
-    const FrameIndex &index = indexes->front();
+    const Source &source = sources->front();
+    const FrameIndex &index = source->index();
     if (!args.chapters.empty()) {
         for (const double seconds : quarnel::ReadChapters(args.chapters))
             boundaries.push_back({true, 0, seconds});
@@ -518,13 +486,21 @@ int RunSplit(const SplitArgs &args)
     if (!ok)
         return 1;
 
-    Progress progress("writing " + args.pattern);
-    quarnel::WriteSplit(index, args.source, parts, progress.callback(), Replacing(args.force));
-    // Each part, and how far its start moved to reach a frame.
-    for (const quarnel::SplitPart &part : parts) {
-        std::printf("%s: frames %d to %d, from %s s (%s s asked, +%s s)\n", part.path.c_str(), part.from,
-                    part.from + part.count, Seconds(part.startSeconds).c_str(), Seconds(part.askedSeconds).c_str(),
-                    Seconds(part.startSeconds - part.askedSeconds).c_str());
-    }
-    return 0;
+    quarnel::WriteJob job;
+    job.replace = Replacing(args.force);
+    job.targetsMayNameSources = false;
+    for (const quarnel::SplitPart &part : parts)
+        job.targets.push_back({part.path, {{source, part.from, part.count, 1}}});
+    // Each part, and how far its start moved to reach a frame, told before
+    // any part is in place: output that can't be written fails the job.
+    job.beforeCommit = [&parts] {
+        for (const quarnel::SplitPart &part : parts) {
+            std::printf("%s: frames %d to %d, from %s s (%s s asked, +%s s)\n", part.path.c_str(), part.from,
+                        part.from + part.count, Seconds(part.startSeconds).c_str(),
+                        Seconds(part.askedSeconds).c_str(), Seconds(part.startSeconds - part.askedSeconds).c_str());
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw quarnel::IoError::FromErrno(errno, "standard output");
+    };
+    return Write(job, args.pattern, false);
 }

@@ -3,6 +3,9 @@
 #include "commandline.h"
 
 #include "stream/frameindex.h"
+#include "stream/streamsource.h"
+
+#include <memory>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -23,7 +26,8 @@ int RunVerify(const VerifyArgs &args);
 
 // A stream's index measured as the commands measure it (showing progress
 // on a terminal), or why the file is no stream.
-std::variant<quarnel::FrameIndex, std::string> MeasureStream(const std::filesystem::path &file, bool full);
+std::variant<std::shared_ptr<const quarnel::StreamSource>, std::string> MeasureStream(const std::filesystem::path &file,
+                                                                                       bool full);
 int RunCore(const CoreArgs &args);
 int RunConvert(const ConvertArgs &args);
 int RunSplit(const SplitArgs &args);

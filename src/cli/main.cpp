@@ -4,7 +4,6 @@
 #include "commands.h"
 
 #include "stream/ioerror.h"
-#include "writing/framecopy.h"
 #include "writing/safeoutput.h"
 
 #include <cerrno>
@@ -54,17 +53,10 @@ int main(int argc, char **argv)
     } catch (const UsageError &error) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(), kProgram);
         return 2;
-    } catch (const quarnel::FrameCheckError &error) {
-        PrintError(error.path(), error.what());
-        std::fputs("Nothing was written.", stderr);
-        if (error.fault() != quarnel::FrameFault::PackingChange)
-            std::fputs(" With --full every frame is read first, and damaged frames are left out.", stderr);
-        std::fputs("\n", stderr);
-        return 1;
     } catch (const quarnel::IoError &error) {
-        PrintError(error.path(), error.what());
-        if (!error.detail().empty())
-            std::fprintf(stderr, "%s\n", error.detail().c_str());
+        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        if (error.detail())
+            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
         return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());

@@ -86,7 +86,7 @@ int VerifyFiles(const VerifyArgs &args)
         if (const auto *notStream = std::get_if<std::string>(&measured)) {
             error = *notStream;
         } else {
-            const FrameIndex &index = std::get<FrameIndex>(measured);
+            const FrameIndex &index = std::get<0>(measured)->index();
             try {
                 const quarnel::Verification result = Verify(file, index);
                 if (!result.passed())

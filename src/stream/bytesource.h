@@ -29,14 +29,14 @@ public:
 class FileSource : public ByteSource
 {
 public:
-    explicit FileSource(InputFile &file) : m_file(file) { }
+    explicit FileSource(const InputFile &file) : m_file(file) { }
 
     std::int64_t size() const override;
     const std::filesystem::path &path() const override;
     std::size_t readAt(std::int64_t offset, unsigned char *into, std::size_t count) override;
 
 private:
-    InputFile &m_file;
+    const InputFile &m_file;
 };
 
 class MemorySource : public ByteSource

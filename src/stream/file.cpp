@@ -48,6 +48,24 @@ std::optional<FileStatus> StatFile(const std::filesystem::path &path)
     return FileStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_size, st.st_mode & 07777u, st.st_uid, st.st_gid};
 }
 
+namespace {
+
+FileIdentity Identity(const struct stat &st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
+            std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity(st);
+}
+
 bool FileExists(const std::filesystem::path &path)
 {
     const std::optional<FileStatus> status = StatFile(path);
@@ -69,6 +87,15 @@ InputFile::InputFile(std::filesystem::path path) : m_path(std::move(path))
         throw IoError::FromErrno(EISDIR, m_path);
     m_size = st.st_size;
     m_regular = S_ISREG(st.st_mode);
+    m_identity = Identity(st);
+}
+
+FileIdentity InputFile::currentIdentity() const
+{
+    struct stat st;
+    if (::fstat(fd(), &st) != 0)
+        throw IoError::FromErrno(errno, m_path);
+    return Identity(st);
 }
 
 void InputFile::seek(std::int64_t offset)
@@ -103,12 +130,12 @@ std::size_t ReadFully(int fd, std::int64_t offset, void *buffer, std::size_t cou
 
 } // namespace
 
-std::size_t InputFile::read(void *buffer, std::size_t count)
+std::size_t InputFile::read(void *buffer, std::size_t count) const
 {
     return ReadFully(fd(), -1, buffer, count, m_path);
 }
 
-std::size_t InputFile::readAt(std::int64_t offset, void *buffer, std::size_t count)
+std::size_t InputFile::readAt(std::int64_t offset, void *buffer, std::size_t count) const
 {
     return ReadFully(fd(), offset, buffer, count, m_path);
 }

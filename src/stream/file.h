@@ -46,6 +46,22 @@ struct FileStatus
 // wrapper.
 std::optional<FileStatus> StatFile(const std::filesystem::path &path);
 
+// What tells one file's contents from another's at a moment: where the file
+// lives, and its size and last change.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since the epoch
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The identity of what path names now, links followed; none where it names
+// nothing or can't be looked at.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path &path);
+
 // True when something other than a directory exists at path. A path that
 // names nothing gives false; any other failure to look throws IoError.
 bool FileExists(const std::filesystem::path &path);
@@ -59,19 +75,23 @@ public:
     const std::filesystem::path &path() const noexcept { return m_path; }
     std::int64_t size() const noexcept { return m_size; }
     bool isRegular() const noexcept { return m_regular; }
+    // The file as it was opened.
+    const FileIdentity &identity() const noexcept { return m_identity; }
+    // The file as it is now, through the descriptor.
+    FileIdentity currentIdentity() const;
     int fd() const noexcept { return m_handle.fd(); }
 
     void seek(std::int64_t offset);
 
     // Reads up to count bytes; fewer only where the file ends.
-    std::size_t read(void *buffer, std::size_t count);
+    std::size_t read(void *buffer, std::size_t count) const;
 
     // Reads exactly count bytes, or throws "Read beyond end of file".
     void readExactly(void *buffer, std::size_t count);
 
     // Reads up to count bytes at offset, leaving the position alone; fewer
     // only where the file ends.
-    std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count);
+    std::size_t readAt(std::int64_t offset, void *buffer, std::size_t count) const;
 
     void close() { m_handle.close(m_path); }
 
@@ -80,6 +100,7 @@ private:
     FileHandle m_handle;
     std::int64_t m_size = 0;
     bool m_regular = false;
+    FileIdentity m_identity;
 };
 
 } // namespace quarnel

@@ -225,7 +225,7 @@ std::string ChannelText(int channelMode, int lfe)
 {
     static constexpr int kChannels[16] = {1, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6, 6, 6, 7, 8, 8};
     if (channelMode < 0 || channelMode >= 16)
-        return "user-defined";
+        return kUserDefinedChannels;
     if (channelMode == 1)
         return lfe ? "1+1.1" : "1+1";
     const std::string text = std::to_string(kChannels[channelMode]) + (lfe ? ".1" : ".0");

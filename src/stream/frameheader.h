@@ -83,6 +83,7 @@ std::optional<double> NominalBitRate(int rateCode);
 // mono), "2.0 (sum-difference)" and "2.0 (Lt/Rt)" for the two-channel modes
 // that are not left and right, "user-defined" for AMODE 16 and up.
 std::string ChannelText(int channelMode, int lfe);
+inline constexpr char kUserDefinedChannels[] = "user-defined";
 
 // One frame as its headers describe it.
 struct FrameHeader

@@ -16,16 +16,6 @@ namespace quarnel {
 
 namespace {
 
-std::string Plural(std::int64_t count, const char *one, const char *many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string RateText(int rate)
-{
-    return std::to_string(rate) + " Hz";
-}
-
 std::string KbitText(double kbit)
 {
     char text[32];
@@ -90,6 +80,45 @@ FrameIndex FrameIndex::Measure(const std::filesystem::path &path, const MeasureO
     }
     const StreamInfo scanned = ScanFrameSize(path);
     return FromStreamInfo(MeasureStream(scanned.Size, scanned.FrameSize, path));
+}
+
+FrameIndex FrameIndex::Measure(InputFile &file, const MeasureOptions &options)
+{
+    if (file.size() == 0)
+        throw IoError(Message{MessageId::EmptyFile, {}}, file.path());
+    {
+        FileSource source(file);
+        if (std::optional<FrameIndex> index = MeasureHeaders(source, options))
+            return std::move(*index);
+    }
+    StreamInfo info;
+    if (options.legacy == LegacyProbe::ReadDtsInfo) {
+        switch (ReadDtsInfo(file, info)) {
+        case DtsInfoOk:
+            return FromStreamInfo(info);
+        case DtsInfoBadFirstByte:
+            throw IoError(Message{MessageId::NotAStreamFirstByte, {}}, file.path());
+        default: {
+            IoError error(Message{MessageId::NotAStreamNoFrameSize, {}}, file.path());
+            // The probe does not count a sync word that no frame could follow.
+            unsigned char last[4];
+            if (file.size() >= 8 && file.readAt(file.size() - 4, last, 4) == 4
+                && std::equal(std::begin(last), std::end(last), DtsSyncWord.begin()))
+                error.withDetail({MessageId::DetailSyncWordLast, {}});
+            throw error;
+        }
+        }
+    }
+    try {
+        info = ScanFrameSize(file);
+    } catch (const IoError &error) {
+        if (error.kind() != MessageId::ReadBeyondEnd)
+            throw;
+        info.FrameSize = 0;
+    }
+    if (info.FrameSize <= 0)
+        throw IoError(Message{MessageId::NotAStreamNoFrameSize, {}}, file.path());
+    return FromStreamInfo(MeasureStream(info.Size, info.FrameSize, file.path()));
 }
 
 FrameIndex FrameIndex::MeasureBytes(std::span<const unsigned char> bytes, const MeasureOptions &options)
@@ -236,85 +265,101 @@ StreamInfo FrameIndex::streamInfo() const
     return info;
 }
 
-std::string StreamProblem::text() const
+Message StreamProblem::message() const
 {
-    const std::string at = " at byte " + std::to_string(offset);
+    const MessageArg at = offset;
     switch (kind) {
     case ProblemKind::BytesBeforeFirstFrame:
-        return Plural(bytes, "byte", "bytes") + " before the first frame";
+        return {MessageId::ProblemBytesBefore, {bytes}};
     case ProblemKind::DamagedFrame:
-        return "damaged frame" + at;
+        return {MessageId::ProblemDamagedFrame, {at}};
     case ProblemKind::PartialFrame:
-        return "partial frame" + at;
+        return {MessageId::ProblemPartialFrame, {at}};
     case ProblemKind::SampleRateChange:
-        return "sample rate changes from " + from + " to " + to + at;
+        return {MessageId::ProblemRateChange, {from, to, at}};
     case ProblemKind::ChannelChange:
-        return "channels change from " + from + " to " + to + at;
+        return {MessageId::ProblemChannelChange, {from, to, at}};
     case ProblemKind::PackingChange:
-        return "packing changes from " + from + " to " + to + at;
+        return {MessageId::ProblemPackingChange, {from, to, at}};
     }
     return {};
 }
 
-std::string StreamSummary::line() const
+std::string StreamSummary::line(const MessageRenderer &render) const
 {
+    const auto word = [&](const std::optional<Message> &part) { return part ? render(*part) : std::string(); };
     std::string text = format;
-    if (!fullChannels.empty()) {
-        text += " " + fullChannels;
-        for (const std::string *part : {&bitDepth, &fullSampleRate}) {
-            if (!part->empty())
-                text += " · " + *part;
+    if (fullChannels) {
+        text += " " + render(*fullChannels);
+        for (const std::optional<Message> *part : {&bitDepth, &fullSampleRate}) {
+            if (*part)
+                text += " · " + render(**part);
         }
-        text += " (core " + channels + (bitRate.empty() ? "" : " · " + bitRate) + ")";
-        if (!frames.empty())
-            text += " · " + frames;
+        std::string core = word(channels);
+        if (bitRate)
+            core += " · " + render(*bitRate);
+        text += " (" + render({MessageId::CoreOf, {core}}) + ") · " + render(frames);
     } else {
-        if (!channels.empty())
-            text += " " + channels;
-        for (const std::string *part : {&sampleRate, &bitRate, &frames}) {
-            if (!part->empty())
-                text += " · " + *part;
+        if (channels)
+            text += " " + render(*channels);
+        for (const std::optional<Message> *part : {&sampleRate, &bitRate}) {
+            if (*part)
+                text += " · " + render(**part);
         }
+        text += " · " + render(frames);
     }
+    const std::string separator = render({MessageId::ListSeparator, {}});
     for (std::size_t i = 0; i < notes.size(); ++i)
-        text += (i == 0 ? " · " : ", ") + notes[i];
+        text += (i == 0 ? " · " : separator) + render(notes[i]);
     return text;
 }
+
+namespace {
+
+Message ChannelsMessage(const std::string &channels)
+{
+    if (channels == kUserDefinedChannels)
+        return {MessageId::UserDefinedChannels, {}};
+    return {MessageId::Other, {channels}};
+}
+
+} // namespace
 
 StreamSummary FrameIndex::summary() const
 {
     StreamSummary summary;
     summary.format = "DTS";
-    summary.channels = channels().value_or("");
+    if (const auto channels = this->channels())
+        summary.channels = ChannelsMessage(*channels);
     if (const auto rate = sampleRate())
-        summary.sampleRate = RateText(*rate);
+        summary.sampleRate = Message{MessageId::SampleRate, {std::int64_t{*rate}}};
     if (const auto kbit = bitRate())
-        summary.bitRate = KbitText(*kbit);
-    summary.frames = Plural(m_count, "frame", "frames");
+        summary.bitRate = Message{MessageId::Other, {KbitText(*kbit)}};
+    summary.frames = {MessageId::Frames, {std::int64_t{m_count}}};
     if (fromHeaders() && m_identity.profile != "DTS") {
         summary.format = m_identity.profile;
-        summary.fullChannels = m_identity.channels;
-        summary.fullSampleRate = RateText(m_identity.sampleRate);
+        summary.fullChannels = ChannelsMessage(m_identity.channels);
+        summary.fullSampleRate = Message{MessageId::SampleRate, {std::int64_t{m_identity.sampleRate}}};
         if (m_identity.bitsPerSample > 0)
-            summary.bitDepth = std::to_string(m_identity.bitsPerSample) + "-bit";
+            summary.bitDepth = Message{MessageId::BitDepth, {std::int64_t{m_identity.bitsPerSample}}};
     }
 
     if (m_extension && !summary.format.starts_with("DTS-HD"))
-        summary.notes.emplace_back("DTS-HD");
+        summary.notes.push_back({MessageId::Other, {std::string("DTS-HD")}});
     if (sizesVary())
-        summary.notes.emplace_back("frame sizes vary");
+        summary.notes.push_back({MessageId::NoteSizesVary, {}});
     if (m_paddedTo > 0)
-        summary.notes.push_back("frames padded to " + std::to_string(m_paddedTo) + " bytes");
+        summary.notes.push_back({MessageId::NotePadded, {m_paddedTo}});
     if (m_wav)
-        summary.notes.emplace_back("in a WAV file");
+        summary.notes.push_back({MessageId::NoteInWav, {}});
     if (m_packing != Packing::Be16)
-        summary.notes.emplace_back(PackingName(m_packing));
+        summary.notes.push_back({PackingWord(m_packing), {}});
     for (std::size_t i = 0; i < std::min(m_problems.size(), StreamSummary::kNamedProblems); ++i)
-        summary.notes.push_back(m_problems[i].text());
+        summary.notes.push_back(m_problems[i].message());
     const std::int64_t more =
         m_problemCount - static_cast<std::int64_t>(std::min(m_problems.size(), StreamSummary::kNamedProblems));
     if (more > 0)
-        summary.notes.push_back(Plural(more, "more problem", "more problems"));
+        summary.notes.push_back({MessageId::NoteMoreProblems, {more}});
     return summary;
 }
 

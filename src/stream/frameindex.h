@@ -3,10 +3,12 @@
 #include "stream/extended.h"
 #include "stream/frameheader.h"
 #include "stream/handybits.h"
+#include "stream/messages.h"
 #include "stream/progress.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace quarnel {
+
+class InputFile;
 
 // Which sync-distance probe measures a file in which no valid frame header
 // is found: the trim page's ScanFrameSize or the join page's ReadDtsInfo,
@@ -50,9 +54,9 @@ enum class ProblemKind {
     BytesBeforeFirstFrame, // bytes: how many
     DamagedFrame,          // bytes: how many are left out, belonging to no frame
     PartialFrame,          // a frame cut short by the end of the file; bytes: what is there
-    SampleRateChange,      // from, to: "48000 Hz"
+    SampleRateChange,      // from, to: the rates in Hz
     ChannelChange,         // from, to: "5.1"
-    PackingChange,         // from, to: PackingName()
+    PackingChange,         // from, to: the packings' words
 };
 
 // Something found in a stream that is not as it should be, at a byte offset.
@@ -61,12 +65,13 @@ struct StreamProblem
     ProblemKind kind = ProblemKind::DamagedFrame;
     std::int64_t offset = 0;
     std::int64_t bytes = 0;
-    std::string from, to;
+    // What changed, and to what: rates in Hz, channels ("5.1"), packings.
+    MessageArg from, to;
 
-    // In English: "3 bytes before the first frame", "damaged frame at byte
-    // 102400", "partial frame at byte 354304", "sample rate changes from
-    // 48000 Hz to 44100 Hz at byte 8192", ...
-    std::string text() const;
+    // "3 bytes before the first frame", "damaged frame at byte 102400",
+    // "sample rate changes from 48000 Hz to 44100 Hz at byte 8192", ...
+    Message message() const;
+    std::string text() const { return EnglishText(message()); }
 
     bool operator==(const StreamProblem &) const = default;
 };
@@ -83,24 +88,27 @@ struct ByteRun
     bool operator==(const ByteRun &) const = default;
 };
 
+// Words a message: English, or a front end's own language.
+using MessageRenderer = std::function<std::string(const Message &)>;
+
 // The pieces of a stream's one-line summary, for callers that lay them out
-// or translate them themselves. Every text is English.
+// themselves.
 struct StreamSummary
 {
-    std::string format;     // "DTS"
-    std::string channels;   // "5.1"; empty when not known
-    std::string sampleRate; // "48000 Hz"; empty when not known
-    std::string bitRate;    // "1509 kbit/s"; empty when not known
-    std::string frames;     // "188 frames"
+    std::string format;           // "DTS"
+    std::optional<Message> channels;   // "5.1"; none when not known
+    std::optional<Message> sampleRate; // "48000 Hz"
+    std::optional<Message> bitRate;    // "1509 kbit/s"
+    Message frames;                    // "188 frames"
     // Where an extension makes the stream more than its core (the format
     // then names the profile, "DTS-HD MA"): the full stream's channels
-    // ("7.1"), source bits ("24-bit", empty when not told) and sample rate.
-    std::string fullChannels;
-    std::string bitDepth;
-    std::string fullSampleRate;
+    // ("7.1"), source bits ("24-bit", none when not told) and sample rate.
+    std::optional<Message> fullChannels;
+    std::optional<Message> bitDepth;
+    std::optional<Message> fullSampleRate;
     // What is unusual about the stream: "DTS-HD", "frame sizes vary",
-    // "14-bit little-endian", then the problems' texts.
-    std::vector<std::string> notes;
+    // "14-bit little-endian", then the problems.
+    std::vector<Message> notes;
 
     // The problems named among the notes; the rest are counted in one more
     // note, "2 more problems".
@@ -108,8 +116,8 @@ struct StreamSummary
 
     // "DTS 5.1 · 48000 Hz · 1509 kbit/s · 188 frames", or with an extension
     // "DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 188 frames",
-    // then " · " and the notes separated by ", ".
-    std::string line() const;
+    // then " · " and the notes as a list; every piece worded by render.
+    std::string line(const MessageRenderer &render = EnglishText) const;
 };
 
 // Everything known about the frames of one stream: where each starts and
@@ -137,6 +145,10 @@ public:
     // probe, files that are not streams give an index whose probeResult()
     // says why instead.
     static FrameIndex Measure(const std::filesystem::path &path, const MeasureOptions &options = {});
+
+    // Measures a file already open, through its descriptor. A file that
+    // holds no stream fails with IoError saying why: "Not a DTS stream: ...".
+    static FrameIndex Measure(InputFile &file, const MeasureOptions &options = {});
 
     // Measures bytes held in memory. Without valid headers the result is
     // Basis::None with probeResult() DtsInfoNoFrameSize: the sync-distance

@@ -9,10 +9,18 @@ namespace quarnel {
 StreamInfo ScanFrameSize(const std::filesystem::path &fileName)
 {
     InputFile file(fileName);
+    const StreamInfo info = ScanFrameSize(file);
+    file.close();
+    return info;
+}
+
+StreamInfo ScanFrameSize(InputFile &file)
+{
     StreamInfo info;
     info.Size = file.size();
 
     unsigned char first = 0;
+    file.seek(0);
     file.readExactly(&first, 1); // its value is not checked
     if (info.Size <= 1)
         return info; // the end of the file comes before the first window
@@ -21,8 +29,7 @@ StreamInfo ScanFrameSize(const std::filesystem::path &fileName)
     // would read past the end.
     const auto frameSize = FindSyncWord(file, 1, info.Size - 4);
     if (!frameSize)
-        throw IoError::ReadBeyondEnd(fileName);
-    file.close();
+        throw IoError::ReadBeyondEnd(file.path());
     info.FrameSize = *frameSize;
     return info;
 }

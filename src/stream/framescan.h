@@ -12,5 +12,8 @@ namespace quarnel {
 // the file and throws "Read beyond end of file"; so does an empty file. A
 // one-byte file leaves FrameSize at 0: it has no frame size.
 StreamInfo ScanFrameSize(const std::filesystem::path &fileName);
+// Likewise for a file already open, read from its start.
+class InputFile;
+StreamInfo ScanFrameSize(InputFile &file);
 
 } // namespace quarnel

@@ -90,15 +90,18 @@ bool Alike(const FrameHeader &a, const FrameHeader &b)
         && a.core.rateCode == b.core.rateCode && a.core.channelMode == b.core.channelMode && a.core.lfe == b.core.lfe;
 }
 
-StreamProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t bytes = 0, std::string from = {},
-                      std::string to = {})
+StreamProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t bytes = 0, MessageArg from = {},
+                      MessageArg to = {})
 {
     return StreamProblem{kind, offset, bytes, std::move(from), std::move(to)};
 }
 
-std::string RateText(int rate)
+MessageArg ChannelArg(int channelMode, int lfe)
 {
-    return std::to_string(rate) + " Hz";
+    std::string text = ChannelText(channelMode, lfe);
+    if (text == kUserDefinedChannels)
+        return MessageId::UserDefinedChannels;
+    return text;
 }
 
 // The last few distinct values seen: the frame sizes a stream has, for
@@ -203,12 +206,12 @@ public:
                     m.m_offsets.push(m.m_first + std::int64_t{i} * m.m_firstSize);
             }
             if (h.core.sampleRate != m_last.sampleRate)
-                problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0, RateText(m_last.sampleRate),
-                                RateText(h.core.sampleRate)));
+                problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0, std::int64_t{m_last.sampleRate},
+                                std::int64_t{h.core.sampleRate}));
             if (h.core.channelMode != m_last.channelMode || h.core.lfe != m_last.lfe)
                 problem(Problem(ProblemKind::ChannelChange, frame.offset, 0,
-                                ChannelText(m_last.channelMode, m_last.lfe),
-                                ChannelText(h.core.channelMode, h.core.lfe)));
+                                ChannelArg(m_last.channelMode, m_last.lfe),
+                                ChannelArg(h.core.channelMode, h.core.lfe)));
             addSegment(h.core);
             m.m_minSize = std::min(m.m_minSize, h.fileSize);
             m.m_maxSize = std::max(m.m_maxSize, h.fileSize);
@@ -668,8 +671,7 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::i
             builder.problem(Problem(ProblemKind::DamagedFrame, damageFrom, found->frame.offset - damageFrom));
         if (!builder.empty() && found->frame.header.packing != builder.lastPacking())
             builder.problem(Problem(ProblemKind::PackingChange, found->frame.offset, 0,
-                                    std::string(PackingName(builder.lastPacking())),
-                                    std::string(PackingName(found->frame.header.packing))));
+                                    PackingWord(builder.lastPacking()), PackingWord(found->frame.header.packing)));
         pending = reader.padded(found->frame, slot);
     }
 }

@@ -39,18 +39,25 @@ int ReadDtsInfo(const std::filesystem::path &fileName, StreamInfo &info)
         return DtsInfoNoFile;
 
     InputFile file(fileName);
+    const int result = ReadDtsInfo(file, info);
+    file.close();
+    return result;
+}
+
+int ReadDtsInfo(InputFile &file, StreamInfo &info)
+{
     unsigned char first = 0;
+    file.seek(0);
     file.readExactly(&first, 1);
     if (first != DtsSyncWord[0])
         return DtsInfoBadFirstByte;
 
     // A window is examined only while it ends before the last byte.
     const auto frameSize = FindSyncWord(file, 1, file.size() - 5);
-    file.close();
     if (!frameSize)
         return DtsInfoNoFrameSize;
 
-    info = MeasureStream(file.size(), *frameSize, fileName);
+    info = MeasureStream(file.size(), *frameSize, file.path());
     return DtsInfoOk;
 }
 

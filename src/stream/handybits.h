@@ -55,6 +55,9 @@ enum : int {
 int ReadDtsInfo(const std::filesystem::path &fileName, std::int64_t &size, std::int64_t &frameSize,
                 std::int32_t &frames, double &duration);
 int ReadDtsInfo(const std::filesystem::path &fileName, StreamInfo &info);
+// Likewise for a file already open, read from its start.
+class InputFile;
+int ReadDtsInfo(InputFile &file, StreamInfo &info);
 
 // The text of a time in seconds (zero or more), "HHH:MM:SS:mmm (PP)": hours,
 // minutes, seconds, milliseconds and the picture within the second at 25 a

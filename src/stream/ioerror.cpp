@@ -1,5 +1,7 @@
 #include "stream/ioerror.h"
 
+#include "stream/frameheader.h"
+
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -8,165 +10,158 @@ namespace quarnel {
 
 namespace {
 
-struct ErrnoText
+struct ErrnoMessageId
 {
     int errnum;
-    const char *text;
+    MessageId id;
 };
 
-// Every operating-system error the user can meet in practice, by the text
+// Every operating-system error the user can meet in practice, by the message
 // shown for it; the rest read "I/O error N".
-constexpr std::array kErrnoTexts{
-    ErrnoText{ENOENT, "File not found"},
-    ErrnoText{ENOTDIR, "Invalid filename"},
-    ErrnoText{ENAMETOOLONG, "Invalid filename"},
-    ErrnoText{ELOOP, "Invalid filename"},
-    ErrnoText{EMFILE, "Too many open files"},
-    ErrnoText{ENFILE, "Too many open files"},
-    ErrnoText{EACCES, "File access denied"},
-    ErrnoText{EPERM, "File access denied"},
-    ErrnoText{EROFS, "File access denied"},
-    ErrnoText{EISDIR, "File access denied"},
-    ErrnoText{ETXTBSY, "File access denied"},
-    ErrnoText{ENOSPC, kDiskFull},
-    ErrnoText{EDQUOT, kDiskFull},
-    ErrnoText{EFBIG, "File too large"},
-    ErrnoText{EEXIST, "File exists"},
-    ErrnoText{EPIPE, "Broken pipe"},
+constexpr std::array kErrnoMessages{
+    ErrnoMessageId{ENOENT, MessageId::FileNotFound},     ErrnoMessageId{ENOTDIR, MessageId::InvalidFilename},
+    ErrnoMessageId{ENAMETOOLONG, MessageId::InvalidFilename}, ErrnoMessageId{ELOOP, MessageId::InvalidFilename},
+    ErrnoMessageId{EMFILE, MessageId::TooManyOpenFiles}, ErrnoMessageId{ENFILE, MessageId::TooManyOpenFiles},
+    ErrnoMessageId{EACCES, MessageId::FileAccessDenied}, ErrnoMessageId{EPERM, MessageId::FileAccessDenied},
+    ErrnoMessageId{EROFS, MessageId::FileAccessDenied},  ErrnoMessageId{ETXTBSY, MessageId::FileAccessDenied},
+    ErrnoMessageId{EISDIR, MessageId::IsAFolder},        ErrnoMessageId{ENOSPC, MessageId::DiskFull},
+    ErrnoMessageId{EDQUOT, MessageId::DiskFull},         ErrnoMessageId{EFBIG, MessageId::FileTooLarge},
+    ErrnoMessageId{EEXIST, MessageId::FileExists},       ErrnoMessageId{EPIPE, MessageId::BrokenPipe},
 };
+
+Message Numbers(MessageId id, std::initializer_list<std::int64_t> numbers)
+{
+    Message message{id, {}};
+    for (const std::int64_t number : numbers)
+        message.args.emplace_back(number);
+    return message;
+}
 
 } // namespace
 
-IoError::IoError(const std::string &message, std::filesystem::path path)
-    : IoError(IoErrorKind::Other, message, std::move(path))
+IoError::IoError(Message message, std::filesystem::path path)
+    : std::runtime_error(EnglishText(message))
+    , m_message(std::move(message))
+    , m_path(std::move(path))
 {
 }
 
-IoError::IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path, std::int64_t number,
-                 std::int64_t limit)
-    : std::runtime_error(message)
-    , m_path(std::move(path))
-    , m_kind(kind)
-    , m_number(number)
-    , m_limit(limit)
+IoError::IoError(const std::string &text, std::filesystem::path path)
+    : IoError(Message{MessageId::Other, {text}}, std::move(path))
 {
+}
+
+std::int64_t IoError::Number(std::size_t i) const
+{
+    if (i < m_message.args.size()) {
+        if (const auto *number = std::get_if<std::int64_t>(&m_message.args[i]))
+            return *number;
+    }
+    return 0;
+}
+
+Message ErrnoMessage(int errnum)
+{
+    for (const ErrnoMessageId &entry : kErrnoMessages) {
+        if (entry.errnum == errnum)
+            return {entry.id, {}};
+    }
+    return Numbers(MessageId::SystemError, {errnum});
+}
+
+std::string IoErrorText(int errnum)
+{
+    return EnglishText(ErrnoMessage(errnum));
 }
 
 IoError IoError::FromErrno(int errnum, std::filesystem::path path)
 {
-    // The disk-full numbers read as the disk-full error.
-    const std::string text = IoErrorText(errnum);
-    IoError error(text == kDiskFull ? IoErrorKind::DiskFull : IoErrorKind::System, text, std::move(path));
+    IoError error(ErrnoMessage(errnum), std::move(path));
     error.m_errnum = errnum;
     return error;
 }
 
 IoError IoError::ReadBeyondEnd(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::ReadBeyondEnd, kReadBeyondEndOfFile, std::move(path));
+    return IoError(Message{MessageId::ReadBeyondEnd, {}}, std::move(path));
 }
 
 IoError IoError::DiskFull(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::DiskFull, kDiskFull, std::move(path));
+    IoError error(Message{MessageId::DiskFull, {}}, std::move(path));
+    error.m_errnum = ENOSPC;
+    return error;
 }
 
 IoError IoError::TooManyFrames(std::int64_t frames, std::int64_t limit, std::filesystem::path path)
 {
-    IoError error(IoErrorKind::TooManyFrames,
-                  "Too many frames: " + std::to_string(frames) + " (at most " + std::to_string(limit)
-                      + " are supported)",
-                  std::move(path));
-    error.m_number = frames;
-    error.m_limit = limit;
-    return error;
+    return IoError(Numbers(MessageId::TooManyFrames, {frames, limit}), std::move(path));
 }
 
 IoError IoError::InvalidFrameRange(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::InvalidFrameRange, "Invalid frame range", std::move(path));
+    return IoError(Message{MessageId::InvalidFrameRange, {}}, std::move(path));
 }
 
-IoError IoError::NoFrameAt(std::int64_t offset, std::filesystem::path path)
+IoError IoError::NoFrameAt(std::int64_t offset, std::int32_t frame, std::filesystem::path path)
 {
-    IoError error(IoErrorKind::NoFrameAt,
-                  "No frame starts at byte " + std::to_string(offset)
-                      + ": the file has changed since it was measured, or is damaged there",
-                  std::move(path));
-    error.m_number = offset;
-    return error;
+    return IoError(Numbers(MessageId::NoFrameAt, {offset, frame}), std::move(path));
+}
+
+IoError IoError::PackingChangeAt(std::int64_t offset, std::int32_t frame, Packing measured, Packing found,
+                                 std::filesystem::path path)
+{
+    Message message = Numbers(MessageId::PackingChangeAt, {offset, frame});
+    message.args.emplace_back(PackingWord(measured));
+    message.args.emplace_back(PackingWord(found));
+    return IoError(std::move(message), std::move(path));
+}
+
+IoError IoError::FrameSizeDiffers(std::int64_t offset, std::int32_t frame, std::int64_t found, std::int64_t measured,
+                                  std::filesystem::path path)
+{
+    return IoError(Numbers(MessageId::FrameSizeDiffers, {offset, frame, found, measured}), std::move(path));
 }
 
 IoError IoError::JoinTooLarge(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::JoinTooLarge, "The joined file would be too large", std::move(path));
+    return IoError(Message{MessageId::JoinTooLarge, {}}, std::move(path));
 }
 
 IoError IoError::SourceChanged(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::SourceChanged, "The source file has changed since it was measured. Choose it again",
-                   std::move(path));
+    return IoError(Message{MessageId::SourceChanged, {}}, std::move(path));
 }
 
 IoError IoError::UnmeasuredFrames(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::UnmeasuredFrames,
-                   "No frame header was found, so the frames and their cores are unknown", std::move(path));
+    return IoError(Message{MessageId::UnmeasuredFrames, {}}, std::move(path));
 }
 
 IoError IoError::DtsCdRate(int rate, std::filesystem::path path)
 {
-    return IoError(IoErrorKind::DtsCdRate,
-                   rate == 0 ? "No frame header was found, so the stream's rate is unknown: a DTS CD needs a "
-                               "44100 Hz stream"
-                             : "A DTS CD holds 44100 Hz streams only; this one is " + std::to_string(rate) + " Hz",
-                   std::move(path), rate);
+    if (rate == 0)
+        return IoError(Message{MessageId::DtsCdRateUnknown, {}}, std::move(path));
+    return IoError(Numbers(MessageId::DtsCdRate, {rate}), std::move(path));
 }
 
-namespace {
-
-std::string Bytes(std::int64_t count)
+IoError IoError::FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, Packing packing, bool dtsCd,
+                               std::filesystem::path path)
 {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
-} // namespace
-
-IoError IoError::FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, std::string packing,
-                               bool dtsCd, std::filesystem::path path)
-{
-    IoError error(IoErrorKind::FrameOverSlot,
-                  "The frame at byte " + std::to_string(offset) + " takes " + Bytes(size) + " in " + packing
-                      + " packing, more than its slot of " + Bytes(slot)
-                      + (dtsCd ? ": the bit rate is too high for a DTS CD" : ""),
-                  std::move(path), offset, slot);
-    error.m_size = size;
-    error.m_dtsCd = dtsCd;
-    return error;
+    Message message = Numbers(dtsCd ? MessageId::FrameOverDtsCdSlot : MessageId::FrameOverSlot, {offset, size});
+    message.args.emplace_back(PackingWord(packing));
+    message.args.emplace_back(slot);
+    return IoError(std::move(message), std::move(path));
 }
 
 IoError IoError::OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path)
 {
-    IoError error(IoErrorKind::OddFrameSize,
-                  "The frame at byte " + std::to_string(offset) + " is " + Bytes(size)
-                      + " long, an odd number, which 16-bit little-endian packing cannot hold",
-                  std::move(path), offset);
-    error.m_size = size;
-    return error;
+    return IoError(Numbers(MessageId::OddFrameSize, {offset, size}), std::move(path));
 }
 
 IoError IoError::PartIsSource(std::filesystem::path path)
 {
-    return IoError(IoErrorKind::PartIsSource, "A part may not replace the stream being split", std::move(path));
-}
-
-std::string IoErrorText(int errnum)
-{
-    for (const ErrnoText &entry : kErrnoTexts) {
-        if (entry.errnum == errnum)
-            return entry.text;
-    }
-    return "I/O error " + std::to_string(errnum);
+    return IoError(Message{MessageId::PartIsSource, {}}, std::move(path));
 }
 
 } // namespace quarnel

@@ -1,94 +1,90 @@
 #pragma once
 
+#include "stream/messages.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace quarnel {
 
-// What went wrong, so that each front end can say it in its own words.
-enum class IoErrorKind {
-    System,            // errnum(): an operating-system error
-    ReadBeyondEnd,     // a file ended where more was expected
-    DiskFull,          // no room left for a target
-    TooManyFrames,     // number(): the frames counted; limit(): the most supported
-    InvalidFrameRange, // a range outside the stream
-    NoFrameAt,         // number(): the byte where a measured frame no longer starts
-    PackingChangeAt,   // number(): the byte where a frame of another packing starts
-    FrameSizeDiffers,  // number(): the byte of a frame whose size is not the measured limit()
-    JoinTooLarge,      // the joined file would pass the largest file size
-    SourceChanged,     // the source differs from what was measured
-    UnmeasuredFrames,  // a rewrite of a stream measured by sync distance: its frames are unknown
-    DtsCdRate,         // number(): the stream's sample rate, not 44100 Hz (0: unknown)
-    FrameOverSlot,     // number(): the frame's byte; size(): what it takes; limit(): the slot; dtsCd()
-    OddFrameSize,      // number(): the frame's byte; size(): its odd size, for 16-bit little-endian
-    PartIsSource,      // a part of a split would replace the stream split
-    Other,             // what(): a text of its own
-};
+enum class Packing : std::uint8_t;
 
-// The one error the core throws. Its message is the English text the command
-// line prints ("File not found", "Disk full", ...); kind() and its arguments
-// say the same for a front end that words it itself; path() names the file
-// it concerns, which the command line and the window's error box show beside
-// it.
+// The one error the core throws: a message of the catalogue with its
+// arguments (kind() says which), the file it concerns, and what explains
+// it, if anything. what() is the message in English; each front end words
+// message() and detail() itself, the command line in English, the window in
+// its language, and shows path() beside them.
 class IoError : public std::runtime_error
 {
 public:
-    explicit IoError(const std::string &message, std::filesystem::path path = {});
+    explicit IoError(Message message, std::filesystem::path path = {});
+    // A message of its own, where the catalogue has none.
+    explicit IoError(const std::string &text, std::filesystem::path path = {});
 
-    // The error for an operating-system error number, with its text from
-    // IoErrorText().
+    // The error for an operating-system error number.
     static IoError FromErrno(int errnum, std::filesystem::path path);
     static IoError ReadBeyondEnd(std::filesystem::path path);
     static IoError DiskFull(std::filesystem::path path);
     static IoError TooManyFrames(std::int64_t frames, std::int64_t limit, std::filesystem::path path);
     static IoError InvalidFrameRange(std::filesystem::path path);
-    static IoError NoFrameAt(std::int64_t offset, std::filesystem::path path);
+    // A frame of an index that the file no longer holds as measured: at
+    // byte offset, frame frame.
+    static IoError NoFrameAt(std::int64_t offset, std::int32_t frame, std::filesystem::path path);
+    static IoError PackingChangeAt(std::int64_t offset, std::int32_t frame, Packing measured, Packing found,
+                                   std::filesystem::path path);
+    static IoError FrameSizeDiffers(std::int64_t offset, std::int32_t frame, std::int64_t found,
+                                    std::int64_t measured, std::filesystem::path path);
     static IoError JoinTooLarge(std::filesystem::path path);
     static IoError SourceChanged(std::filesystem::path path);
     static IoError UnmeasuredFrames(std::filesystem::path path);
     static IoError DtsCdRate(int rate, std::filesystem::path path);
-    static IoError FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, std::string packing,
+    static IoError FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, Packing packing,
                                  bool dtsCd, std::filesystem::path path);
     static IoError OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path);
     static IoError PartIsSource(std::filesystem::path path);
 
+    MessageId kind() const noexcept { return m_message.id; }
+    const Message &message() const noexcept { return m_message; }
     const std::filesystem::path &path() const noexcept { return m_path; }
-    IoErrorKind kind() const noexcept { return m_kind; }
+    // The operating system's error number; 0 for the core's own errors.
     int errnum() const noexcept { return m_errnum; }
-    std::int64_t number() const noexcept { return m_number; }
-    std::int64_t limit() const noexcept { return m_limit; }
-    std::int64_t size() const noexcept { return m_size; }
-    bool dtsCd() const noexcept { return m_dtsCd; }
 
-    // What explains the message, shown beneath it; empty when it needs none.
-    const std::string &detail() const noexcept { return m_detail; }
-    IoError &withDetail(std::string detail)
+    // A frame not where or what it was measured to be: the file changed, or
+    // holds damage a measurement from a few samples did not see.
+    bool isFrameFault() const noexcept
+    {
+        return kind() == MessageId::NoFrameAt || kind() == MessageId::PackingChangeAt
+            || kind() == MessageId::FrameSizeDiffers;
+    }
+    // The byte such a fault is at, and its frame.
+    std::int64_t faultOffset() const { return Number(0); }
+    std::int32_t faultFrame() const { return static_cast<std::int32_t>(Number(1)); }
+
+    // What explains the message, shown beneath it.
+    const std::optional<Message> &detail() const noexcept { return m_detail; }
+    IoError &withDetail(Message detail)
     {
         m_detail = std::move(detail);
         return *this;
     }
 
-protected:
-    IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path, std::int64_t number = 0,
-            std::int64_t limit = 0);
-
 private:
+    std::int64_t Number(std::size_t i) const;
+
+    Message m_message;
+    std::optional<Message> m_detail;
     std::filesystem::path m_path;
-    std::string m_detail;
-    IoErrorKind m_kind = IoErrorKind::Other;
     int m_errnum = 0;
-    std::int64_t m_number = 0;
-    std::int64_t m_limit = 0;
-    std::int64_t m_size = 0;
-    bool m_dtsCd = false;
 };
 
-// The text shown for an operating-system error number.
-std::string IoErrorText(int errnum);
+// The message for an operating-system error number: "File not found", ...,
+// "I/O error N".
+Message ErrnoMessage(int errnum);
 
-inline constexpr char kReadBeyondEndOfFile[] = "Read beyond end of file";
-inline constexpr char kDiskFull[] = "Disk full";
+// The text of that message in English.
+std::string IoErrorText(int errnum);
 
 } // namespace quarnel

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "stream/ioerror.h"
+
 #include <exception>
 
 // The application object. Its title is "Quarnel", and it is the top-level
@@ -16,16 +18,14 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // The error box for an exception: its message, with a full stop added
-    // when it does not end in one, and the file it concerns beneath.
-    void ShowException(const std::exception &error);
-
     // An error box with text, and fileName on a line of its own beneath
     // when it is not empty.
     static void ShowError(const QString &text, const QString &fileName = {});
 
+    // An error's message in the window's words, with a full stop added when
+    // it does not end in one, and what explains it on a line beneath.
+    static QString ErrorText(const quarnel::IoError &error);
     static QString ErrorText(const std::exception &error);
-    // The file an IoError names, as the window shows file names; empty for
-    // other errors and for an IoError that names none.
-    static QString ErrorFile(const std::exception &error);
+    // The file an error names, as the window shows file names.
+    static QString ErrorFile(const quarnel::IoError &error);
 };

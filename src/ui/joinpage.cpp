@@ -13,7 +13,6 @@
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
 #include "writing/concatenate.h"
-#include "writing/framecopy.h"
 #include "writing/joinrules.h"
 #include "writing/reframe.h"
 
@@ -79,6 +78,8 @@ void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use, bool full =
                     probe.index = std::make_shared<const quarnel::FrameIndex>(
                         quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
                     probe.probeResult = probe.index->probeResult();
+                } catch (const quarnel::IoError &error) {
+                    probe.error = TApplication::ErrorText(error);
                 } catch (const std::exception &error) {
                     probe.error = TApplication::ErrorText(error);
                 }
@@ -495,8 +496,9 @@ void TJoinPage::c_SaveClick()
             try {
                 quarnel::ConcatenateEntries(target, entries, indexes, progress,
                                             newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed);
-            } catch (const quarnel::FrameCheckError &error) {
-                *damaged = error.path();
+            } catch (const quarnel::IoError &error) {
+                if (error.isFrameFault())
+                    *damaged = error.path();
                 throw;
             }
         },

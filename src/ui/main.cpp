@@ -324,8 +324,10 @@ void TForm1::ShowJobError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
+    } catch (const quarnel::IoError &exception) {
         TApplication::ShowError(TApplication::ErrorText(exception), TApplication::ErrorFile(exception));
+    } catch (const std::exception &exception) {
+        TApplication::ShowError(TApplication::ErrorText(exception));
     } catch (...) {
         TApplication::ShowError(tr("Unknown error."));
     }

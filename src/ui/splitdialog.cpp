@@ -140,7 +140,7 @@ std::vector<quarnel::StreamPosition> TSplitDialog::Boundaries(QString &problem) 
         try {
             for (const double seconds : quarnel::ReadChapters(formhelpers::ToPath(m_chapters->text())))
                 boundaries.push_back({true, 0, seconds});
-        } catch (const std::exception &error) {
+        } catch (const quarnel::IoError &error) {
             problem = TApplication::ErrorText(error);
             return {};
         }

@@ -12,6 +12,7 @@
 #include "stream/frametime.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
+#include "stream/streamsource.h"
 #include "ui/application.h"
 #include "ui/audioplayer.h"
 #include "ui/backgroundtask.h"
@@ -22,7 +23,6 @@
 #include "ui/splitdialog.h"
 #include "ui/streamtexts.h"
 #include "writing/extract.h"
-#include "writing/framecopy.h"
 #include "writing/joinrules.h"
 #include "writing/reframe.h"
 #include "writing/split.h"
@@ -227,7 +227,6 @@ void TTrimPage::MeasureSource(const QString &fileName)
     struct Measured
     {
         bool exists = false;
-        bool noStream = false; // no frame and no frame size found
         TFileStamp stamp;
         std::shared_ptr<const quarnel::FrameIndex> index;
     };
@@ -244,29 +243,15 @@ void TTrimPage::MeasureSource(const QString &fileName)
             quarnel::MeasureOptions options;
             options.legacy = quarnel::LegacyProbe::ScanFrameSize;
             options.progress = progress;
-            try {
-                measured->index =
-                    std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(path, options));
-            } catch (const quarnel::IoError &error) {
-                if (error.kind() != quarnel::IoErrorKind::ReadBeyondEnd)
-                    throw;
-                measured->noStream = true;
-                return;
-            }
+            // The index keeps the file it was measured through open.
+            const auto source = quarnel::StreamSource::Open(path, options);
+            measured->index = std::shared_ptr<const quarnel::FrameIndex>(source, &source->index());
             measured->exists = true;
         },
         // After a failure the page goes on showing the stream it measured
         // last, under its own name, so that a save cuts that stream and no
         // other.
         [this, fileName, measured] {
-            if (measured->noStream) {
-                TApplication::ShowError(
-                    TForm1::tr("Read beyond end of file.") + u'\n'
-                        + TForm1::tr("No DTS frame was found in it: no valid frame header, and no two sync words "
-                                     "to measure frames by."),
-                    fileName);
-                return;
-            }
             m_sourceName->setText(fileName);
             if (measured->exists) {
                 m_sourceStamp = measured->stamp;
@@ -519,7 +504,9 @@ void TTrimPage::savebuttonClick()
                     return;
                 }
                 quarnel::ExtractFrameRange(*index, source, target, selection.first, selection.count, progress, replace);
-            } catch (const quarnel::FrameCheckError &) {
+            } catch (const quarnel::IoError &error) {
+                if (!error.isFrameFault())
+                    throw;
                 quarnel::MeasureOptions options;
                 options.legacy = quarnel::LegacyProbe::ScanFrameSize;
                 options.full = true;

@@ -21,7 +21,7 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
 // only its whole frames are written, as a cut of all of them would: bytes
 // before the first frame, damaged bytes and a trailing partial frame are
 // left out. Each frame's header is checked as it is copied (see
-// FrameCopier); where a file does not hold what its index says, the join
+// RunWriteJob); where a file does not hold what its index says, the join
 // fails and destPath stays as it was. Other entries are written whole.
 void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const JoinEntry> entries,
                         std::span<const FrameIndex *const> streams, const ProgressCallback &progress = {},

@@ -4,7 +4,6 @@
 #include "writing/safeoutput.h"
 
 #include <algorithm>
-#include <limits>
 #include <unistd.h>
 
 namespace quarnel {
@@ -23,22 +22,21 @@ Copier::Copier(const ProgressCallback &progress, std::int64_t total)
     report();
 }
 
-std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t limit)
+std::int64_t Copier::copy(const InputFile &source, std::int64_t offset, SafeOutput &output, std::int64_t limit)
 {
     // The kernel copies page-cache pages whole only when both files stand at
     // the same place within a page; otherwise (a cut from a frame inside a
     // page, as in streams whose frame sizes vary) it is slower than a copy
     // through this process.
     static const off_t kPage = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
-    const off_t from = ::lseek(source.fd(), 0, SEEK_CUR);
     const off_t to = ::lseek(output.fd(), 0, SEEK_CUR);
-    m_pagesAligned = from >= 0 && to >= 0 && from % kPage == to % kPage;
+    m_pagesAligned = to >= 0 && offset % kPage == to % kPage;
 
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(kTransferSize)));
-        const std::size_t got = transfer(source, output, want);
+        const std::size_t got = transfer(source, offset + copied, output, want);
         if (got == 0)
             break;
         copied += static_cast<std::int64_t>(got);
@@ -48,12 +46,7 @@ std::int64_t Copier::copy(InputFile &source, SafeOutput &output, std::int64_t li
     return copied;
 }
 
-std::int64_t Copier::copyAll(InputFile &source, SafeOutput &output)
-{
-    return copy(source, output, std::numeric_limits<std::int64_t>::max());
-}
-
-std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t count)
+std::size_t Copier::transfer(const InputFile &source, std::int64_t offset, SafeOutput &output, std::size_t count)
 {
     // Between two files the kernel copies without a trip through this
     // process, as cat and cp do. Anything it refuses or fails at is left to
@@ -61,7 +54,8 @@ std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t 
     // Some file systems report no data where there is some, so the end of
     // a file is confirmed by a read.
     if (m_kernelCopy && m_pagesAligned && source.isRegular() && output.isRegular()) {
-        const ssize_t moved = ::copy_file_range(source.fd(), nullptr, output.fd(), nullptr, count, 0);
+        off_t from = offset;
+        const ssize_t moved = ::copy_file_range(source.fd(), &from, output.fd(), nullptr, count, 0);
         if (moved > 0) {
             output.wrote(static_cast<std::size_t>(moved));
             return static_cast<std::size_t>(moved);
@@ -69,7 +63,9 @@ std::size_t Copier::transfer(InputFile &source, SafeOutput &output, std::size_t 
         if (moved < 0)
             m_kernelCopy = false;
     }
-    const std::size_t got = source.read(m_buffer.get(), count);
+    // A pipe is read where it stands.
+    const std::size_t got =
+        source.isRegular() ? source.readAt(offset, m_buffer.get(), count) : source.read(m_buffer.get(), count);
     output.write(m_buffer.get(), got);
     return got;
 }

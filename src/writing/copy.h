@@ -24,15 +24,13 @@ class Copier
 public:
     Copier(const ProgressCallback &progress, std::int64_t total);
 
-    // Copies up to limit bytes, fewer when the source ends first, and
-    // returns the count copied.
-    std::int64_t copy(InputFile &source, SafeOutput &output, std::int64_t limit);
-
-    // Copies everything from the source's position to its end.
-    std::int64_t copyAll(InputFile &source, SafeOutput &output);
+    // Copies up to limit bytes from offset on, fewer when the source ends
+    // first, and returns the count copied. The source's position is left
+    // alone, so that other readers may share its descriptor.
+    std::int64_t copy(const InputFile &source, std::int64_t offset, SafeOutput &output, std::int64_t limit);
 
 private:
-    std::size_t transfer(InputFile &source, SafeOutput &output, std::size_t count);
+    std::size_t transfer(const InputFile &source, std::int64_t offset, SafeOutput &output, std::size_t count);
     void report();
 
     ProgressCallback m_progress;

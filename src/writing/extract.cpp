@@ -2,12 +2,9 @@
 
 #include "stream/file.h"
 #include "stream/ioerror.h"
-#include "writing/framecopy.h"
-#include "writing/reframe.h"
-#include "writing/safeoutput.h"
+#include "writing/writejob.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace quarnel {
 
@@ -25,11 +22,9 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath, const std::files
     // The source first: one that can't be opened leaves the destination alone.
     InputFile source(sourcePath);
     SafeOutput output(destPath, replace);
-    source.seek(offset);
-
     const std::int64_t available = std::max<std::int64_t>(source.size() - offset, 0);
     Copier copier(progress, std::min(limit, available));
-    copier.copy(source, output, limit);
+    copier.copy(source, offset, output, limit);
     source.close();
     output.commit();
 }
@@ -44,21 +39,10 @@ void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sou
     }
     if (fromFrame < 0 || index.basis() != FrameIndex::Basis::Headers)
         throw IoError::InvalidFrameRange(sourcePath);
-
-    if (index.wav()) {
-        // What came in a WAV file goes out in one, its header's sizes right.
-        FrameFormat format;
-        format.wav = true;
-        const FramePiece piece{&index, sourcePath, fromFrame, frameCount, 1};
-        WriteFrames(destPath, {&piece, 1}, format, progress, replace);
-        return;
-    }
-    InputFile source(sourcePath);
-    SafeOutput output(destPath, replace);
-    FrameCopier copier(progress, index.rangeBytes(fromFrame, frameCount));
-    copier.copy(source, index, fromFrame, frameCount, output);
-    source.close();
-    output.commit();
+    WriteJob job;
+    job.targets.push_back({destPath, {{StreamSource::OpenMeasured(sourcePath, index), fromFrame, frameCount, 1}}});
+    job.replace = replace;
+    RunWriteJob(job, progress);
 }
 
 } // namespace quarnel

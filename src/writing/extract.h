@@ -23,9 +23,9 @@ void ExtractFrameRange(const std::filesystem::path &sourcePath, const std::files
 // destPath, on their real boundaries and whole: bytes before the first
 // frame, a trailing partial frame and damaged bytes between frames are left
 // out. A range that runs past the last frame stops there. Every frame's
-// header is checked as its bytes are copied (see FrameCopier); where the
-// source does not hold what the index says, the cut fails with a
-// FrameCheckError and destPath stays as it was. A stream measured by the
+// header is checked as its bytes are copied (see RunWriteJob); where the
+// source does not hold what the index says, the cut fails with an IoError
+// whose isFrameFault() is true, and destPath stays as it was. A stream measured by the
 // sync distance is cut as the overload above cuts it.
 void ExtractFrameRange(const FrameIndex &index, const std::filesystem::path &sourcePath,
                        const std::filesystem::path &destPath, std::int32_t fromFrame, std::int32_t frameCount,

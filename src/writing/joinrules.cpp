@@ -60,11 +60,33 @@ std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> s
     return conflicts;
 }
 
+std::vector<Message> DifferenceMessages(const JoinDifference &difference)
+{
+    std::vector<Message> parts;
+    if (difference.packing)
+        parts.push_back({MessageId::DifferPackings,
+                         {PackingWord(difference.packings.first), PackingWord(difference.packings.second)}});
+    if (difference.sampleRate)
+        parts.push_back({MessageId::DifferSampleRates,
+                         {std::int64_t{difference.sampleRates.first}, std::int64_t{difference.sampleRates.second}}});
+    const auto channels = [](const std::string &text) -> MessageArg {
+        if (text == kUserDefinedChannels)
+            return MessageId::UserDefinedChannels;
+        return text;
+    };
+    if (difference.channels)
+        parts.push_back({MessageId::DifferChannels,
+                         {channels(difference.channelArrangements.first), channels(difference.channelArrangements.second)}});
+    if (difference.profile)
+        parts.push_back({MessageId::DifferProfiles, {difference.profiles.first, difference.profiles.second}});
+    return parts;
+}
+
 std::optional<std::int64_t> ParseRepeatCount(std::string_view text)
 {
-    std::int64_t value = 0;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < kMinRepeatCount || value > kMaxRepeatCount)
         return std::nullopt;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "stream/frameheader.h"
+#include "stream/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,9 @@ struct JoinDifference
     bool needsConsent() const { return !packing && (sampleRate || channels || profile); }
 };
 
+// What differs, worded: "sample rates differ (48000 Hz and 44100 Hz)", ...
+std::vector<Message> DifferenceMessages(const JoinDifference &difference);
+
 // Compares what both streams' headers say; what one of them doesn't know
 // (a stream measured by sync distance) counts as the same.
 JoinDifference CompareForJoin(const FrameIndex &first, const FrameIndex &second);
@@ -62,7 +66,8 @@ std::vector<JoinConflict> FindJoinConflicts(std::span<const FrameIndex *const> s
 inline constexpr std::int64_t kMinRepeatCount = 0;
 inline constexpr std::int64_t kMaxRepeatCount = 99999;
 
-// A whole number from kMinRepeatCount to kMaxRepeatCount, digits only.
+// The one reading of a repeat count, wherever it is typed or stored: a
+// whole number from kMinRepeatCount to kMaxRepeatCount, digits only.
 std::optional<std::int64_t> ParseRepeatCount(std::string_view text);
 
 // What stands in the way of writing a target before any byte is written.

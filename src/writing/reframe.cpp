@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "writing/reframe.h"
 
-#include "stream/bytesource.h"
-#include "stream/file.h"
 #include "stream/ioerror.h"
-#include "writing/extract.h"
-#include "writing/framecopy.h"
-#include "writing/safeoutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,126 +10,6 @@
 #include <unistd.h>
 
 namespace quarnel {
-
-namespace {
-
-constexpr std::size_t kReadBlock = std::size_t{4} << 20;
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-constexpr std::size_t kWavHeader = 44;
-constexpr int kDtsCdRate = 44100;
-
-// Gathers small writes into large ones.
-class BufferedOutput
-{
-public:
-    explicit BufferedOutput(SafeOutput &output) : m_output(output) { m_bytes.reserve(kWriteBlock * 2); }
-
-    void append(std::span<const unsigned char> bytes)
-    {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-        m_total += static_cast<std::int64_t>(bytes.size());
-        if (m_bytes.size() >= kWriteBlock)
-            flush();
-    }
-    void zeros(std::size_t count)
-    {
-        m_bytes.resize(m_bytes.size() + count, 0);
-        m_total += static_cast<std::int64_t>(count);
-        if (m_bytes.size() >= kWriteBlock)
-            flush();
-    }
-    void flush()
-    {
-        m_output.write(m_bytes.data(), m_bytes.size());
-        m_bytes.clear();
-    }
-    std::int64_t total() const { return m_total; }
-
-private:
-    SafeOutput &m_output;
-    std::vector<unsigned char> m_bytes;
-    std::int64_t m_total = 0;
-};
-
-void PutLe(unsigned char *at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The canonical 44-byte header of 16-bit stereo PCM: the frames play as
-// such from a CD or an S/PDIF link.
-std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataBytes)
-{
-    std::array<unsigned char, kWavHeader> h{};
-    std::memcpy(h.data(), "RIFF", 4);
-    PutLe(h.data() + 4, dataBytes == 0xFFFFFFFF ? dataBytes : dataBytes + 36, 4);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    PutLe(h.data() + 16, 16, 4);
-    PutLe(h.data() + 20, 1, 2); // PCM
-    PutLe(h.data() + 22, 2, 2); // channels
-    PutLe(h.data() + 24, static_cast<std::uint32_t>(rate), 4);
-    PutLe(h.data() + 28, static_cast<std::uint32_t>(rate) * 4, 4); // bytes a second
-    PutLe(h.data() + 32, 4, 2);                                    // bytes a sample frame
-    PutLe(h.data() + 34, 16, 2);                                   // bits a sample
-    std::memcpy(h.data() + 36, "data", 4);
-    PutLe(h.data() + 40, dataBytes, 4);
-    return h;
-}
-
-// Rewrites the frames one at a time, keeping its buffers from frame to frame.
-class Rewriter
-{
-public:
-    Rewriter(const FrameFormat &format, BufferedOutput &out) : m_format(format), m_out(out) { }
-
-    void frame(const std::filesystem::path &path, std::int64_t offset, std::span<const unsigned char> bytes,
-               Packing source)
-    {
-        const Packing target = m_format.packing.value_or(source);
-        std::span<const unsigned char> written = bytes;
-        // Every frame written is a frame checked: a valid header of the size
-        // measured (or its core alone, where that was kept).
-        const HeaderRead read = ReadFrameHeader(bytes, source, true);
-        if (read.status != HeaderStatus::Valid
-            || !FrameTakes(read.header, static_cast<std::int64_t>(bytes.size()), bytes))
-            throw IoError::NoFrameAt(offset, path);
-        // A repacking or repadding writes the frame's own bytes, without the
-        // padding it may have come with.
-        if (m_format.coreOnly || target != source || m_format.packing || m_format.slot > 0) {
-            const auto streamBytes =
-                static_cast<std::size_t>(m_format.coreOnly ? read.header.core.size : read.header.streamSize);
-            if (target == Packing::Le16 && streamBytes % 2 != 0)
-                throw IoError::OddFrameSize(offset, static_cast<std::int64_t>(streamBytes), path);
-            if (source == target && source == Packing::Be16) {
-                written = bytes.first(streamBytes);
-            } else {
-                std::span<const unsigned char> stream = bytes.first(streamBytes);
-                if (source != Packing::Be16) {
-                    UnpackBytes(bytes, source, streamBytes, m_stream);
-                    stream = m_stream;
-                }
-                PackBytes(stream, target, m_packed);
-                written = m_packed;
-            }
-        }
-        m_out.append(written);
-        if (m_format.slot > 0) {
-            const auto size = static_cast<std::int64_t>(written.size());
-            if (size > m_format.slot)
-                throw IoError::FrameOverSlot(offset, size, m_format.slot, std::string(PackingName(target)),
-                                             m_format.dtsCd, path);
-            m_out.zeros(static_cast<std::size_t>(m_format.slot - size));
-        }
-    }
-
-private:
-    const FrameFormat &m_format;
-    BufferedOutput &m_out;
-    std::vector<unsigned char> m_stream, m_packed;
-};
-
-} // namespace
 
 namespace {
 
@@ -260,114 +135,21 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
     }
 }
 
-FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &path)
-{
-    if (!index.fromHeaders())
-        throw IoError::DtsCdRate(0, path);
-    if (*index.sampleRate() != kDtsCdRate)
-        throw IoError::DtsCdRate(*index.sampleRate(), path);
-    FrameFormat format;
-    format.packing = Packing::Le14;
-    format.slot = std::int64_t{4} * *index.samplesPerFrame();
-    format.wav = true;
-    format.dtsCd = true;
-    return format;
-}
-
 void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces, const FrameFormat &format,
                  const ProgressCallback &progress, Replace replace)
 {
-    // Everything is checked before anything is written.
-    std::vector<std::vector<ByteRun>> runs;
-    std::int64_t total = 0;
+    WriteTarget target{destPath, {}};
     for (const FramePiece &piece : pieces) {
         if (!piece.index || !piece.index->fromHeaders())
             throw IoError::UnmeasuredFrames(piece.path);
-        runs.push_back(piece.index->rangeRuns(piece.from, piece.count));
-        total += piece.index->rangeBytes(piece.from, piece.count) * std::max<std::int64_t>(piece.repeats, 0);
+        target.pieces.push_back({StreamSource::OpenMeasured(piece.path, *piece.index), piece.from, piece.count,
+                                 piece.repeats});
     }
-    // A stream that came in a WAV file keeps that file's PCM rate.
-    const FrameIndex *firstIndex = pieces.empty() ? nullptr : pieces.front().index;
-    const int rate = !firstIndex ? kDtsCdRate
-        : firstIndex->wav()      ? firstIndex->wav()->sampleRate
-                                 : firstIndex->sampleRate().value_or(kDtsCdRate);
-
-    SafeOutput output(destPath, replace);
-    BufferedOutput out(output);
-    Rewriter rewriter(format, out);
-    if (format.wav && output.isRegular()) {
-        out.zeros(kWavHeader); // the header once the data's size is known
-    } else if (format.wav) {
-        // A pipe can't go back: the size as far as it is known ahead.
-        std::int64_t frames = 0;
-        for (std::size_t p = 0; p < pieces.size(); ++p) {
-            for (const ByteRun &run : runs[p])
-                frames +=
-                    std::int64_t{run.lastFrame - run.firstFrame + 1} * std::max<std::int64_t>(pieces[p].repeats, 0);
-        }
-        const std::int64_t data = frames * format.slot;
-        const auto header = WavHeader(
-            rate,
-            format.slot > 0 && data <= std::int64_t{0xFFFFFFFF} - 36 ? static_cast<std::uint32_t>(data) : 0xFFFFFFFF);
-        out.append(header);
-    }
-    std::int64_t done = 0;
-    const auto report = [&](std::int64_t bytes) {
-        done += bytes;
-        if (progress)
-            progress(done, total);
-    };
-    report(0);
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        const FramePiece &piece = pieces[p];
-        for (std::int64_t r = 0; r < piece.repeats; ++r) {
-            InputFile input(piece.path);
-            if (!format.rewrites()) {
-                out.flush();
-                const std::int64_t before = done;
-                FrameCopier copier([&](std::int64_t copied, std::int64_t) { report(before + copied - done); }, total);
-                copier.copy(input, *piece.index, piece.from, piece.count, output);
-                continue;
-            }
-            FileSource source(input);
-            ByteWindow reader(source, {}, kReadBlock);
-            const Packing packing = piece.index->packing();
-            for (const ByteRun &run : runs[p]) {
-                std::int64_t pending = 0;
-                for (std::int32_t n = run.firstFrame; n <= run.lastFrame; ++n) {
-                    const std::int64_t offset = piece.index->frameOffset(n);
-                    const std::int64_t length = piece.index->frameLength(n);
-                    const auto bytes = reader.at(offset, static_cast<std::size_t>(length));
-                    if (static_cast<std::int64_t>(bytes.size()) < length)
-                        throw IoError::ReadBeyondEnd(input.path());
-                    rewriter.frame(input.path(), offset, bytes.first(static_cast<std::size_t>(length)), packing);
-                    pending += length;
-                    if (pending >= static_cast<std::int64_t>(kWriteBlock)) {
-                        report(pending);
-                        pending = 0;
-                    }
-                }
-                report(pending);
-            }
-            input.close();
-        }
-    }
-    if (format.wav) {
-        // Whole sample frames of 4 bytes.
-        const std::int64_t data = out.total() - static_cast<std::int64_t>(kWavHeader);
-        out.zeros(static_cast<std::size_t>((4 - data % 4) % 4));
-        const std::int64_t padded = out.total() - static_cast<std::int64_t>(kWavHeader);
-        if (padded > std::int64_t{0xFFFFFFFF} - 36)
-            throw IoError("The frames are too large for a WAV file (4 GiB at most)", destPath);
-        out.flush();
-        const auto header = WavHeader(rate, static_cast<std::uint32_t>(padded));
-        if (output.isRegular()) {
-            if (::pwrite(output.fd(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
-                throw IoError::FromErrno(errno, destPath);
-        }
-    }
-    out.flush();
-    output.commit();
+    WriteJob job;
+    job.targets.push_back(std::move(target));
+    job.format = format;
+    job.replace = replace;
+    RunWriteJob(job, progress);
 }
 
 } // namespace quarnel

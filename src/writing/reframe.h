@@ -5,6 +5,7 @@
 #include "stream/frameindex.h"
 #include "stream/progress.h"
 #include "writing/safeoutput.h"
+#include "writing/writejob.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace quarnel {
-
-// How a job writes the frames it copies. The default writes them as they are.
-struct FrameFormat
-{
-    bool coreOnly = false;          // leave out every frame's extension substream block
-    std::optional<Packing> packing; // repack every frame bit for bit; none keeps the source's
-    std::int64_t slot = 0;          // pad every frame with zeros up to this many bytes; 0: none
-    bool wav = false;               // wrap the frames in a WAV file of 16-bit stereo PCM at the stream's rate
-    bool dtsCd = false;             // say "DTS CD" in refusals of frames too large for their slot
-
-    bool rewrites() const { return coreOnly || packing || slot > 0 || wav; }
-};
-
-// The format of a DTS CD for a stream: 14-bit little-endian, every frame in
-// a slot of 4 bytes a sample, in a WAV file at 44100 Hz. Fails with IoError
-// for a stream at another rate or without headers.
-FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &path);
 
 // Frames from...from + count of a measured stream, written repeats times.
 struct FramePiece
@@ -43,12 +27,7 @@ struct FramePiece
 };
 
 // Writes the pieces one after another to destPath, every frame as format
-// says. Only whole frames measured from their headers are written, each
-// checked again as it is read; before anything is written, each source is
-// checked to hold its frames where its index says. Fails with IoError, and
-// destPath stays as it was, when a frame cannot be written as asked: a
-// stream measured by the sync distance, a frame larger than its slot, an
-// odd-sized frame in 16-bit little-endian packing. destPath may name a source.
+// says: a write job of one target (see RunWriteJob).
 void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces, const FrameFormat &format,
                  const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 

@@ -23,27 +23,45 @@ constexpr std::int64_t kWriteBehind = 8 << 20;
 
 // The temporary files in being, for removeTemporaryFiles(). A handler may
 // read a slot at any moment, so each is one lock-free pointer to the name
-// its output owns. A program has one or two outputs open at a time; one
-// that finds every slot taken still works, it is only not removed on a
-// signal.
-std::array<std::atomic<const char *>, 16> g_temporaryFiles{};
+// its output owns, in blocks that are added as more outputs are open at
+// once (the parts of a split) and never freed.
+struct RegistryBlock
+{
+    std::array<std::atomic<const char *>, 64> slots{};
+    std::atomic<RegistryBlock *> next{nullptr};
+};
+RegistryBlock g_temporaryFiles;
 static_assert(std::atomic<const char *>::is_always_lock_free);
+static_assert(std::atomic<RegistryBlock *>::is_always_lock_free);
 
 void Register(const char *name)
 {
-    for (auto &slot : g_temporaryFiles) {
-        const char *expected = nullptr;
-        if (slot.compare_exchange_strong(expected, name))
-            return;
+    for (RegistryBlock *block = &g_temporaryFiles;;) {
+        for (auto &slot : block->slots) {
+            const char *expected = nullptr;
+            if (slot.compare_exchange_strong(expected, name))
+                return;
+        }
+        RegistryBlock *next = block->next.load();
+        if (!next) {
+            auto *fresh = new RegistryBlock;
+            if (block->next.compare_exchange_strong(next, fresh))
+                next = fresh;
+            else
+                delete fresh;
+        }
+        block = next;
     }
 }
 
 void Unregister(const char *name)
 {
-    for (auto &slot : g_temporaryFiles) {
-        const char *expected = name;
-        if (slot.compare_exchange_strong(expected, nullptr))
-            return;
+    for (RegistryBlock *block = &g_temporaryFiles; block; block = block->next.load()) {
+        for (auto &slot : block->slots) {
+            const char *expected = name;
+            if (slot.compare_exchange_strong(expected, nullptr))
+                return;
+        }
     }
 }
 
@@ -100,7 +118,7 @@ SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
         return;
     }
     if (st->directory)
-        throw IoError::FromErrno(EISDIR, m_path).withDetail("Is a folder: name a file to write.");
+        throw IoError::FromErrno(EISDIR, m_path).withDetail({MessageId::DetailTargetIsFolder, {}});
     if (!st->regular) {
         openInPlace();
         return;
@@ -126,19 +144,27 @@ SafeOutput::SafeOutput(std::filesystem::path path, Replace replace)
 
 SafeOutput::~SafeOutput()
 {
-    if (!m_temporary.empty()) { // an unnamed file goes with its descriptor
-        m_handle = FileHandle();
-        const SignalBlock block;
-        ::unlink(m_temporary.c_str());
-        Unregister(m_temporary.c_str());
-    }
+    discard();
+}
+
+void SafeOutput::discard() noexcept
+{
+    m_handle = FileHandle(); // an unnamed file goes with its descriptor
+    if (m_temporary.empty())
+        return;
+    const SignalBlock block;
+    ::unlink(m_temporary.c_str());
+    Unregister(m_temporary.c_str());
+    m_temporary.clear();
 }
 
 void SafeOutput::removeTemporaryFiles() noexcept
 {
-    for (auto &slot : g_temporaryFiles) {
-        if (const char *name = slot.exchange(nullptr))
-            ::unlink(name);
+    for (RegistryBlock *block = &g_temporaryFiles; block; block = block->next.load()) {
+        for (auto &slot : block->slots) {
+            if (const char *name = slot.exchange(nullptr))
+                ::unlink(name);
+        }
     }
 }
 
@@ -230,8 +256,7 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
             throw IoError::FromErrno(ENOTDIR, m_path);
         if (errno == EACCES || errno == EPERM || errno == EROFS) {
             throw IoError::FromErrno(errno, m_path)
-                .withDetail("The new file is written in the folder " + directory.string()
-                            + " first, and that folder can't be written to.");
+                .withDetail({MessageId::DetailFolderNotWritable, {directory.string()}});
         }
         if (errno != EEXIST)
             throw IoError::FromErrno(errno, m_path);
@@ -276,42 +301,96 @@ void SafeOutput::wrote(std::size_t count)
     m_started = m_written;
 }
 
-void SafeOutput::commit()
+void SafeOutput::prepare()
 {
+    if (m_prepared)
+        return;
     if (::fsync(m_handle.fd()) != 0) {
         // Devices and pipes written in place may not sync; files must.
         const bool unsupported = errno == EINVAL || errno == ENOTSUP;
         if (m_regular || !unsupported)
             throw IoError::FromErrno(errno, m_path);
     }
-    if (m_unnamed) {
-        linkInPlace();
-    } else if (!m_temporary.empty()) {
-        m_handle.close(m_path);
-        // Once renamed, the name is the target's: it must leave the
-        // register in the same step.
-        const SignalBlock block;
-        if (m_replace == Replace::Allowed) {
-            if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-                throw IoError::FromErrno(errno, m_path);
-        } else if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS)
-                throw IoError::FromErrno(errno, m_path);
-            // A file system without it: a link fails as well where a file is.
-            if (::link(m_temporary.c_str(), m_target.c_str()) != 0)
-                throw IoError::FromErrno(errno, m_path);
-            ::unlink(m_temporary.c_str());
-        }
-        Unregister(m_temporary.c_str());
-        m_temporary.clear();
-    } else {
-        m_handle.close(m_path);
-        return;
-    }
-    SyncDirectory(m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path("."));
+    if (m_unnamed)
+        linkHidden();
+    m_handle.close(m_path);
+    m_prepared = true;
 }
 
-void SafeOutput::linkInPlace()
+void SafeOutput::commit()
+{
+    prepare();
+    try {
+        place(false);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (m_regular)
+        SyncDirectory(m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path("."));
+}
+
+std::filesystem::path SafeOutput::hiddenName() const
+{
+    const std::filesystem::path directory =
+        m_target.has_parent_path() ? m_target.parent_path() : std::filesystem::path(".");
+    return directory / (".quarnel-" + RandomSuffix());
+}
+
+SafeOutput::Placement SafeOutput::place(bool keep)
+{
+    Placement placement;
+    if (m_temporary.empty())
+        return placement; // written in place
+    // Once renamed, the name is the target's: it must leave the register in
+    // the same step.
+    const SignalBlock block;
+    if (m_replace == Replace::Allowed) {
+        if (keep) {
+            for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+                std::filesystem::path candidate = hiddenName();
+                if (::link(m_target.c_str(), candidate.c_str()) == 0) {
+                    placement.replaced = true;
+                    placement.kept = std::move(candidate);
+                    break;
+                }
+                if (errno == EEXIST)
+                    continue;
+                // Nothing there, or a file system without links.
+                placement.replaced = errno != ENOENT;
+                break;
+            }
+        }
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+            const int error = errno;
+            if (!placement.kept.empty())
+                ::unlink(placement.kept.c_str());
+            throw IoError::FromErrno(error, m_path);
+        }
+    } else if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            throw IoError::FromErrno(errno, m_path);
+        // A file system without it: a link fails as well where a file is.
+        if (::link(m_temporary.c_str(), m_target.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_path);
+        ::unlink(m_temporary.c_str());
+    }
+    Unregister(m_temporary.c_str());
+    m_temporary.clear();
+    return placement;
+}
+
+void SafeOutput::takeBack(const Placement &placement) noexcept
+{
+    if (!m_regular)
+        return;
+    if (!placement.kept.empty())
+        ::rename(placement.kept.c_str(), m_target.c_str());
+    else if (!placement.replaced)
+        ::unlink(m_target.c_str());
+}
+
+void SafeOutput::linkHidden()
 {
     // The file gets its name through /proc, which needs no privilege; the
     // descriptor itself serves where /proc is missing and the process may.
@@ -323,16 +402,8 @@ void SafeOutput::linkInPlace()
             return errno;
         return ::linkat(m_handle.fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
     };
-    if (m_replace == Replace::Never) {
-        // A file that took the name meanwhile stays: link() never replaces.
-        if (const int error = linkTo(m_target); error != 0)
-            throw IoError::FromErrno(error, m_path);
-        m_handle.close(m_path);
-        return;
-    }
-    // A name of its own first, then over the target in one step.
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::filesystem::path candidate = m_directory / (".quarnel-" + RandomSuffix());
+        std::filesystem::path candidate = hiddenName();
         const SignalBlock block;
         const int error = linkTo(candidate);
         if (error == EEXIST)
@@ -341,16 +412,44 @@ void SafeOutput::linkInPlace()
             throw IoError::FromErrno(error, m_path);
         m_temporary = std::move(candidate);
         Register(m_temporary.c_str());
-        break;
+        m_unnamed = false;
+        return;
     }
-    if (m_temporary.empty())
-        throw IoError::FromErrno(EEXIST, m_path);
-    m_handle.close(m_path);
+    throw IoError::FromErrno(EEXIST, m_path);
+}
+
+SafeOutput &OutputSet::add(std::filesystem::path path, Replace replace)
+{
+    m_outputs.push_back(std::make_unique<SafeOutput>(std::move(path), replace));
+    return *m_outputs.back();
+}
+
+void OutputSet::commit()
+{
+    for (const auto &output : m_outputs)
+        output->prepare();
+    // Every rename is quick; none is left half done by a signal.
     const SignalBlock block;
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        throw IoError::FromErrno(errno, m_path);
-    Unregister(m_temporary.c_str());
-    m_temporary.clear();
+    std::vector<SafeOutput::Placement> placements;
+    try {
+        for (const auto &output : m_outputs)
+            placements.push_back(output->place(m_outputs.size() > 1));
+    } catch (...) {
+        for (std::size_t i = placements.size(); i-- > 0;)
+            m_outputs[i]->takeBack(placements[i]);
+        for (const auto &output : m_outputs)
+            output->discard();
+        throw;
+    }
+    for (const SafeOutput::Placement &placement : placements) {
+        if (!placement.kept.empty())
+            ::unlink(placement.kept.c_str());
+    }
+    for (const auto &output : m_outputs) {
+        if (output->m_regular)
+            SyncDirectory(output->m_target.has_parent_path() ? output->m_target.parent_path()
+                                                              : std::filesystem::path("."));
+    }
 }
 
 } // namespace quarnel

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace quarnel {
 
@@ -35,6 +37,8 @@ public:
     int fd() const noexcept { return m_handle.fd(); }
     // False for a device or pipe written in place.
     bool isRegular() const noexcept { return m_regular; }
+    // Bytes put in the file so far.
+    std::int64_t written() const noexcept { return m_written; }
 
     // Writes all count bytes; a device that takes fewer is "Disk full".
     void write(const void *data, std::size_t count);
@@ -43,7 +47,12 @@ public:
     // own copy. write() tells it itself.
     void wrote(std::size_t count);
 
-    // Syncs the bytes to disk, closes the file and puts it in place.
+    // Syncs the bytes to disk and closes the file, which then has a hidden
+    // name of its own in the target's folder: all of committing that takes
+    // time or may fail for want of room. No more bytes may be written.
+    void prepare();
+
+    // Prepares the file, if that is not done, and puts it in place.
     void commit();
 
     // Removes the temporary file of every output not yet committed, so that
@@ -59,10 +68,28 @@ public:
     static void removeTemporaryFilesOnSignals();
 
 private:
+    friend class OutputSet;
+
+    // What putting a file in place did to the target's folder.
+    struct Placement
+    {
+        bool replaced = false;       // a file stood at the target
+        std::filesystem::path kept;  // where it is kept, if it could be
+    };
+    // Puts a prepared file in place; with keep, a file it replaces keeps a
+    // hidden name of its own beside it, so that it can be put back.
+    Placement place(bool keep);
+    // Takes a placed file back out: the file it replaced back in its place,
+    // or the target removed where it was new. A replaced file that could not
+    // be kept leaves the new one standing.
+    void takeBack(const Placement &placement) noexcept;
+    std::filesystem::path hiddenName() const;
+    // Removes the temporary file, if any.
+    void discard() noexcept;
     void openInPlace();
     void openTemporary(const std::filesystem::path &target);
     bool openUnnamed(const std::filesystem::path &directory);
-    void linkInPlace();
+    void linkHidden();
 
     std::filesystem::path m_path;      // as given, for messages
     std::filesystem::path m_target;    // the file to replace, links followed
@@ -71,10 +98,31 @@ private:
     Replace m_replace;
     bool m_regular = false;
     bool m_unnamed = false;
+    bool m_prepared = false;
     FileHandle m_handle;
     std::int64_t m_written = 0; // bytes in the file
     std::int64_t m_started = 0; // of those, the bytes sent to the disk
     std::int64_t m_synced = 0;  // and the bytes known to be there
+};
+
+// Several outputs that take their places together: none is in place until
+// every one is complete, and then all are put in place at once, signals
+// held off the while. Where one can't be put in place, those before it are
+// taken back out, every file they replaced restored, and the error goes on.
+class OutputSet
+{
+public:
+    OutputSet() = default;
+    OutputSet(const OutputSet &) = delete;
+    OutputSet &operator=(const OutputSet &) = delete;
+
+    SafeOutput &add(std::filesystem::path path, Replace replace);
+    std::size_t size() const { return m_outputs.size(); }
+
+    void commit();
+
+private:
+    std::vector<std::unique_ptr<SafeOutput>> m_outputs;
 };
 
 } // namespace quarnel

@@ -2,7 +2,7 @@
 #include "writing/split.h"
 
 #include "stream/ioerror.h"
-#include "writing/extract.h"
+#include "writing/writejob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,13 +94,21 @@ std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const Stream
 
 std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamPosition &interval)
 {
+    // At most one boundary a frame, however short the interval.
     std::vector<StreamPosition> boundaries;
     if (interval.isTime) {
         if (!(interval.seconds > 0))
             return boundaries;
         const double duration = index.duration();
-        for (std::int64_t k = 1; k * interval.seconds < duration; ++k)
-            boundaries.push_back({true, 0, static_cast<double>(k) * interval.seconds});
+        for (double k = 1; k * interval.seconds < duration;) {
+            const double seconds = k * interval.seconds;
+            boundaries.push_back({true, 0, seconds});
+            // The next multiple that lies past the frame this one lands on.
+            const std::int32_t frame = index.frameAtOrAfter(seconds);
+            if (frame >= index.frameCount())
+                break;
+            k = std::max(k + 1, std::floor(index.startTime(frame) / interval.seconds) + 1);
+        }
     } else if (interval.frame > 0) {
         for (std::int64_t frame = interval.frame; frame < index.frameCount(); frame += interval.frame)
             boundaries.push_back({false, frame, 0.0});
@@ -111,33 +119,13 @@ std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamP
 void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath, std::span<const SplitPart> parts,
                 const ProgressCallback &progress, Replace replace)
 {
-    for (const SplitPart &part : parts) {
-        std::error_code error;
-        if (std::filesystem::equivalent(part.path, sourcePath, error))
-            throw IoError::PartIsSource(part.path);
-    }
-    std::int64_t total = 0;
+    WriteJob job;
+    job.replace = replace;
+    job.targetsMayNameSources = false;
+    const auto source = StreamSource::OpenMeasured(sourcePath, index);
     for (const SplitPart &part : parts)
-        total += index.rangeBytes(part.from, part.count);
-
-    std::vector<std::filesystem::path> written;
-    std::int64_t before = 0;
-    try {
-        for (const SplitPart &part : parts) {
-            ProgressCallback partProgress;
-            if (progress)
-                partProgress = [&](std::int64_t done, std::int64_t) { progress(before + done, total); };
-            ExtractFrameRange(index, sourcePath, part.path, part.from, part.count, partProgress, replace);
-            written.push_back(part.path);
-            before += index.rangeBytes(part.from, part.count);
-        }
-    } catch (...) {
-        for (const std::filesystem::path &path : written) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-        throw;
-    }
+        job.targets.push_back({part.path, {{source, part.from, part.count, 1}}});
+    RunWriteJob(job, progress);
 }
 
 } // namespace quarnel

@@ -56,9 +56,9 @@ std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const Stream
 // Boundaries every interval (a frame count or a time) from the start.
 std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamPosition &interval);
 
-// Writes the parts, each as a cut of its frames would be. If one fails,
-// those this call wrote already are removed again, and the error goes on.
-// A part that names the source is refused before anything is written.
+// Writes the parts, each as a cut of its frames would be, all of them or
+// none (see RunWriteJob). A part that names the source is refused before
+// anything is written.
 void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath, std::span<const SplitPart> parts,
                 const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
 

@@ -1,0 +1,506 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "writing/writejob.h"
+
+#include "stream/bytesource.h"
+#include "stream/file.h"
+#include "stream/ioerror.h"
+#include "writing/copy.h"
+#include "writing/reframe.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarnel {
+
+namespace {
+
+// Reads are large enough for few system calls and hold any frame whole.
+constexpr std::size_t kReadBlock = std::size_t{4} << 20;
+// Writes gather small pieces into blocks of this size; larger ones go at once.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+constexpr std::size_t kWavHeader = 44;
+constexpr int kDtsCdRate = 44100;
+constexpr std::int64_t kMaxWavData = std::int64_t{0xFFFFFFFF} - 36;
+
+void PutLe(unsigned char *at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The canonical 44-byte header of 16-bit stereo PCM: the frames play as
+// such from a CD or an S/PDIF link.
+std::array<unsigned char, kWavHeader> WavHeader(int rate, std::uint32_t dataBytes)
+{
+    std::array<unsigned char, kWavHeader> h{};
+    std::memcpy(h.data(), "RIFF", 4);
+    PutLe(h.data() + 4, dataBytes == 0xFFFFFFFF ? dataBytes : dataBytes + 36, 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    PutLe(h.data() + 16, 16, 4);
+    PutLe(h.data() + 20, 1, 2); // PCM
+    PutLe(h.data() + 22, 2, 2); // channels
+    PutLe(h.data() + 24, static_cast<std::uint32_t>(rate), 4);
+    PutLe(h.data() + 28, static_cast<std::uint32_t>(rate) * 4, 4); // bytes a second
+    PutLe(h.data() + 32, 4, 2);                                    // bytes a sample frame
+    PutLe(h.data() + 34, 16, 2);                                   // bits a sample
+    std::memcpy(h.data() + 36, "data", 4);
+    PutLe(h.data() + 40, dataBytes, 4);
+    return h;
+}
+
+bool Measured(const StreamSource &source)
+{
+    return source.index().fromHeaders();
+}
+
+// The frames of a piece that are written: all of them, or those the range
+// names, as far as the stream has them.
+std::pair<std::int32_t, std::int32_t> FramesOf(const WritePiece &piece)
+{
+    const std::int32_t frames = piece.source->index().frameCount();
+    const std::int32_t from = std::clamp(piece.from, 0, frames);
+    return {from, std::clamp(piece.count, 0, frames - from)};
+}
+
+// The bytes of a piece's source that a copy without a frame header takes:
+// the frames' bytes of a stream measured by the sync distance, else the
+// whole file.
+std::pair<std::int64_t, std::int64_t> RawBytesOf(const WritePiece &piece)
+{
+    const FrameIndex &index = piece.source->index();
+    if (index.basis() != FrameIndex::Basis::SyncDistance || piece.count == WritePiece::kAllFrames) {
+        // A pipe is read to its end.
+        const InputFile *file = piece.source->file();
+        return {0, file && !file->isRegular() ? std::numeric_limits<std::int64_t>::max() : piece.source->size()};
+    }
+    const std::int64_t size = index.frameSize();
+    const std::int64_t offset = std::int64_t{std::max(piece.from, 0)} * size;
+    const std::int64_t end = std::min(offset + std::int64_t{std::max(piece.count, 0)} * size, piece.source->size());
+    return {offset, std::max<std::int64_t>(end - offset, 0)};
+}
+
+std::int64_t PieceBytes(const WritePiece &piece)
+{
+    if (!Measured(*piece.source)) {
+        const InputFile *file = piece.source->file();
+        return file && !file->isRegular() ? 0 : RawBytesOf(piece).second;
+    }
+    const auto [from, count] = FramesOf(piece);
+    return piece.source->index().rangeBytes(from, count);
+}
+
+// Throws unless the bytes at offset are frame n as index measured it: a
+// valid header in the stream's packing, taking length bytes (its own size,
+// its core's alone, or its size and zeros up to its slot). bytes holds the
+// frame's length bytes.
+FrameHeader CheckFrame(const FrameIndex &index, const std::filesystem::path &path, std::int32_t n, std::int64_t offset,
+                       std::span<const unsigned char> bytes)
+{
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    const HeaderRead read = ReadFrameHeader(bytes, index.packing(), true);
+    if (read.status == HeaderStatus::Valid && FrameTakes(read.header, length, bytes))
+        return read.header;
+    if (read.status == HeaderStatus::Valid || read.status == HeaderStatus::Partial)
+        throw IoError::FrameSizeDiffers(offset, n, read.header.fileSize, length, path);
+    if (const std::optional<Packing> other = SyncPackingAt(bytes.first(std::min<std::size_t>(bytes.size(), 6)));
+        other && *other != index.packing() && ReadFrameHeader(bytes, *other, true).status != HeaderStatus::Invalid)
+        throw IoError::PackingChangeAt(offset, n, index.packing(), *other, path);
+    throw IoError::NoFrameAt(offset, n, path);
+}
+
+// Gathers small writes into large ones and tells the job's progress.
+class Sink
+{
+public:
+    Sink(SafeOutput &output, std::function<void(std::int64_t)> progressed)
+        : m_output(output)
+        , m_progressed(std::move(progressed))
+    {
+    }
+
+    SafeOutput &output() { return m_output; }
+    std::int64_t total() const { return m_total; }
+
+    void append(std::span<const unsigned char> bytes)
+    {
+        if (bytes.size() >= kWriteBlock / 4) {
+            flush();
+            m_output.write(bytes.data(), bytes.size()); // as it stands, no copy
+        } else {
+            if (m_pending.size() + bytes.size() > kWriteBlock)
+                flush();
+            m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+        }
+        m_total += static_cast<std::int64_t>(bytes.size());
+    }
+    void zeros(std::int64_t count)
+    {
+        while (count > 0) {
+            const auto now = static_cast<std::size_t>(std::min<std::int64_t>(count, kWriteBlock));
+            if (m_pending.size() + now > kWriteBlock)
+                flush();
+            m_pending.resize(m_pending.size() + now, 0);
+            m_total += static_cast<std::int64_t>(now);
+            count -= static_cast<std::int64_t>(now);
+        }
+    }
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        m_output.write(m_pending.data(), m_pending.size());
+        m_pending.clear();
+    }
+    // The source's bytes read so far, for the progress.
+    void read(std::int64_t bytes) { m_progressed(bytes); }
+
+private:
+    SafeOutput &m_output;
+    std::function<void(std::int64_t)> m_progressed;
+    std::vector<unsigned char> m_pending;
+    std::int64_t m_total = 0;
+};
+
+// Writes one target: a WAV header where asked, the frames as they come or
+// each rewritten, and the WAV header's sizes at the end.
+class TargetWriter
+{
+public:
+    TargetWriter(Sink &sink, const FrameFormat &format, int wavRate) : m_sink(sink), m_format(format), m_rate(wavRate)
+    {
+    }
+
+    bool copiesAsTheyAre() const { return !m_format.rewrites() && !m_format.dtsCd; }
+
+    void begin(std::int64_t frames)
+    {
+        if (!m_format.wav)
+            return;
+        if (m_sink.output().isRegular()) {
+            m_sink.zeros(kWavHeader); // the header once the data's size is known
+            return;
+        }
+        // A pipe can't go back: the size as far as it is known ahead.
+        const std::int64_t data = frames * m_format.slot;
+        const auto header = WavHeader(
+            m_rate, m_format.slot > 0 && data <= kMaxWavData ? static_cast<std::uint32_t>(data) : 0xFFFFFFFF);
+        m_sink.append(header);
+    }
+
+    // Frames that are written as they are.
+    void bytes(std::span<const unsigned char> bytes) { m_sink.append(bytes); }
+
+    // One frame, rewritten as the format says.
+    void frame(const std::filesystem::path &path, std::int64_t offset, const FrameHeader &header,
+               std::span<const unsigned char> bytes)
+    {
+        const Packing source = header.packing;
+        const Packing target = m_format.packing.value_or(source);
+        if (m_format.dtsCd && header.core.sampleRate != kDtsCdRate)
+            throw IoError(Message{MessageId::DtsCdRateChange, {std::int64_t{header.core.sampleRate}, offset}}, path);
+        std::span<const unsigned char> written = bytes;
+        // A repacking or repadding writes the frame's own bytes, without the
+        // padding it may have come with.
+        if (m_format.rewrites()) {
+            const auto streamBytes = static_cast<std::size_t>(m_format.coreOnly ? header.core.size : header.streamSize);
+            if (target == Packing::Le16 && streamBytes % 2 != 0)
+                throw IoError::OddFrameSize(offset, static_cast<std::int64_t>(streamBytes), path);
+            if (source == target && source == Packing::Be16) {
+                written = bytes.first(streamBytes);
+            } else {
+                std::span<const unsigned char> stream = bytes.first(std::min(streamBytes, bytes.size()));
+                if (source != Packing::Be16) {
+                    UnpackBytes(bytes, source, streamBytes, m_stream);
+                    stream = m_stream;
+                }
+                PackBytes(stream, target, m_packed);
+                written = m_packed;
+            }
+        }
+        const auto size = static_cast<std::int64_t>(written.size());
+        if (m_format.slot > 0 && size > m_format.slot)
+            throw IoError::FrameOverSlot(offset, size, m_format.slot, target, m_format.dtsCd, path);
+        m_sink.append(written);
+        if (m_format.slot > 0)
+            m_sink.zeros(m_format.slot - size);
+    }
+
+    void end(const std::filesystem::path &target)
+    {
+        if (m_format.wav) {
+            // Whole sample frames of 4 bytes.
+            const std::int64_t data = m_sink.total() - static_cast<std::int64_t>(kWavHeader);
+            m_sink.zeros((4 - data % 4) % 4);
+            const std::int64_t padded = m_sink.total() - static_cast<std::int64_t>(kWavHeader);
+            if (padded > kMaxWavData)
+                throw IoError(Message{MessageId::WavTooLarge, {}}, target);
+            m_sink.flush();
+            if (m_sink.output().isRegular()) {
+                const auto header = WavHeader(m_rate, static_cast<std::uint32_t>(padded));
+                if (::pwrite(m_sink.output().fd(), header.data(), header.size(), 0)
+                    != static_cast<ssize_t>(header.size()))
+                    throw IoError::FromErrno(errno, target);
+            }
+        }
+        m_sink.flush();
+    }
+
+private:
+    Sink &m_sink;
+    const FrameFormat &m_format;
+    int m_rate;
+    std::vector<unsigned char> m_stream, m_packed;
+};
+
+// Checks that a frame starts at offset, as frame n of the index: the frame
+// that follows a run of written frames.
+void CheckFollowedAt(ByteWindow &window, const StreamSource &source, std::int32_t n, std::int64_t offset)
+{
+    const FrameIndex &index = source.index();
+    const auto bytes = window.at(offset, MaxHeaderBytes());
+    const HeaderRead read = ReadFrameHeader(bytes, index.packing(), window.endsSource(offset, bytes));
+    if (read.status == HeaderStatus::Valid || read.status == HeaderStatus::Partial
+        || read.status == HeaderStatus::Truncated)
+        return;
+    const auto length = static_cast<std::size_t>(index.frameLength(n));
+    CheckFrame(index, source.path(), n, offset, window.at(offset, length).first(std::min(length, bytes.size())));
+}
+
+// Writes the frames of a piece once, each checked as it is read.
+void CopyFrames(const WritePiece &piece, TargetWriter &writer, Sink &sink)
+{
+    const StreamSource &source = *piece.source;
+    const FrameIndex &index = source.index();
+    const auto [from, count] = FramesOf(piece);
+    if (count == 0)
+        return;
+    ByteWindow window(source.bytes(), {}, kReadBlock);
+    const bool asTheyAre = writer.copiesAsTheyAre();
+    for (const ByteRun &run : index.rangeRuns(from, count)) {
+        std::int32_t n = run.firstFrame;
+        while (n <= run.lastFrame) {
+            const std::int64_t start = index.frameOffset(n);
+            const auto held = window.at(start, static_cast<std::size_t>(index.frameLength(n)));
+            // Every frame the window holds whole.
+            std::int64_t end = start;
+            std::int32_t next = n;
+            for (; next <= run.lastFrame; ++next) {
+                const std::int64_t length = index.frameLength(next);
+                if (end - start + length > static_cast<std::int64_t>(held.size()))
+                    break;
+                const auto bytes =
+                    held.subspan(static_cast<std::size_t>(end - start), static_cast<std::size_t>(length));
+                const FrameHeader header = CheckFrame(index, source.path(), next, end, bytes);
+                if (!asTheyAre)
+                    writer.frame(source.path(), end, header, bytes);
+                end += length;
+            }
+            if (next == n)
+                throw IoError::NoFrameAt(start, n, source.path()); // the file was cut short
+            if (asTheyAre)
+                writer.bytes(held.first(static_cast<std::size_t>(end - start)));
+            sink.read(end - start);
+            n = next;
+        }
+        // What follows the run: the file's end, or a frame where the index
+        // has one; damage the index knows of was weighed when measuring.
+        const std::int64_t end = run.offset + run.length;
+        if (end != window.size() && n < index.frameCount() && index.frameOffset(n) == end)
+            CheckFollowedAt(window, source, n, end);
+    }
+}
+
+// Copies a piece's bytes as they are: a stream without frame headers.
+void CopyRaw(const WritePiece &piece, Sink &sink, Copier &copier)
+{
+    const auto [offset, length] = RawBytesOf(piece);
+    sink.flush();
+    copier.copy(*piece.source->file(), offset, sink.output(), length);
+}
+
+// The folder a target is written in and its name there, as the file system
+// knows them: two paths naming one file give the same.
+struct TargetKey
+{
+    std::uint64_t device = 0, inode = 0;
+    std::string name;
+    auto operator<=>(const TargetKey &) const = default;
+};
+
+TargetKey KeyOf(const std::filesystem::path &target)
+{
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::optional<FileIdentity> identity = IdentityOf(folder);
+    const std::optional<FileStatus> status = StatFile(folder);
+    if (!identity || !status || !status->directory)
+        throw IoError(Message{MessageId::NoSuchFolder, {folder.string()}}, target);
+    return {identity->device, identity->inode, target.filename().string()};
+}
+
+void CheckSourcesUnchanged(const WriteJob &job, MessageId error)
+{
+    for (const WriteTarget &target : job.targets) {
+        for (const WritePiece &piece : target.pieces) {
+            if (!piece.source->unchanged())
+                throw IoError(Message{error, {}}, piece.source->path());
+        }
+    }
+}
+
+} // namespace
+
+FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &path)
+{
+    if (!index.fromHeaders())
+        throw IoError::DtsCdRate(0, path);
+    if (*index.sampleRate() != kDtsCdRate)
+        throw IoError::DtsCdRate(*index.sampleRate(), path);
+    FrameFormat format;
+    format.packing = Packing::Le14;
+    format.slot = std::int64_t{4} * *index.samplesPerFrame();
+    format.wav = true;
+    format.dtsCd = true;
+    return format;
+}
+
+FrameFormat EffectiveFormat(const WriteJob &job)
+{
+    FrameFormat format = job.format;
+    for (const WriteTarget &target : job.targets) {
+        for (const WritePiece &piece : target.pieces) {
+            const FrameIndex &index = piece.source->index();
+            if (!index.fromHeaders() || !index.wav())
+                continue;
+            // A stream that came in a WAV file goes out in one, a rewrite of
+            // its frames in the slots they came in.
+            format.wav = true;
+            if (format.rewrites() && format.slot == 0 && !format.packing)
+                format.slot = index.paddedTo();
+            format.dtsCd = format.dtsCd
+                || (index.sampleRate() == kDtsCdRate && index.paddedTo() > 0
+                    && (index.packing() == Packing::Le14 || index.packing() == Packing::Be14));
+            return format;
+        }
+    }
+    return format;
+}
+
+void CheckWriteJob(const WriteJob &job)
+{
+    const FrameFormat format = EffectiveFormat(job);
+    std::map<TargetKey, const std::filesystem::path *> targets;
+    for (const WriteTarget &target : job.targets) {
+        const std::optional<FileStatus> status = StatFile(target.path);
+        if (status && status->directory)
+            throw IoError::FromErrno(EISDIR, target.path).withDetail({MessageId::DetailTargetIsFolder, {}});
+        const auto [named, fresh] = targets.emplace(KeyOf(target.path), &target.path);
+        if (!fresh)
+            throw IoError(Message{MessageId::PartsNameOneFile, {named->second->string()}}, target.path);
+        for (const WritePiece &piece : target.pieces) {
+            const StreamSource &source = *piece.source;
+            if (!job.targetsMayNameSources && IdentityOf(target.path) == source.identity())
+                throw IoError::PartIsSource(target.path);
+            if (piece.repeats <= 0 || Measured(source))
+                continue;
+            if (format.rewrites() || format.dtsCd)
+                throw IoError::UnmeasuredFrames(source.path());
+            if (format.wav)
+                throw IoError(Message{MessageId::UnmeasuredWav, {}}, source.path());
+        }
+    }
+    if (format.slot > 0) {
+        const Packing packing = format.packing.value_or(
+            job.targets.empty() || job.targets.front().pieces.empty()
+                ? Packing::Be16
+                : job.targets.front().pieces.front().source->index().packing());
+        if (format.slot % 2 != 0)
+            throw IoError(Message{MessageId::OddSlot, {format.slot, PackingWord(packing)}});
+        if (format.slot > kMaxSlot)
+            throw IoError(Message{MessageId::SlotTooLarge, {format.slot, kMaxSlot}});
+    }
+    if (format.dtsCd) {
+        for (const WriteTarget &target : job.targets) {
+            for (const WritePiece &piece : target.pieces) {
+                const FrameIndex &index = piece.source->index();
+                if (index.sampleRate() != kDtsCdRate)
+                    throw IoError::DtsCdRate(index.sampleRate().value_or(0), piece.source->path());
+            }
+        }
+    }
+}
+
+std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallback &progress)
+{
+    CheckWriteJob(job);
+    CheckSourcesUnchanged(job, MessageId::SourceChanged);
+    const FrameFormat format = EffectiveFormat(job);
+
+    std::int64_t total = 0;
+    for (const WriteTarget &target : job.targets) {
+        for (const WritePiece &piece : target.pieces)
+            total += PieceBytes(piece) * std::max<std::int64_t>(piece.repeats, 0);
+    }
+    std::int64_t done = 0;
+    const auto report = [&](std::int64_t bytes) {
+        done += bytes;
+        if (progress)
+            progress(done, total);
+    };
+    report(0);
+
+    // A source that came in a WAV file gives its stream's rate, not the one
+    // its own header claims.
+    int rate = kDtsCdRate;
+    for (const WriteTarget &target : job.targets) {
+        for (const WritePiece &piece : target.pieces) {
+            if (const auto sampleRate = piece.source->index().sampleRate(); sampleRate && rate == kDtsCdRate) {
+                rate = *sampleRate;
+                break;
+            }
+        }
+    }
+    if (format.dtsCd)
+        rate = kDtsCdRate;
+
+    OutputSet outputs;
+    std::vector<WrittenTarget> written;
+    for (const WriteTarget &target : job.targets) {
+        SafeOutput &output = outputs.add(target.path, job.replace);
+        Sink sink(output, report);
+        TargetWriter writer(sink, format, rate);
+        Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); },
+                      total);
+        std::int64_t frames = 0;
+        for (const WritePiece &piece : target.pieces) {
+            if (piece.repeats > 0 && Measured(*piece.source))
+                frames += std::int64_t{FramesOf(piece).second} * piece.repeats;
+        }
+        writer.begin(frames);
+        for (const WritePiece &piece : target.pieces) {
+            for (std::int64_t r = 0; r < piece.repeats; ++r) {
+                if (Measured(*piece.source))
+                    CopyFrames(piece, writer, sink);
+                else
+                    CopyRaw(piece, sink, copier);
+            }
+        }
+        writer.end(target.path);
+        // Each part goes to the disk as soon as it is complete.
+        if (job.targets.size() > 1)
+            output.prepare();
+        written.push_back({target.path, frames, output.written()});
+    }
+    // What was written is what was measured only if every source still is.
+    CheckSourcesUnchanged(job, MessageId::SourceReplaced);
+    if (job.beforeCommit)
+        job.beforeCommit();
+    outputs.commit();
+    return written;
+}
+
+} // namespace quarnel

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "stream/frameheader.h"
+#include "stream/progress.h"
+#include "stream/streamsource.h"
+#include "writing/safeoutput.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quarnel {
+
+// How a job writes the frames it copies. The default writes them as they are.
+struct FrameFormat
+{
+    bool coreOnly = false;          // leave out every frame's extension substream block
+    std::optional<Packing> packing; // repack every frame bit for bit; none keeps the source's
+    std::int64_t slot = 0;          // pad every frame with zeros up to this many bytes; 0: none
+    bool wav = false;               // wrap the frames in a WAV file of 16-bit stereo PCM at the stream's rate
+    bool dtsCd = false;             // a DTS CD: every frame at 44100 Hz and within its slot
+
+    bool rewrites() const { return coreOnly || packing || slot > 0; }
+};
+
+// The largest slot a frame may be padded to: the largest Quarnel reads back.
+inline constexpr std::int64_t kMaxSlot = 64 * 1024;
+
+// The format of a DTS CD for a stream: 14-bit little-endian, every frame in
+// a slot of 4 bytes a sample, in a WAV file at 44100 Hz. Fails with IoError
+// for a stream at another rate or without headers.
+FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &path);
+
+// Frames from...from + count of a source, written repeats times in a row.
+// Of a source measured by the sync distance, the frames' bytes from
+// from * frame size; of one not measured, or with count kAllFrames of one
+// measured by the sync distance, the whole file.
+struct WritePiece
+{
+    static constexpr std::int32_t kAllFrames = std::numeric_limits<std::int32_t>::max();
+
+    std::shared_ptr<const StreamSource> source;
+    std::int32_t from = 0;
+    std::int32_t count = kAllFrames;
+    std::int64_t repeats = 1;
+};
+
+// One file a job writes: its pieces one after another.
+struct WriteTarget
+{
+    std::filesystem::path path;
+    std::vector<WritePiece> pieces;
+};
+
+// What a cut, a join or a split writes: one file or several, every frame as
+// format says, all of them or none.
+struct WriteJob
+{
+    std::vector<WriteTarget> targets;
+    FrameFormat format;
+    Replace replace = Replace::Allowed;
+    // A target may name a source (read through its own descriptor, a source
+    // is never lost to its target); a split's parts may not.
+    bool targetsMayNameSources = true;
+    // Runs once every target is complete and every source found unchanged,
+    // just before they are put in place; throwing there leaves nothing in place.
+    std::function<void()> beforeCommit;
+};
+
+// What a job wrote to a target.
+struct WrittenTarget
+{
+    std::filesystem::path path;
+    std::int64_t frames = 0;
+    std::int64_t bytes = 0;
+};
+
+// The format a job writes once its sources have their say: a stream that
+// came in a WAV file goes out in one, as a DTS CD where it was one.
+FrameFormat EffectiveFormat(const WriteJob &job);
+
+// Refuses, with IoError, what can't be written as asked, before anything is
+// written: frames that are unknown (a rewrite of a stream measured by the
+// sync distance), a slot that is odd, too large or smaller than a frame, a
+// DTS CD of a stream not at 44100 Hz, two targets that are one file, a
+// target that is a folder, in a folder that does not exist, or (where not
+// allowed) names a source.
+void CheckWriteJob(const WriteJob &job);
+
+// Runs the job: writes every target to a temporary file, reading each
+// frame from its source's descriptor and checking it (a valid header of
+// the size measured, followed by the next frame where the index has one),
+// checks that each source is still the file that was measured, then puts
+// every target in place at once. On any failure, cancellation (progress
+// throwing) or signal, no target is in place and no file that existed is
+// touched. A frame not where or what it was measured to be fails the job
+// with an IoError whose isFrameFault() is true.
+std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallback &progress = {});
+
+} // namespace quarnel
