@@ -87,6 +87,10 @@
         <source>A part may not replace the stream being split.</source>
         <translation>A part may not replace the stream being split.</translation>
     </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>Unknown error.</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -369,10 +373,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>Saved %1 frames (%2) to %3.</translation>
     </message>
     <message>
-        <source>Unknown error.</source>
-        <translation>Unknown error.</translation>
-    </message>
-    <message>
         <source>Choose the source (Ctrl+O)</source>
         <translation>Choose the source (Ctrl+O)</translation>
     </message>
@@ -499,6 +499,14 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>The saved file holds damaged bytes or a partial frame.</source>
         <translation>The saved file holds damaged bytes or a partial frame.</translation>
+    </message>
+    <message>
+        <source>The detail strip could not be shown: %1</source>
+        <translation>The detail strip could not be shown: %1</translation>
+    </message>
+    <message>
+        <source>The waveform could not be shown: %1</source>
+        <translation>The waveform could not be shown: %1</translation>
     </message>
 </context>
 <context>

@@ -87,6 +87,10 @@
         <source>A part may not replace the stream being split.</source>
         <translation>分段不能替换正在分割的音频流。</translation>
     </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>未知错误。</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -371,10 +375,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>已将 %1 帧（%2）保存到 %3。</translation>
     </message>
     <message>
-        <source>Unknown error.</source>
-        <translation>未知错误。</translation>
-    </message>
-    <message>
         <source>Choose the source (Ctrl+O)</source>
         <translation>选择源文件 (Ctrl+O)</translation>
     </message>
@@ -501,6 +501,14 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>The saved file holds damaged bytes or a partial frame.</source>
         <translation>保存的文件含有损坏的字节或不完整的帧。</translation>
+    </message>
+    <message>
+        <source>The detail strip could not be shown: %1</source>
+        <translation>无法显示帧细节：%1</translation>
+    </message>
+    <message>
+        <source>The waveform could not be shown: %1</source>
+        <translation>无法显示波形：%1</translation>
     </message>
 </context>
 <context>

@@ -70,7 +70,33 @@ QString SystemText(int errnum)
     }
 }
 
+// What words gives for error when it is an std::exception, otherwise otherwise.
+template <class Words>
+QString Worded(const std::exception_ptr &error, Words words, const QString &otherwise)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return words(exception);
+    } catch (...) {
+    }
+    return otherwise;
+}
+
 } // namespace
+
+QString TApplication::ErrorText(const std::exception_ptr &error)
+{
+    return Worded(
+        error, [](const std::exception &exception) { return ErrorText(exception); }, tr("Unknown error."));
+}
+
+QString TApplication::ErrorFile(const std::exception_ptr &error)
+{
+    return Worded(
+        error, [](const std::exception &exception) { return ErrorFile(exception); }, QString());
+}
 
 QString TApplication::ErrorText(const std::exception &error)
 {

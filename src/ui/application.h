@@ -28,4 +28,8 @@ public:
     // The file an IoError names, as the window shows file names; empty for
     // other errors and for an IoError that names none.
     static QString ErrorFile(const std::exception &error);
+    // The same for the error a job or a computation ended with; one that is
+    // no std::exception is an unknown error.
+    static QString ErrorText(const std::exception_ptr &error);
+    static QString ErrorFile(const std::exception_ptr &error);
 };

@@ -3,6 +3,9 @@
 
 #include "stream/frametime.h"
 #include "ui/streamtexts.h"
+#include "writing/concatenate.h"
+#include "writing/joinrules.h"
+#include "writing/reframe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,4 +186,35 @@ std::vector<quarnel::JoinEntry> TJoinListModel::Entries() const
         entries.back().RepeatCount = std::to_string(entry.repeats);
     }
     return entries;
+}
+
+TJoinListModel::SaveWork TJoinListModel::Save(const std::filesystem::path &target, quarnel::Replace replace,
+                                              bool coreOnly) const
+{
+    std::vector<std::shared_ptr<const quarnel::FrameIndex>> streams;
+    for (const Row &row : m_rows)
+        streams.push_back(row.stream);
+    return [target, replace, coreOnly, entries = Entries(), streams = std::move(streams),
+            bytes = TotalBytes()](const quarnel::ProgressCallback &progress) -> std::int64_t {
+        std::vector<const quarnel::FrameIndex *> indexes;
+        for (const std::shared_ptr<const quarnel::FrameIndex> &stream : streams)
+            indexes.push_back(stream.get());
+        if (!coreOnly) {
+            quarnel::ConcatenateEntries(target, entries, indexes, progress, replace);
+            return bytes;
+        }
+        std::vector<quarnel::FramePiece> pieces;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto repeats = quarnel::ParseRepeatCount(entries[i].RepeatCount);
+            pieces.push_back(
+                {indexes[i], entries[i].Path, 0, indexes[i] ? indexes[i]->frameCount() : 0, repeats.value_or(1)});
+        }
+        quarnel::FrameFormat format;
+        format.coreOnly = true;
+        quarnel::WriteFrames(target, pieces, format, progress, replace);
+        // The cores are as large as what was written.
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(target, unknown);
+        return unknown ? 0 : static_cast<std::int64_t>(size);
+    };
 }

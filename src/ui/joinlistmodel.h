@@ -2,12 +2,16 @@
 #pragma once
 
 #include "stream/frameindex.h"
+#include "stream/progress.h"
 #include "writing/joinentry.h"
+#include "writing/safeoutput.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +68,14 @@ public:
 
     // The rows as the writer takes them, numbered from 1.
     std::vector<quarnel::JoinEntry> Entries() const;
+
+    // The join of the rows as they stand, for a worker thread to write into
+    // target: every row's frames as each file was measured, each as often as
+    // it is repeated, as they are or their cores only. It returns the bytes
+    // written. Where a copy finds a file other than measured, it fails with a
+    // FrameCheckError naming that file.
+    using SaveWork = std::function<std::int64_t(const quarnel::ProgressCallback &progress)>;
+    SaveWork Save(const std::filesystem::path &target, quarnel::Replace replace, bool coreOnly) const;
 
 private:
     std::vector<Row> m_rows;
