@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -207,6 +208,26 @@ private slots:
         QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string())));
         QVERIFY(!page()->Waveform()->IsComputing());
         QVERIFY(!get<WaveformStrip>("waveform")->levels().empty());
+    }
+
+    // A waveform or a detail strip that can't be computed says so in the
+    // status bar, and the window goes on.
+    void failedComputationsReachTheStatusBar()
+    {
+        QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
+        QVERIFY(measure(write("gone.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+        std::filesystem::remove(m_dir->path() / "gone.dts");
+
+        // Frames not decoded yet come into view.
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("1500"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The detail strip could not be shown: File not found."),
+                                  20000);
+        // A new width, a new waveform.
+        m_form->resize(m_form->width() + 100, m_form->height());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: File not found."), 20000);
+        QVERIFY(!page()->Waveform()->IsComputing());
+        QCOMPARE(page()->Session()->Selection().first, 1500);
     }
 
     void typedTimesPickFrames_data()
