@@ -8,6 +8,7 @@
 
 #include "audio/framedecoder.h"
 #include "audio/framelevels.h"
+#include "audio/levelsum.h"
 #include "controls/framedetailstrip.h"
 #include "repeated.h"
 #include "stream/frameindex.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,12 +67,10 @@ int main(int argc, char **argv)
         // One bar to a frame at this zoom: the page groups its bars so.
         std::vector<quarnel::OverviewColumn> bars(static_cast<std::size_t>(count));
         for (std::size_t f = 0; f < bars.size(); ++f) {
-            for (int b = 0; b < kBars; ++b) {
-                const auto &level = levels[f * kBars + b];
-                bars[f].peak = std::max(bars[f].peak, level.peak);
-                bars[f].rms += level.rms * level.rms / kBars;
-            }
-            bars[f].rms = std::sqrt(bars[f].rms);
+            quarnel::LevelSum sum;
+            for (int b = 0; b < kBars; ++b)
+                sum.add(levels[f * kBars + b]);
+            bars[f] = sum.level();
         }
         strip.setLevels(first, 1, std::move(bars));
         strip.render(&image);

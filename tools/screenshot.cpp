@@ -13,11 +13,12 @@
 
 #include "controls/waveformstrip.h"
 #include "ui/application.h"
-#include "ui/backgroundtask.h"
+#include "ui/detailcontroller.h"
 #include "ui/language.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
+#include "ui/waveformcontroller.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -133,11 +134,11 @@ int main(int argc, char *argv[])
     // Then the waveform complete and the detail strip's frames decoded.
     TTrimPage *trim = form.TrimPage();
     bool detail = false;
-    QObject::connect(trim, &TTrimPage::DetailShown, [&detail] { detail = true; });
+    QObject::connect(trim->Detail(), &TDetailController::Shown, [&detail] { detail = true; });
     from->SetValue(frames / 4);
     to->SetValue(frames * 3 / 4);
     const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
-    const auto overview = [&] { return !trim->OverviewTask()->IsRunning() && !waveform->levels().empty(); };
+    const auto overview = [&] { return !trim->Waveform()->IsComputing() && !waveform->levels().empty(); };
     QElapsedTimer waited;
     waited.start();
     while (!(overview() && detail) && waited.elapsed() < 30000)

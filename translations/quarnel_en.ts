@@ -2,90 +2,322 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Message</name>
+    <message>
+        <source>File not found</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Invalid filename</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>File access denied</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Disk full</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message>
+        <source>Is a folder</source>
+        <translation>Is a folder</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>I/O error %1</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Read beyond end of file</translation>
+    </message>
+    <message>
+        <source>No such file (the file name given is empty)</source>
+        <translation>No such file (the file name given is empty)</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: the file is empty</source>
+        <translation>Not a DTS stream: the file is empty</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F</source>
+        <translation>Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: there is no second sync word, so no frame size</source>
+        <translation>Not a DTS stream: there is no second sync word, so no frame size</translation>
+    </message>
+    <message>
+        <source>Is a folder, not a stream</source>
+        <translation>Is a folder, not a stream</translation>
+    </message>
+    <message>
+        <source>A pipe can&apos;t be measured: save it to a file first</source>
+        <translation>A pipe can&apos;t be measured: save it to a file first</translation>
+    </message>
+    <message>
+        <source>Too many frames: %1 (at most %2 are supported)</source>
+        <translation>Too many frames: %1 (at most %2 are supported)</translation>
+    </message>
+    <message>
+        <source>No frame starts at byte %1 (frame %2): the file has changed since it was measured, or is damaged there</source>
+        <translation>No frame starts at byte %1 (frame %2): the file has changed since it was measured, or is damaged there</translation>
+    </message>
+    <message>
+        <source>The packing changes at byte %1 (frame %2), from %3 to %4: frames of two packings can&apos;t be written together</source>
+        <translation>The packing changes at byte %1 (frame %2), from %3 to %4: frames of two packings can&apos;t be written together</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
+        <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</translation>
+    </message>
+    <message>
+        <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
+        <translation>The file has changed since it was measured: nothing was written, and it is measured again</translation>
+    </message>
+    <message>
+        <source>The file changed while it was read: nothing was written</source>
+        <translation>The file changed while it was read: nothing was written</translation>
+    </message>
+    <message>
+        <source>Invalid frame range</source>
+        <translation>Invalid frame range</translation>
+    </message>
+    <message>
+        <source>The joined file would be too large</source>
+        <translation>The joined file would be too large</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the frames and their cores are unknown</source>
+        <translation>No frame header was found, so the frames and their cores are unknown</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so its frames can&apos;t go into a WAV file</source>
+        <translation>No frame header was found, so its frames can&apos;t go into a WAV file</translation>
+    </message>
+    <message>
+        <source>The frames are too large for a WAV file (4 GiB at most)</source>
+        <translation>The frames are too large for a WAV file (4 GiB at most)</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz</source>
+        <translation>A DTS CD holds 44100 Hz streams only; this one is %1 Hz</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream</source>
+        <translation>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; the frame at byte %2 is %1 Hz</source>
+        <translation>A DTS CD holds 44100 Hz streams only; the frame at byte %2 is %1 Hz</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes</source>
+        <translation>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes: the bit rate is too high for a DTS CD</source>
+        <translation>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes: the bit rate is too high for a DTS CD</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold</source>
+        <translation>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold</translation>
+    </message>
+    <message>
+        <source>A slot of %1 bytes is not a whole number of 16-bit words, which %2 packing needs</source>
+        <translation>A slot of %1 bytes is not a whole number of 16-bit words, which %2 packing needs</translation>
+    </message>
+    <message>
+        <source>A slot of %1 bytes is larger than a frame may take (%2 bytes at most)</source>
+        <translation>A slot of %1 bytes is larger than a frame may take (%2 bytes at most)</translation>
+    </message>
+    <message>
+        <source>A part may not replace the stream being split</source>
+        <translation>A part may not replace the stream being split</translation>
+    </message>
+    <message>
+        <source>Two parts name one file, %1</source>
+        <translation>Two parts name one file, %1</translation>
+    </message>
+    <message>
+        <source>No such folder: %1</source>
+        <translation>No such folder: %1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid repeat count</source>
+        <translation>&apos;%1&apos; is not a valid repeat count</translation>
+    </message>
+    <message>
+        <source>Line %1: &apos;%2&apos; is not a chapter time</source>
+        <translation>Line %1: &apos;%2&apos; is not a chapter time</translation>
+    </message>
+    <message>
+        <source>No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet</source>
+        <translation>No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet</translation>
+    </message>
+    <message>
+        <source>Too large for a chapter file</source>
+        <translation>Too large for a chapter file</translation>
+    </message>
+    <message>
+        <source>Is a folder: name a file to write.</source>
+        <translation>Is a folder: name a file to write.</translation>
+    </message>
+    <message>
+        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</source>
+        <translation>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</translation>
+    </message>
+    <message>
+        <source>Its second sync word is its last four bytes: no frame follows it.</source>
+        <translation>Its second sync word is its last four bytes: no frame follows it.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Nothing was written. With --full every frame is read first, and damaged frames are left out.</source>
+        <translation>Nothing was written. With --full every frame is read first, and damaged frames are left out.</translation>
+    </message>
+    <message>
+        <source>Nothing was written. Every frame has been read again, and the next save leaves the damaged ones out.</source>
+        <translation>Nothing was written. Every frame has been read again, and the next save leaves the damaged ones out.</translation>
+    </message>
+    <message>
+        <source>%1 bytes before the first frame</source>
+        <translation>%1 bytes before the first frame</translation>
+    </message>
+    <message>
+        <source>%1 byte before the first frame</source>
+        <translation>%1 byte before the first frame</translation>
+    </message>
+    <message>
+        <source>damaged frame at byte %1</source>
+        <translation>damaged frame at byte %1</translation>
+    </message>
+    <message>
+        <source>partial frame at byte %1</source>
+        <translation>partial frame at byte %1</translation>
+    </message>
+    <message>
+        <source>sample rate changes from %1 Hz to %2 Hz at byte %3</source>
+        <translation>sample rate changes from %1 Hz to %2 Hz at byte %3</translation>
+    </message>
+    <message>
+        <source>channels change from %1 to %2 at byte %3</source>
+        <translation>channels change from %1 to %2 at byte %3</translation>
+    </message>
+    <message>
+        <source>packing changes from %1 to %2 at byte %3</source>
+        <translation>packing changes from %1 to %2 at byte %3</translation>
+    </message>
+    <message>
+        <source>packings differ (%1 and %2)</source>
+        <translation>packings differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>sample rates differ (%1 Hz and %2 Hz)</source>
+        <translation>sample rates differ (%1 Hz and %2 Hz)</translation>
+    </message>
+    <message>
+        <source>channels differ (%1 and %2)</source>
+        <translation>channels differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>profiles differ (%1 and %2)</source>
+        <translation>profiles differ (%1 and %2)</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 frames</translation>
+    </message>
+    <message>
+        <source>%1 frame</source>
+        <translation>%1 frame</translation>
+    </message>
+    <message>
+        <source>%1-bit</source>
+        <translation>%1-bit</translation>
+    </message>
+    <message>
+        <source>core %1</source>
+        <translation>core %1</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>frame sizes vary</source>
+        <translation>frame sizes vary</translation>
+    </message>
+    <message>
+        <source>frames padded to %1 bytes</source>
+        <translation>frames padded to %1 bytes</translation>
+    </message>
+    <message>
+        <source>in a WAV file</source>
+        <translation>in a WAV file</translation>
+    </message>
+    <message>
+        <source>%1 more problems</source>
+        <translation>%1 more problems</translation>
+    </message>
+    <message>
+        <source>%1 more problem</source>
+        <translation>%1 more problem</translation>
+    </message>
+    <message>
+        <source>16-bit big-endian</source>
+        <translation>16-bit big-endian</translation>
+    </message>
+    <message>
+        <source>16-bit little-endian</source>
+        <translation>16-bit little-endian</translation>
+    </message>
+    <message>
+        <source>14-bit big-endian</source>
+        <translation>14-bit big-endian</translation>
+    </message>
+    <message>
+        <source>14-bit little-endian</source>
+        <translation>14-bit little-endian</translation>
+    </message>
+    <message>
+        <source>user-defined</source>
+        <translation>user-defined</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
     <name>TApplication</name>
     <message>
-        <source>File not found.</source>
-        <translation>File not found.</translation>
+        <source>Unknown error.</source>
+        <translation>Unknown error.</translation>
     </message>
     <message>
-        <source>Invalid filename.</source>
-        <translation>Invalid file name.</translation>
-    </message>
-    <message>
-        <source>Too many open files.</source>
-        <translation>Too many open files.</translation>
-    </message>
-    <message>
-        <source>File access denied.</source>
-        <translation>File access denied.</translation>
-    </message>
-    <message>
-        <source>Read beyond end of file.</source>
-        <translation>Read beyond end of file.</translation>
-    </message>
-    <message>
-        <source>Disk full.</source>
-        <translation>Disk full.</translation>
-    </message>
-    <message>
-        <source>I/O error %1.</source>
-        <translation>I/O error %1.</translation>
-    </message>
-    <message>
-        <source>Invalid frame range.</source>
-        <translation>Invalid frame range.</translation>
-    </message>
-    <message>
-        <source>The joined file would be too large.</source>
-        <translation>The joined file would be too large.</translation>
-    </message>
-    <message>
-        <source>Too many frames: %1 (at most %2 are supported).</source>
-        <translation>Too many frames: %1 (at most %2 are supported).</translation>
-    </message>
-    <message>
-        <source>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</source>
-        <translation>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</translation>
-    </message>
-    <message>
-        <source>The source file has changed since it was measured. Choose it again.</source>
-        <translation>The source file has changed since it was measured. Choose it again.</translation>
-    </message>
-    <message>
-        <source>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</source>
-        <translation>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
-        <translation>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</translation>
-    </message>
-    <message>
-        <source>No frame header was found, so the frames and their cores are unknown.</source>
-        <translation>No frame header was found, so the frames and their cores are unknown.</translation>
-    </message>
-    <message>
-        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</source>
-        <translation>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</translation>
-    </message>
-    <message>
-        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</source>
-        <translation>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</source>
-        <translation>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</source>
-        <translation>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</source>
-        <translation>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</translation>
-    </message>
-    <message>
-        <source>A part may not replace the stream being split.</source>
-        <translation>A part may not replace the stream being split.</translation>
+        <source>.</source>
+        <comment>the full stop that ends an error message</comment>
+        <translation>.</translation>
     </message>
 </context>
 <context>
@@ -313,14 +545,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>Hours:minutes:seconds:milliseconds, and in brackets the picture within the second at 25 pictures a second</translation>
     </message>
     <message>
-        <source>one sync word but no second</source>
-        <translation>one sync word but no second</translation>
-    </message>
-    <message>
-        <source>no DTS frame</source>
-        <translation>no DTS frame</translation>
-    </message>
-    <message>
         <source>Add files (Ctrl+O)</source>
         <translation>Add files (Ctrl+O)</translation>
     </message>
@@ -369,24 +593,12 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>Saved %1 frames (%2) to %3.</translation>
     </message>
     <message>
-        <source>Unknown error.</source>
-        <translation>Unknown error.</translation>
-    </message>
-    <message>
         <source>Choose the source (Ctrl+O)</source>
         <translation>Choose the source (Ctrl+O)</translation>
     </message>
     <message>
         <source>Save the cut (Ctrl+S)</source>
         <translation>Save the cut (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>Read beyond end of file.</source>
-        <translation>Read beyond end of file.</translation>
-    </message>
-    <message>
-        <source>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</source>
-        <translation>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</translation>
     </message>
     <message>
         <source>%1 bytes</source>
@@ -499,6 +711,14 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>The saved file holds damaged bytes or a partial frame.</source>
         <translation>The saved file holds damaged bytes or a partial frame.</translation>
+    </message>
+    <message>
+        <source>The detail strip could not be shown: %1</source>
+        <translation>The detail strip could not be shown: %1</translation>
+    </message>
+    <message>
+        <source>The waveform could not be shown: %1</source>
+        <translation>The waveform could not be shown: %1</translation>
     </message>
 </context>
 <context>
@@ -613,114 +833,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>No boundary falls inside the stream.</source>
         <translation>No boundary falls inside the stream.</translation>
-    </message>
-</context>
-<context>
-    <name>TStreamTexts</name>
-    <message>
-        <source>%1 frame</source>
-        <translation>%1 frame</translation>
-    </message>
-    <message>
-        <source>%1 frames</source>
-        <translation>%1 frames</translation>
-    </message>
-    <message>
-        <source>frame sizes vary</source>
-        <translation>frame sizes vary</translation>
-    </message>
-    <message>
-        <source>%1 more problem</source>
-        <translation>%1 more problem</translation>
-    </message>
-    <message>
-        <source>%1 more problems</source>
-        <translation>%1 more problems</translation>
-    </message>
-    <message>
-        <source>%1 byte before the first frame</source>
-        <translation>%1 byte before the first frame</translation>
-    </message>
-    <message>
-        <source>%1 bytes before the first frame</source>
-        <translation>%1 bytes before the first frame</translation>
-    </message>
-    <message>
-        <source>damaged frame at byte %1</source>
-        <translation>damaged frame at byte %1</translation>
-    </message>
-    <message>
-        <source>partial frame at byte %1</source>
-        <translation>partial frame at byte %1</translation>
-    </message>
-    <message>
-        <source>sample rate changes from %1 to %2 at byte %3</source>
-        <translation>sample rate changes from %1 to %2 at byte %3</translation>
-    </message>
-    <message>
-        <source>channels change from %1 to %2 at byte %3</source>
-        <translation>channels change from %1 to %2 at byte %3</translation>
-    </message>
-    <message>
-        <source>packing changes from %1 to %2 at byte %3</source>
-        <translation>packing changes from %1 to %2 at byte %3</translation>
-    </message>
-    <message>
-        <source>packings differ (%1 and %2)</source>
-        <translation>packings differ (%1 and %2)</translation>
-    </message>
-    <message>
-        <source>sample rates differ (%1 and %2)</source>
-        <translation>sample rates differ (%1 and %2)</translation>
-    </message>
-    <message>
-        <source>channels differ (%1 and %2)</source>
-        <translation>channels differ (%1 and %2)</translation>
-    </message>
-    <message>
-        <source>16-bit big-endian</source>
-        <translation>16-bit big-endian</translation>
-    </message>
-    <message>
-        <source>16-bit little-endian</source>
-        <translation>16-bit little-endian</translation>
-    </message>
-    <message>
-        <source>14-bit big-endian</source>
-        <translation>14-bit big-endian</translation>
-    </message>
-    <message>
-        <source>14-bit little-endian</source>
-        <translation>14-bit little-endian</translation>
-    </message>
-    <message>
-        <source>user-defined</source>
-        <translation>user-defined</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <comment>between the items of a list</comment>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>frames padded to %1 bytes</source>
-        <translation>frames padded to %1 bytes</translation>
-    </message>
-    <message>
-        <source>in a WAV file</source>
-        <translation>in a WAV file</translation>
-    </message>
-    <message>
-        <source>%1-bit</source>
-        <translation>%1-bit</translation>
-    </message>
-    <message>
-        <source>core %1</source>
-        <translation>core %1</translation>
-    </message>
-    <message>
-        <source>profiles differ (%1 and %2)</source>
-        <translation>profiles differ (%1 and %2)</translation>
     </message>
 </context>
 </TS>

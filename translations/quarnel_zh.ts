@@ -2,90 +2,322 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>Message</name>
+    <message>
+        <source>File not found</source>
+        <translation>找不到文件</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>文件名无效</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>打开的文件过多</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>拒绝访问文件</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>文件过大</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>文件已存在</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>管道已断开</translation>
+    </message>
+    <message>
+        <source>Is a folder</source>
+        <translation>这是一个文件夹</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>I/O 错误 %1</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>读取超出文件末尾</translation>
+    </message>
+    <message>
+        <source>No such file (the file name given is empty)</source>
+        <translation>没有这个文件（给出的文件名为空）</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: the file is empty</source>
+        <translation>不是 DTS 音频流：文件是空的</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F</source>
+        <translation>不是 DTS 音频流：前 64 KiB 中没有帧头，第一个字节也不是 0x7F</translation>
+    </message>
+    <message>
+        <source>Not a DTS stream: there is no second sync word, so no frame size</source>
+        <translation>不是 DTS 音频流：没有第二个同步字，因此没有帧大小</translation>
+    </message>
+    <message>
+        <source>Is a folder, not a stream</source>
+        <translation>这是一个文件夹，不是音频流</translation>
+    </message>
+    <message>
+        <source>A pipe can&apos;t be measured: save it to a file first</source>
+        <translation>管道无法测量：请先把它保存为文件</translation>
+    </message>
+    <message>
+        <source>Too many frames: %1 (at most %2 are supported)</source>
+        <translation>帧数过多：%1（最多支持 %2 帧）</translation>
+    </message>
+    <message>
+        <source>No frame starts at byte %1 (frame %2): the file has changed since it was measured, or is damaged there</source>
+        <translation>第 %1 字节处（第 %2 帧）不是一帧的开头：文件在测量后已被修改，或者此处已损坏</translation>
+    </message>
+    <message>
+        <source>The packing changes at byte %1 (frame %2), from %3 to %4: frames of two packings can&apos;t be written together</source>
+        <translation>封装格式在第 %1 字节处（第 %2 帧）由 %3 变为 %4：两种封装格式的帧不能写在一起</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
+        <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改</translation>
+    </message>
+    <message>
+        <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
+        <translation>文件在测量后已被修改：没有写入任何内容，正在重新测量</translation>
+    </message>
+    <message>
+        <source>The file changed while it was read: nothing was written</source>
+        <translation>文件在读取过程中被修改：没有写入任何内容</translation>
+    </message>
+    <message>
+        <source>Invalid frame range</source>
+        <translation>帧范围无效</translation>
+    </message>
+    <message>
+        <source>The joined file would be too large</source>
+        <translation>合并后的文件会过大</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the frames and their cores are unknown</source>
+        <translation>没有找到帧头，因此不知道其中的帧和它们的核心</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so its frames can&apos;t go into a WAV file</source>
+        <translation>没有找到帧头，因此其中的帧不能放进 WAV 文件</translation>
+    </message>
+    <message>
+        <source>The frames are too large for a WAV file (4 GiB at most)</source>
+        <translation>这些帧对 WAV 文件来说太大（最多 4 GiB）</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz</source>
+        <translation>DTS CD 只能容纳 44100 Hz 的音频流；这个音频流是 %1 Hz</translation>
+    </message>
+    <message>
+        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream</source>
+        <translation>没有找到帧头，因此不知道音频流的采样率：DTS CD 需要 44100 Hz 的音频流</translation>
+    </message>
+    <message>
+        <source>A DTS CD holds 44100 Hz streams only; the frame at byte %2 is %1 Hz</source>
+        <translation>DTS CD 只能容纳 44100 Hz 的音频流；第 %2 字节处的帧是 %1 Hz</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes</source>
+        <translation>第 %1 字节处的帧以 %3 封装占 %2 字节，超过了它的 %4 字节槽位</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes: the bit rate is too high for a DTS CD</source>
+        <translation>第 %1 字节处的帧以 %3 封装占 %2 字节，超过了它的 %4 字节槽位：码率对 DTS CD 来说太高</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold</source>
+        <translation>第 %1 字节处的帧长 %2 字节，是奇数，16 位小端序封装无法容纳</translation>
+    </message>
+    <message>
+        <source>A slot of %1 bytes is not a whole number of 16-bit words, which %2 packing needs</source>
+        <translation>%1 字节的槽位不是整数个 16 位字，而 %2 封装需要如此</translation>
+    </message>
+    <message>
+        <source>A slot of %1 bytes is larger than a frame may take (%2 bytes at most)</source>
+        <translation>%1 字节的槽位超过了一帧可占的大小（最多 %2 字节）</translation>
+    </message>
+    <message>
+        <source>A part may not replace the stream being split</source>
+        <translation>分段不能替换正在分割的音频流</translation>
+    </message>
+    <message>
+        <source>Two parts name one file, %1</source>
+        <translation>两个分段指向同一个文件：%1</translation>
+    </message>
+    <message>
+        <source>No such folder: %1</source>
+        <translation>没有这个文件夹：%1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid repeat count</source>
+        <translation>“%1”不是有效的重复次数</translation>
+    </message>
+    <message>
+        <source>Line %1: &apos;%2&apos; is not a chapter time</source>
+        <translation>第 %1 行：“%2”不是章节时间</translation>
+    </message>
+    <message>
+        <source>No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet</source>
+        <translation>没有找到章节：不是 OGM 章节文件、Matroska XML 章节或 CUE 文件</translation>
+    </message>
+    <message>
+        <source>Too large for a chapter file</source>
+        <translation>对章节文件来说太大</translation>
+    </message>
+    <message>
+        <source>Is a folder: name a file to write.</source>
+        <translation>这是一个文件夹：请指定要写入的文件。</translation>
+    </message>
+    <message>
+        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</source>
+        <translation>新文件会先写在文件夹 %1 中，而该文件夹不可写入。</translation>
+    </message>
+    <message>
+        <source>Its second sync word is its last four bytes: no frame follows it.</source>
+        <translation>它的第二个同步字是最后四个字节：后面没有帧。</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>没有写入任何内容。</translation>
+    </message>
+    <message>
+        <source>Nothing was written. With --full every frame is read first, and damaged frames are left out.</source>
+        <translation>没有写入任何内容。使用 --full 会先读取每一帧，并略去损坏的帧。</translation>
+    </message>
+    <message>
+        <source>Nothing was written. Every frame has been read again, and the next save leaves the damaged ones out.</source>
+        <translation>没有写入任何内容。已重新读取每一帧，下次保存会略去损坏的帧。</translation>
+    </message>
+    <message>
+        <source>%1 bytes before the first frame</source>
+        <translation>第一帧前有 %1 个字节</translation>
+    </message>
+    <message>
+        <source>%1 byte before the first frame</source>
+        <translation>第一帧前有 %1 个字节</translation>
+    </message>
+    <message>
+        <source>damaged frame at byte %1</source>
+        <translation>第 %1 字节处有损坏的帧</translation>
+    </message>
+    <message>
+        <source>partial frame at byte %1</source>
+        <translation>第 %1 字节处有不完整的帧</translation>
+    </message>
+    <message>
+        <source>sample rate changes from %1 Hz to %2 Hz at byte %3</source>
+        <translation>采样率在第 %3 字节处由 %1 Hz 变为 %2 Hz</translation>
+    </message>
+    <message>
+        <source>channels change from %1 to %2 at byte %3</source>
+        <translation>声道在第 %3 字节处由 %1 变为 %2</translation>
+    </message>
+    <message>
+        <source>packing changes from %1 to %2 at byte %3</source>
+        <translation>封装格式在第 %3 字节处由 %1 变为 %2</translation>
+    </message>
+    <message>
+        <source>packings differ (%1 and %2)</source>
+        <translation>封装格式不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>sample rates differ (%1 Hz and %2 Hz)</source>
+        <translation>采样率不同（%1 Hz 和 %2 Hz）</translation>
+    </message>
+    <message>
+        <source>channels differ (%1 and %2)</source>
+        <translation>声道不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>profiles differ (%1 and %2)</source>
+        <translation>规格不同（%1 和 %2）</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>%1 frame</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>%1-bit</source>
+        <translation>%1 位</translation>
+    </message>
+    <message>
+        <source>core %1</source>
+        <translation>核心 %1</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>frame sizes vary</source>
+        <translation>帧大小不一</translation>
+    </message>
+    <message>
+        <source>frames padded to %1 bytes</source>
+        <translation>帧补零至 %1 字节</translation>
+    </message>
+    <message>
+        <source>in a WAV file</source>
+        <translation>装在 WAV 文件中</translation>
+    </message>
+    <message>
+        <source>%1 more problems</source>
+        <translation>另有 %1 个问题</translation>
+    </message>
+    <message>
+        <source>%1 more problem</source>
+        <translation>另有 %1 个问题</translation>
+    </message>
+    <message>
+        <source>16-bit big-endian</source>
+        <translation>16 位大端序</translation>
+    </message>
+    <message>
+        <source>16-bit little-endian</source>
+        <translation>16 位小端序</translation>
+    </message>
+    <message>
+        <source>14-bit big-endian</source>
+        <translation>14 位大端序</translation>
+    </message>
+    <message>
+        <source>14-bit little-endian</source>
+        <translation>14 位小端序</translation>
+    </message>
+    <message>
+        <source>user-defined</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+</context>
+<context>
     <name>TApplication</name>
     <message>
-        <source>File not found.</source>
-        <translation>找不到文件。</translation>
+        <source>Unknown error.</source>
+        <translation>未知错误。</translation>
     </message>
     <message>
-        <source>Invalid filename.</source>
-        <translation>文件名无效。</translation>
-    </message>
-    <message>
-        <source>Too many open files.</source>
-        <translation>打开的文件过多。</translation>
-    </message>
-    <message>
-        <source>File access denied.</source>
-        <translation>拒绝访问文件。</translation>
-    </message>
-    <message>
-        <source>Read beyond end of file.</source>
-        <translation>读取超出文件末尾。</translation>
-    </message>
-    <message>
-        <source>Disk full.</source>
-        <translation>磁盘已满。</translation>
-    </message>
-    <message>
-        <source>I/O error %1.</source>
-        <translation>I/O 错误 %1。</translation>
-    </message>
-    <message>
-        <source>Invalid frame range.</source>
-        <translation>帧范围无效。</translation>
-    </message>
-    <message>
-        <source>The joined file would be too large.</source>
-        <translation>合并后的文件会过大。</translation>
-    </message>
-    <message>
-        <source>Too many frames: %1 (at most %2 are supported).</source>
-        <translation>帧数过多：%1（最多支持 %2 帧）。</translation>
-    </message>
-    <message>
-        <source>No frame starts at byte %1: the file has changed since it was measured, or is damaged there.</source>
-        <translation>第 %1 字节处不是一帧的开头：文件在测量后已被修改，或者此处已损坏。</translation>
-    </message>
-    <message>
-        <source>The source file has changed since it was measured. Choose it again.</source>
-        <translation>源文件在测量后已被修改，请重新选择。</translation>
-    </message>
-    <message>
-        <source>The packing changes at byte %1, from %2 to %3: frames of two packings can&apos;t be written together.</source>
-        <translation>封装格式在第 %1 字节处由%2变为%3：两种封装格式的帧不能写在一起。</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 is %2 bytes long, not %3 as measured: the file has changed since it was measured.</source>
-        <translation>第 %1 字节处的帧长 %2 字节，而不是测量时的 %3 字节：文件在测量后已被修改。</translation>
-    </message>
-    <message>
-        <source>No frame header was found, so the frames and their cores are unknown.</source>
-        <translation>没有找到帧头，因此不知道其中的帧和它们的核心。</translation>
-    </message>
-    <message>
-        <source>No frame header was found, so the stream&apos;s sample rate is unknown: a DTS CD needs a 44100 Hz stream.</source>
-        <translation>没有找到帧头，因此不知道音频流的采样率：DTS CD 需要 44100 Hz 的音频流。</translation>
-    </message>
-    <message>
-        <source>A DTS CD holds 44100 Hz streams only; this one is %1 Hz.</source>
-        <translation>DTS CD 只能容纳 44100 Hz 的音频流；这个音频流是 %1 Hz。</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes: the bit rate is too high for a DTS CD.</source>
-        <translation>第 %1 字节处的帧占 %2 字节，超过了它的 %3 字节槽位：码率对 DTS CD 来说太高。</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 takes %2 bytes, more than its slot of %3 bytes.</source>
-        <translation>第 %1 字节处的帧占 %2 字节，超过了它的 %3 字节槽位。</translation>
-    </message>
-    <message>
-        <source>The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian packing cannot hold.</source>
-        <translation>第 %1 字节处的帧长 %2 字节，是奇数，16 位小端序封装无法容纳。</translation>
-    </message>
-    <message>
-        <source>A part may not replace the stream being split.</source>
-        <translation>分段不能替换正在分割的音频流。</translation>
+        <source>.</source>
+        <comment>the full stop that ends an error message</comment>
+        <translation>。</translation>
     </message>
 </context>
 <context>
@@ -315,14 +547,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>时:分:秒:毫秒，括号内是该秒中的画面序号（每秒 25 幅画面）</translation>
     </message>
     <message>
-        <source>one sync word but no second</source>
-        <translation>只有一个同步字，没有第二个</translation>
-    </message>
-    <message>
-        <source>no DTS frame</source>
-        <translation>没有 DTS 帧</translation>
-    </message>
-    <message>
         <source>Add files (Ctrl+O)</source>
         <translation>添加文件 (Ctrl+O)</translation>
     </message>
@@ -371,24 +595,12 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>已将 %1 帧（%2）保存到 %3。</translation>
     </message>
     <message>
-        <source>Unknown error.</source>
-        <translation>未知错误。</translation>
-    </message>
-    <message>
         <source>Choose the source (Ctrl+O)</source>
         <translation>选择源文件 (Ctrl+O)</translation>
     </message>
     <message>
         <source>Save the cut (Ctrl+S)</source>
         <translation>保存剪辑文件 (Ctrl+S)</translation>
-    </message>
-    <message>
-        <source>Read beyond end of file.</source>
-        <translation>读取超出文件末尾。</translation>
-    </message>
-    <message>
-        <source>No DTS frame was found in it: no valid frame header, and no two sync words to measure frames by.</source>
-        <translation>文件中没有找到 DTS 帧：没有有效的帧头，也没有两个可以用来测量帧的同步字。</translation>
     </message>
     <message>
         <source>%1 bytes</source>
@@ -501,6 +713,14 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>The saved file holds damaged bytes or a partial frame.</source>
         <translation>保存的文件含有损坏的字节或不完整的帧。</translation>
+    </message>
+    <message>
+        <source>The detail strip could not be shown: %1</source>
+        <translation>无法显示帧细节：%1</translation>
+    </message>
+    <message>
+        <source>The waveform could not be shown: %1</source>
+        <translation>无法显示波形：%1</translation>
     </message>
 </context>
 <context>
@@ -615,114 +835,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>No boundary falls inside the stream.</source>
         <translation>没有分割点落在音频流之内。</translation>
-    </message>
-</context>
-<context>
-    <name>TStreamTexts</name>
-    <message>
-        <source>%1 frame</source>
-        <translation>%1 帧</translation>
-    </message>
-    <message>
-        <source>%1 frames</source>
-        <translation>%1 帧</translation>
-    </message>
-    <message>
-        <source>frame sizes vary</source>
-        <translation>帧大小不一</translation>
-    </message>
-    <message>
-        <source>%1 more problem</source>
-        <translation>另有 %1 个问题</translation>
-    </message>
-    <message>
-        <source>%1 more problems</source>
-        <translation>另有 %1 个问题</translation>
-    </message>
-    <message>
-        <source>%1 byte before the first frame</source>
-        <translation>第一帧前有 %1 个字节</translation>
-    </message>
-    <message>
-        <source>%1 bytes before the first frame</source>
-        <translation>第一帧前有 %1 个字节</translation>
-    </message>
-    <message>
-        <source>damaged frame at byte %1</source>
-        <translation>第 %1 字节处有损坏的帧</translation>
-    </message>
-    <message>
-        <source>partial frame at byte %1</source>
-        <translation>第 %1 字节处有不完整的帧</translation>
-    </message>
-    <message>
-        <source>sample rate changes from %1 to %2 at byte %3</source>
-        <translation>采样率在第 %3 字节处由 %1 变为 %2</translation>
-    </message>
-    <message>
-        <source>channels change from %1 to %2 at byte %3</source>
-        <translation>声道在第 %3 字节处由 %1 变为 %2</translation>
-    </message>
-    <message>
-        <source>packing changes from %1 to %2 at byte %3</source>
-        <translation>封装格式在第 %3 字节处由 %1 变为 %2</translation>
-    </message>
-    <message>
-        <source>packings differ (%1 and %2)</source>
-        <translation>封装格式不同（%1 和 %2）</translation>
-    </message>
-    <message>
-        <source>sample rates differ (%1 and %2)</source>
-        <translation>采样率不同（%1 和 %2）</translation>
-    </message>
-    <message>
-        <source>channels differ (%1 and %2)</source>
-        <translation>声道不同（%1 和 %2）</translation>
-    </message>
-    <message>
-        <source>16-bit big-endian</source>
-        <translation>16 位大端序</translation>
-    </message>
-    <message>
-        <source>16-bit little-endian</source>
-        <translation>16 位小端序</translation>
-    </message>
-    <message>
-        <source>14-bit big-endian</source>
-        <translation>14 位大端序</translation>
-    </message>
-    <message>
-        <source>14-bit little-endian</source>
-        <translation>14 位小端序</translation>
-    </message>
-    <message>
-        <source>user-defined</source>
-        <translation>自定义</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <comment>between the items of a list</comment>
-        <translation>，</translation>
-    </message>
-    <message>
-        <source>frames padded to %1 bytes</source>
-        <translation>帧补零至 %1 字节</translation>
-    </message>
-    <message>
-        <source>in a WAV file</source>
-        <translation>装在 WAV 文件中</translation>
-    </message>
-    <message>
-        <source>%1-bit</source>
-        <translation>%1 位</translation>
-    </message>
-    <message>
-        <source>core %1</source>
-        <translation>核心 %1</translation>
-    </message>
-    <message>
-        <source>profiles differ (%1 and %2)</source>
-        <translation>规格不同（%1 和 %2）</translation>
     </message>
 </context>
 </TS>

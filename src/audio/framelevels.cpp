@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/framelevels.h"
 
+#include "audio/levelsum.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace quarnel {
 
@@ -19,19 +20,9 @@ bool ComputeFrameLevels(FrameDecoder &decoder, std::int32_t first, std::int32_t 
     return decoder.decode(first, count, [&](const DecodedFrame &frame) {
         const std::size_t at = static_cast<std::size_t>(frame.frame - first) * static_cast<std::size_t>(bars);
         for (int bar = 0; bar < bars; ++bar) {
-            const int begin = frame.samples * bar / bars;
-            const int end = frame.samples * (bar + 1) / bars;
-            float peak = 0.0f;
-            double squares = 0.0;
-            for (const float *plane : frame.planes) {
-                for (int i = begin; i < end; ++i) {
-                    peak = std::max(peak, std::abs(plane[i]));
-                    squares += double{plane[i]} * plane[i];
-                }
-            }
-            const auto samples = static_cast<double>(end - begin) * static_cast<double>(frame.planes.size());
-            levels[at + static_cast<std::size_t>(bar)] = {
-                peak, samples > 0 ? static_cast<float>(std::sqrt(squares / samples)) : 0.0f};
+            LevelSum sum;
+            sum.add(frame, frame.samples * bar / bars, frame.samples * (bar + 1) / bars);
+            levels[at + static_cast<std::size_t>(bar)] = sum.level();
         }
         return !stop.stop_requested();
     });

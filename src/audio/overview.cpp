@@ -2,10 +2,10 @@
 #include "audio/overview.h"
 
 #include "audio/framedecoder.h"
+#include "audio/levelsum.h"
 #include "stream/extended.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quarnel {
 
@@ -40,34 +40,8 @@ std::pair<std::int32_t, std::int32_t> ColumnMap::framesOf(int column) const
 
 namespace {
 
-// Sums of one column's samples, as decoded so far.
-struct Level
-{
-    double peak = 0.0;
-    double squares = 0.0;
-    std::int64_t samples = 0;
-
-    void add(const DecodedFrame &frame)
-    {
-        for (const float *plane : frame.planes) {
-            for (int i = 0; i < frame.samples; ++i) {
-                const double value = plane[i];
-                peak = std::max(peak, std::abs(value));
-                squares += value * value;
-            }
-            samples += frame.samples;
-        }
-    }
-
-    OverviewColumn column() const
-    {
-        return {static_cast<float>(peak),
-                samples ? static_cast<float>(std::sqrt(squares / static_cast<double>(samples))) : 0.0f};
-    }
-};
-
 // Decodes up to budget frames of [first, end) in runs spread evenly over it.
-bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, int budget, int runs, Level &level)
+bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, int budget, int runs, LevelSum &level)
 {
     const std::int32_t frames = end - first;
     const auto sink = [&](const DecodedFrame &frame) {
@@ -111,14 +85,14 @@ bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index,
             if (stop.stop_requested())
                 return false;
             const auto [first, end] = map.framesOf(column);
-            Level level;
+            LevelSum level;
             sampled = sampled || end - first > budget;
             if (first < end)
                 DecodeSpread(decoder, from + first, from + end, budget, runs, level);
             else if (column > 0) // a frame wider than a column: that frame's level
                 levels[column] = levels[column - 1];
             if (first < end)
-                levels[column] = level.column();
+                levels[column] = level.level();
         }
         return true;
     };

@@ -299,11 +299,11 @@ int Write(const quarnel::WriteJob &job, const std::string &label, bool full)
             throw;
         PrintError(error.path(), quarnel::EnglishText(error.message()));
         const bool damage = error.kind() != quarnel::MessageId::PackingChangeAt && !full;
-        std::fprintf(stderr, "%s\n",
-                     quarnel::EnglishText({damage ? quarnel::MessageId::DetailFullReadsEveryFrame
-                                                  : quarnel::MessageId::DetailNothingWritten,
-                                           {}})
-                         .c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            quarnel::EnglishText(
+                {damage ? quarnel::MessageId::DetailFullReadsEveryFrame : quarnel::MessageId::DetailNothingWritten, {}})
+                .c_str());
         return 1;
     }
     return 0;
@@ -496,8 +496,8 @@ int RunSplit(const SplitArgs &args)
     job.beforeCommit = [&parts] {
         for (const quarnel::SplitPart &part : parts) {
             std::printf("%s: frames %d to %d, from %s s (%s s asked, +%s s)\n", part.path.c_str(), part.from,
-                        part.from + part.count, Seconds(part.startSeconds).c_str(),
-                        Seconds(part.askedSeconds).c_str(), Seconds(part.startSeconds - part.askedSeconds).c_str());
+                        part.from + part.count, Seconds(part.startSeconds).c_str(), Seconds(part.askedSeconds).c_str(),
+                        Seconds(part.startSeconds - part.askedSeconds).c_str());
         }
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw quarnel::IoError::FromErrno(errno, "standard output");

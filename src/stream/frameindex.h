@@ -95,7 +95,7 @@ using MessageRenderer = std::function<std::string(const Message &)>;
 // themselves.
 struct StreamSummary
 {
-    std::string format;           // "DTS"
+    std::string format;                // "DTS"
     std::optional<Message> channels;   // "5.1"; none when not known
     std::optional<Message> sampleRate; // "48000 Hz"
     std::optional<Message> bitRate;    // "1509 kbit/s"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stream/frametime.h"
 
+#include "stream/extended.h"
 #include "stream/frameindex.h"
 #include "stream/handybits.h"
 
@@ -53,6 +54,31 @@ std::string RangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32
     if (first && last)
         return FormatSampleTime(*last - *first, *index.sampleRate());
     return FormatTimeCode(index.startTime(to) - index.startTime(from));
+}
+
+namespace {
+
+double AverageFrameSeconds(const FrameIndex &index)
+{
+    const StreamInfo info = index.streamInfo();
+    return ExtendedQuotient(info.Duration, info.Frames);
+}
+
+} // namespace
+
+std::string CutTimeCode(const FrameIndex &index, std::int32_t n)
+{
+    if (index.fromHeaders())
+        return FrameTimeCode(index, n);
+    return FormatTimeCode(ExtendedProduct(n, AverageFrameSeconds(index)));
+}
+
+std::string CutRangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32_t to)
+{
+    if (index.fromHeaders())
+        return RangeTimeCode(index, from, to);
+    const double seconds = AverageFrameSeconds(index);
+    return FormatTimeCode(static_cast<double>(Extended(to) * seconds - Extended(from) * seconds));
 }
 
 } // namespace quarnel

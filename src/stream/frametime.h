@@ -26,4 +26,11 @@ std::string FrameTimeCode(const FrameIndex &index, std::int32_t n);
 // The playing time of frames from up to but not including to.
 std::string RangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32_t to);
 
+// The times of a cut as the window shows them: FrameTimeCode and
+// RangeTimeCode where the headers were read; in a stream measured by its
+// sync words alone every frame plays as long as the average, its duration
+// over its frames.
+std::string CutTimeCode(const FrameIndex &index, std::int32_t n);
+std::string CutRangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32_t to);
+
 } // namespace quarnel

@@ -209,8 +209,7 @@ public:
                 problem(Problem(ProblemKind::SampleRateChange, frame.offset, 0, std::int64_t{m_last.sampleRate},
                                 std::int64_t{h.core.sampleRate}));
             if (h.core.channelMode != m_last.channelMode || h.core.lfe != m_last.lfe)
-                problem(Problem(ProblemKind::ChannelChange, frame.offset, 0,
-                                ChannelArg(m_last.channelMode, m_last.lfe),
+                problem(Problem(ProblemKind::ChannelChange, frame.offset, 0, ChannelArg(m_last.channelMode, m_last.lfe),
                                 ChannelArg(h.core.channelMode, h.core.lfe)));
             addSegment(h.core);
             m.m_minSize = std::min(m.m_minSize, h.fileSize);

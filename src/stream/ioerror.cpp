@@ -19,14 +19,22 @@ struct ErrnoMessageId
 // Every operating-system error the user can meet in practice, by the message
 // shown for it; the rest read "I/O error N".
 constexpr std::array kErrnoMessages{
-    ErrnoMessageId{ENOENT, MessageId::FileNotFound},     ErrnoMessageId{ENOTDIR, MessageId::InvalidFilename},
-    ErrnoMessageId{ENAMETOOLONG, MessageId::InvalidFilename}, ErrnoMessageId{ELOOP, MessageId::InvalidFilename},
-    ErrnoMessageId{EMFILE, MessageId::TooManyOpenFiles}, ErrnoMessageId{ENFILE, MessageId::TooManyOpenFiles},
-    ErrnoMessageId{EACCES, MessageId::FileAccessDenied}, ErrnoMessageId{EPERM, MessageId::FileAccessDenied},
-    ErrnoMessageId{EROFS, MessageId::FileAccessDenied},  ErrnoMessageId{ETXTBSY, MessageId::FileAccessDenied},
-    ErrnoMessageId{EISDIR, MessageId::IsAFolder},        ErrnoMessageId{ENOSPC, MessageId::DiskFull},
-    ErrnoMessageId{EDQUOT, MessageId::DiskFull},         ErrnoMessageId{EFBIG, MessageId::FileTooLarge},
-    ErrnoMessageId{EEXIST, MessageId::FileExists},       ErrnoMessageId{EPIPE, MessageId::BrokenPipe},
+    ErrnoMessageId{ENOENT, MessageId::FileNotFound},
+    ErrnoMessageId{ENOTDIR, MessageId::InvalidFilename},
+    ErrnoMessageId{ENAMETOOLONG, MessageId::InvalidFilename},
+    ErrnoMessageId{ELOOP, MessageId::InvalidFilename},
+    ErrnoMessageId{EMFILE, MessageId::TooManyOpenFiles},
+    ErrnoMessageId{ENFILE, MessageId::TooManyOpenFiles},
+    ErrnoMessageId{EACCES, MessageId::FileAccessDenied},
+    ErrnoMessageId{EPERM, MessageId::FileAccessDenied},
+    ErrnoMessageId{EROFS, MessageId::FileAccessDenied},
+    ErrnoMessageId{ETXTBSY, MessageId::FileAccessDenied},
+    ErrnoMessageId{EISDIR, MessageId::IsAFolder},
+    ErrnoMessageId{ENOSPC, MessageId::DiskFull},
+    ErrnoMessageId{EDQUOT, MessageId::DiskFull},
+    ErrnoMessageId{EFBIG, MessageId::FileTooLarge},
+    ErrnoMessageId{EEXIST, MessageId::FileExists},
+    ErrnoMessageId{EPIPE, MessageId::BrokenPipe},
 };
 
 Message Numbers(MessageId id, std::initializer_list<std::int64_t> numbers)

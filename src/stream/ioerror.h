@@ -35,14 +35,14 @@ public:
     static IoError NoFrameAt(std::int64_t offset, std::int32_t frame, std::filesystem::path path);
     static IoError PackingChangeAt(std::int64_t offset, std::int32_t frame, Packing measured, Packing found,
                                    std::filesystem::path path);
-    static IoError FrameSizeDiffers(std::int64_t offset, std::int32_t frame, std::int64_t found,
-                                    std::int64_t measured, std::filesystem::path path);
+    static IoError FrameSizeDiffers(std::int64_t offset, std::int32_t frame, std::int64_t found, std::int64_t measured,
+                                    std::filesystem::path path);
     static IoError JoinTooLarge(std::filesystem::path path);
     static IoError SourceChanged(std::filesystem::path path);
     static IoError UnmeasuredFrames(std::filesystem::path path);
     static IoError DtsCdRate(int rate, std::filesystem::path path);
-    static IoError FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, Packing packing,
-                                 bool dtsCd, std::filesystem::path path);
+    static IoError FrameOverSlot(std::int64_t offset, std::int64_t size, std::int64_t slot, Packing packing, bool dtsCd,
+                                 std::filesystem::path path);
     static IoError OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path);
     static IoError PartIsSource(std::filesystem::path path);
 
@@ -58,6 +58,24 @@ public:
     {
         return kind() == MessageId::NoFrameAt || kind() == MessageId::PackingChangeAt
             || kind() == MessageId::FrameSizeDiffers;
+    }
+    // The file is not what was measured, by a frame or as a whole: measured
+    // again, it shows what it holds, and the next job is right.
+    bool isStale() const noexcept { return isFrameFault() || kind() == MessageId::SourceChanged; }
+
+    // A file that holds no stream: it is not one, or can't be measured.
+    bool isNotAStream() const noexcept
+    {
+        switch (kind()) {
+        case MessageId::EmptyFile:
+        case MessageId::NotAStreamFirstByte:
+        case MessageId::NotAStreamNoFrameSize:
+        case MessageId::FolderNotStream:
+        case MessageId::PipeNotMeasured:
+            return true;
+        default:
+            return false;
+        }
     }
     // The byte such a fault is at, and its frame.
     std::int64_t faultOffset() const { return Number(0); }

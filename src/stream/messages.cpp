@@ -10,114 +10,144 @@ namespace quarnel {
 
 namespace {
 
-#define M(text) QUARNEL_MESSAGE("Message", text)
-
 using enum MessageId;
 
 // The one catalogue. The window's translations are made from these texts;
 // none of them ends in a full stop, which the window adds where a message
 // stands alone.
 constexpr std::array kCatalogue{
-    MessageText{FileNotFound, M("File not found")},
-    MessageText{InvalidFilename, M("Invalid filename")},
-    MessageText{TooManyOpenFiles, M("Too many open files")},
-    MessageText{FileAccessDenied, M("File access denied")},
-    MessageText{DiskFull, M("Disk full")},
-    MessageText{FileTooLarge, M("File too large")},
-    MessageText{FileExists, M("File exists")},
-    MessageText{BrokenPipe, M("Broken pipe")},
-    MessageText{IsAFolder, M("Is a folder")},
-    MessageText{SystemError, M("I/O error %1")},
+    MessageText{FileNotFound, QUARNEL_MESSAGE("Message", "File not found")},
+    MessageText{InvalidFilename, QUARNEL_MESSAGE("Message", "Invalid filename")},
+    MessageText{TooManyOpenFiles, QUARNEL_MESSAGE("Message", "Too many open files")},
+    MessageText{FileAccessDenied, QUARNEL_MESSAGE("Message", "File access denied")},
+    MessageText{DiskFull, QUARNEL_MESSAGE("Message", "Disk full")},
+    MessageText{FileTooLarge, QUARNEL_MESSAGE("Message", "File too large")},
+    MessageText{FileExists, QUARNEL_MESSAGE("Message", "File exists")},
+    MessageText{BrokenPipe, QUARNEL_MESSAGE("Message", "Broken pipe")},
+    MessageText{IsAFolder, QUARNEL_MESSAGE("Message", "Is a folder")},
+    MessageText{SystemError, QUARNEL_MESSAGE("Message", "I/O error %1")},
 
-    MessageText{ReadBeyondEnd, M("Read beyond end of file")},
-    MessageText{EmptyFileName, M("No such file (the file name given is empty)")},
-    MessageText{EmptyFile, M("Not a DTS stream: the file is empty")},
-    MessageText{NotAStreamFirstByte,
-                M("Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F")},
-    MessageText{NotAStreamNoFrameSize, M("Not a DTS stream: there is no second sync word, so no frame size")},
-    MessageText{FolderNotStream, M("Is a folder, not a stream")},
-    MessageText{PipeNotMeasured, M("A pipe can't be measured: save it to a file first")},
-    MessageText{TooManyFrames, M("Too many frames: %1 (at most %2 are supported)")},
+    MessageText{ReadBeyondEnd, QUARNEL_MESSAGE("Message", "Read beyond end of file")},
+    MessageText{EmptyFileName, QUARNEL_MESSAGE("Message", "No such file (the file name given is empty)")},
+    MessageText{EmptyFile, QUARNEL_MESSAGE("Message", "Not a DTS stream: the file is empty")},
+    MessageText{
+        NotAStreamFirstByte,
+        QUARNEL_MESSAGE("Message",
+                        "Not a DTS stream: no frame header in its first 64 KiB, and its first byte is not 0x7F")},
+    MessageText{NotAStreamNoFrameSize,
+                QUARNEL_MESSAGE("Message", "Not a DTS stream: there is no second sync word, so no frame size")},
+    MessageText{FolderNotStream, QUARNEL_MESSAGE("Message", "Is a folder, not a stream")},
+    MessageText{PipeNotMeasured, QUARNEL_MESSAGE("Message", "A pipe can't be measured: save it to a file first")},
+    MessageText{TooManyFrames, QUARNEL_MESSAGE("Message", "Too many frames: %1 (at most %2 are supported)")},
 
-    MessageText{NoFrameAt, M("No frame starts at byte %1 (frame %2): the file has changed since it was measured, "
-                             "or is damaged there")},
-    MessageText{PackingChangeAt, M("The packing changes at byte %1 (frame %2), from %3 to %4: frames of two "
-                                   "packings can't be written together")},
-    MessageText{FrameSizeDiffers, M("The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the "
-                                    "file has changed since it was measured")},
-    MessageText{SourceChanged, M("The source file has changed since it was measured. Choose it again")},
-    MessageText{SourceReplaced, M("The file changed while it was read: nothing was written")},
+    MessageText{NoFrameAt,
+                QUARNEL_MESSAGE("Message",
+                                "No frame starts at byte %1 (frame %2): the file has changed since it was measured, "
+                                "or is damaged there")},
+    MessageText{PackingChangeAt,
+                QUARNEL_MESSAGE("Message",
+                                "The packing changes at byte %1 (frame %2), from %3 to %4: frames of two "
+                                "packings can't be written together")},
+    MessageText{FrameSizeDiffers,
+                QUARNEL_MESSAGE("Message",
+                                "The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the "
+                                "file has changed since it was measured")},
+    MessageText{
+        SourceChanged,
+        QUARNEL_MESSAGE("Message",
+                        "The file has changed since it was measured: nothing was written, and it is measured again")},
+    MessageText{SourceReplaced, QUARNEL_MESSAGE("Message", "The file changed while it was read: nothing was written")},
 
-    MessageText{InvalidFrameRange, M("Invalid frame range")},
-    MessageText{JoinTooLarge, M("The joined file would be too large")},
-    MessageText{UnmeasuredFrames, M("No frame header was found, so the frames and their cores are unknown")},
-    MessageText{UnmeasuredWav, M("No frame header was found, so its frames can't go into a WAV file")},
-    MessageText{WavTooLarge, M("The frames are too large for a WAV file (4 GiB at most)")},
-    MessageText{DtsCdRate, M("A DTS CD holds 44100 Hz streams only; this one is %1 Hz")},
-    MessageText{DtsCdRateUnknown,
-                M("No frame header was found, so the stream's sample rate is unknown: a DTS CD needs a 44100 Hz "
-                  "stream")},
-    MessageText{DtsCdRateChange, M("A DTS CD holds 44100 Hz streams only; the frame at byte %2 is %1 Hz")},
+    MessageText{InvalidFrameRange, QUARNEL_MESSAGE("Message", "Invalid frame range")},
+    MessageText{JoinTooLarge, QUARNEL_MESSAGE("Message", "The joined file would be too large")},
+    MessageText{UnmeasuredFrames,
+                QUARNEL_MESSAGE("Message", "No frame header was found, so the frames and their cores are unknown")},
+    MessageText{UnmeasuredWav,
+                QUARNEL_MESSAGE("Message", "No frame header was found, so its frames can't go into a WAV file")},
+    MessageText{WavTooLarge, QUARNEL_MESSAGE("Message", "The frames are too large for a WAV file (4 GiB at most)")},
+    MessageText{DtsCdRate, QUARNEL_MESSAGE("Message", "A DTS CD holds 44100 Hz streams only; this one is %1 Hz")},
+    MessageText{
+        DtsCdRateUnknown,
+        QUARNEL_MESSAGE("Message",
+                        "No frame header was found, so the stream's sample rate is unknown: a DTS CD needs a 44100 Hz "
+                        "stream")},
+    MessageText{DtsCdRateChange,
+                QUARNEL_MESSAGE("Message", "A DTS CD holds 44100 Hz streams only; the frame at byte %2 is %1 Hz")},
     MessageText{FrameOverSlot,
-                M("The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes")},
-    MessageText{FrameOverDtsCdSlot, M("The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of "
-                                      "%4 bytes: the bit rate is too high for a DTS CD")},
-    MessageText{OddFrameSize, M("The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian "
+                QUARNEL_MESSAGE("Message",
+                                "The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of %4 bytes")},
+    MessageText{FrameOverDtsCdSlot,
+                QUARNEL_MESSAGE("Message",
+                                "The frame at byte %1 takes %2 bytes in %3 packing, more than its slot of "
+                                "%4 bytes: the bit rate is too high for a DTS CD")},
+    MessageText{OddFrameSize,
+                QUARNEL_MESSAGE("Message",
+                                "The frame at byte %1 is %2 bytes long, an odd number, which 16-bit little-endian "
                                 "packing cannot hold")},
-    MessageText{OddSlot, M("A slot of %1 bytes is not a whole number of 16-bit words, which %2 packing needs")},
-    MessageText{SlotTooSmall, M("A slot of %1 bytes is smaller than the largest frame, %2 bytes")},
-    MessageText{SlotTooLarge, M("A slot of %1 bytes is larger than a frame may take (%2 bytes at most)")},
-    MessageText{PartIsSource, M("A part may not replace the stream being split")},
-    MessageText{PartsNameOneFile, M("Two parts name one file, %1")},
-    MessageText{NoSuchFolder, M("No such folder: %1")},
-    MessageText{InvalidRepeatCount, M("'%1' is not a valid repeat count")},
+    MessageText{
+        OddSlot,
+        QUARNEL_MESSAGE("Message", "A slot of %1 bytes is not a whole number of 16-bit words, which %2 packing needs")},
+    MessageText{SlotTooLarge,
+                QUARNEL_MESSAGE("Message", "A slot of %1 bytes is larger than a frame may take (%2 bytes at most)")},
+    MessageText{PartIsSource, QUARNEL_MESSAGE("Message", "A part may not replace the stream being split")},
+    MessageText{PartsNameOneFile, QUARNEL_MESSAGE("Message", "Two parts name one file, %1")},
+    MessageText{NoSuchFolder, QUARNEL_MESSAGE("Message", "No such folder: %1")},
+    MessageText{InvalidRepeatCount, QUARNEL_MESSAGE("Message", "'%1' is not a valid repeat count")},
 
-    MessageText{ChapterTime, M("Line %1: '%2' is not a chapter time")},
-    MessageText{NoChapters, M("No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet")},
-    MessageText{ChaptersTooLarge, M("Too large for a chapter file")},
+    MessageText{ChapterTime, QUARNEL_MESSAGE("Message", "Line %1: '%2' is not a chapter time")},
+    MessageText{
+        NoChapters,
+        QUARNEL_MESSAGE("Message", "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet")},
+    MessageText{ChaptersTooLarge, QUARNEL_MESSAGE("Message", "Too large for a chapter file")},
 
-    MessageText{DetailTargetIsFolder, M("Is a folder: name a file to write.")},
+    MessageText{DetailTargetIsFolder, QUARNEL_MESSAGE("Message", "Is a folder: name a file to write.")},
     MessageText{DetailFolderNotWritable,
-                M("The new file is written in the folder %1 first, and that folder can't be written to.")},
-    MessageText{DetailSyncWordLast, M("Its second sync word is its last four bytes: no frame follows it.")},
-    MessageText{DetailNothingWritten, M("Nothing was written.")},
-    MessageText{DetailFullReadsEveryFrame,
-                M("Nothing was written. With --full every frame is read first, and damaged frames are left out.")},
-    MessageText{DetailRemeasured, M("Nothing was written. Every frame has been read again, and the next save leaves "
-                                    "the damaged ones out.")},
+                QUARNEL_MESSAGE(
+                    "Message", "The new file is written in the folder %1 first, and that folder can't be written to.")},
+    MessageText{DetailSyncWordLast,
+                QUARNEL_MESSAGE("Message", "Its second sync word is its last four bytes: no frame follows it.")},
+    MessageText{DetailNothingWritten, QUARNEL_MESSAGE("Message", "Nothing was written.")},
+    MessageText{
+        DetailFullReadsEveryFrame,
+        QUARNEL_MESSAGE(
+            "Message", "Nothing was written. With --full every frame is read first, and damaged frames are left out.")},
+    MessageText{DetailRemeasured,
+                QUARNEL_MESSAGE("Message",
+                                "Nothing was written. Every frame has been read again, and the next save leaves "
+                                "the damaged ones out.")},
 
-    MessageText{ProblemBytesBefore, M("%1 bytes before the first frame"), M("%1 byte before the first frame")},
-    MessageText{ProblemDamagedFrame, M("damaged frame at byte %1")},
-    MessageText{ProblemPartialFrame, M("partial frame at byte %1")},
-    MessageText{ProblemRateChange, M("sample rate changes from %1 Hz to %2 Hz at byte %3")},
-    MessageText{ProblemChannelChange, M("channels change from %1 to %2 at byte %3")},
-    MessageText{ProblemPackingChange, M("packing changes from %1 to %2 at byte %3")},
+    MessageText{ProblemBytesBefore, QUARNEL_MESSAGE("Message", "%1 bytes before the first frame"),
+                QUARNEL_MESSAGE("Message", "%1 byte before the first frame")},
+    MessageText{ProblemDamagedFrame, QUARNEL_MESSAGE("Message", "damaged frame at byte %1")},
+    MessageText{ProblemPartialFrame, QUARNEL_MESSAGE("Message", "partial frame at byte %1")},
+    MessageText{ProblemRateChange, QUARNEL_MESSAGE("Message", "sample rate changes from %1 Hz to %2 Hz at byte %3")},
+    MessageText{ProblemChannelChange, QUARNEL_MESSAGE("Message", "channels change from %1 to %2 at byte %3")},
+    MessageText{ProblemPackingChange, QUARNEL_MESSAGE("Message", "packing changes from %1 to %2 at byte %3")},
 
-    MessageText{DifferPackings, M("packings differ (%1 and %2)")},
-    MessageText{DifferSampleRates, M("sample rates differ (%1 Hz and %2 Hz)")},
-    MessageText{DifferChannels, M("channels differ (%1 and %2)")},
-    MessageText{DifferProfiles, M("profiles differ (%1 and %2)")},
+    MessageText{DifferPackings, QUARNEL_MESSAGE("Message", "packings differ (%1 and %2)")},
+    MessageText{DifferSampleRates, QUARNEL_MESSAGE("Message", "sample rates differ (%1 Hz and %2 Hz)")},
+    MessageText{DifferChannels, QUARNEL_MESSAGE("Message", "channels differ (%1 and %2)")},
+    MessageText{DifferProfiles, QUARNEL_MESSAGE("Message", "profiles differ (%1 and %2)")},
 
-    MessageText{Frames, M("%1 frames"), M("%1 frame")},
-    MessageText{BitDepth, M("%1-bit")},
-    MessageText{CoreOf, M("core %1")},
-    MessageText{SampleRate, M("%1 Hz")},
-    MessageText{NoteSizesVary, M("frame sizes vary")},
-    MessageText{NotePadded, M("frames padded to %1 bytes")},
-    MessageText{NoteInWav, M("in a WAV file")},
-    MessageText{NoteMoreProblems, M("%1 more problems"), M("%1 more problem")},
+    MessageText{Frames, QUARNEL_MESSAGE("Message", "%1 frames"), QUARNEL_MESSAGE("Message", "%1 frame")},
+    MessageText{BitDepth, QUARNEL_MESSAGE("Message", "%1-bit")},
+    MessageText{CoreOf, QUARNEL_MESSAGE("Message", "core %1")},
+    MessageText{SampleRate, QUARNEL_MESSAGE("Message", "%1 Hz")},
+    MessageText{NoteSizesVary, QUARNEL_MESSAGE("Message", "frame sizes vary")},
+    MessageText{NotePadded, QUARNEL_MESSAGE("Message", "frames padded to %1 bytes")},
+    MessageText{NoteInWav, QUARNEL_MESSAGE("Message", "in a WAV file")},
+    MessageText{NoteMoreProblems, QUARNEL_MESSAGE("Message", "%1 more problems"),
+                QUARNEL_MESSAGE("Message", "%1 more problem")},
 
-    MessageText{PackingBe16, M("16-bit big-endian")},
-    MessageText{PackingLe16, M("16-bit little-endian")},
-    MessageText{PackingBe14, M("14-bit big-endian")},
-    MessageText{PackingLe14, M("14-bit little-endian")},
-    MessageText{UserDefinedChannels, M("user-defined")},
-    MessageText{ListSeparator, M(", ")},
+    MessageText{PackingBe16, QUARNEL_MESSAGE("Message", "16-bit big-endian")},
+    MessageText{PackingLe16, QUARNEL_MESSAGE("Message", "16-bit little-endian")},
+    MessageText{PackingBe14, QUARNEL_MESSAGE("Message", "14-bit big-endian")},
+    MessageText{PackingLe14, QUARNEL_MESSAGE("Message", "14-bit little-endian")},
+    MessageText{UserDefinedChannels, QUARNEL_MESSAGE("Message", "user-defined")},
+    MessageText{ListSeparator, QUARNEL_MESSAGE("Message", ", ")},
 
     MessageText{Other, "%1"},
 };
-
-#undef M
 
 constexpr bool InIdOrder()
 {

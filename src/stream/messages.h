@@ -45,7 +45,7 @@ enum class MessageId : std::uint16_t {
 
     // Frames not where or what they were measured to be: %1 the byte, %2 the frame.
     NoFrameAt,
-    PackingChangeAt, // %3, %4: the packings
+    PackingChangeAt,  // %3, %4: the packings
     FrameSizeDiffers, // %3 the size found, %4 the size measured
     SourceChanged,
     SourceReplaced,
@@ -56,18 +56,17 @@ enum class MessageId : std::uint16_t {
     UnmeasuredFrames,
     UnmeasuredWav,
     WavTooLarge,
-    DtsCdRate,        // %1 the rate
+    DtsCdRate, // %1 the rate
     DtsCdRateUnknown,
-    DtsCdRateChange,  // %1 the rate, %2 the byte
-    FrameOverSlot,    // %1 the byte, %2 bytes, %3 the packing, %4 the slot
+    DtsCdRateChange, // %1 the rate, %2 the byte
+    FrameOverSlot,   // %1 the byte, %2 bytes, %3 the packing, %4 the slot
     FrameOverDtsCdSlot,
-    OddFrameSize,     // %1 the byte, %2 bytes
-    OddSlot,          // %1 the slot, %2 the packing
-    SlotTooSmall,     // %1 the slot, %2 the largest frame
-    SlotTooLarge,     // %1 the slot, %2 the most
+    OddFrameSize, // %1 the byte, %2 bytes
+    OddSlot,      // %1 the slot, %2 the packing
+    SlotTooLarge, // %1 the slot, %2 the most
     PartIsSource,
-    PartsNameOneFile, // %1 the first part's name
-    NoSuchFolder,     // %1 the folder
+    PartsNameOneFile,   // %1 the first part's name
+    NoSuchFolder,       // %1 the folder
     InvalidRepeatCount, // %1 the text
 
     // Chapter files.

@@ -1,6 +1,11 @@
 #include "stream/position.h"
 
+#include "stream/frameindex.h"
+
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -72,6 +77,32 @@ std::optional<double> ParseTime(std::string_view text)
         total += static_cast<double>(value) * unit;
     }
     return total;
+}
+
+std::string FormatTime(std::int64_t milliseconds)
+{
+    const std::int64_t ms = std::max<std::int64_t>(milliseconds, 0);
+    const auto hours = static_cast<long long>(ms / 3'600'000);
+    const auto minutes = static_cast<long long>(ms / 60'000 % 60);
+    const auto seconds = static_cast<long long>(ms / 1000 % 60);
+    const auto rest = static_cast<long long>(ms % 1000);
+    char text[64];
+    if (hours)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", hours, minutes, seconds, rest);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", minutes, seconds, rest);
+    return text;
+}
+
+std::string FrameTypedTime(const FrameIndex &index, std::int32_t n)
+{
+    n = std::clamp(n, 0, index.frameCount());
+    auto ms = static_cast<std::int64_t>(std::floor(index.startTime(n) * 1000));
+    while (ms > 0 && index.frameAtOrAfter(static_cast<double>(ms) / 1000) > n)
+        --ms;
+    while (index.frameAtOrAfter(static_cast<double>(ms) / 1000) < n)
+        ++ms;
+    return FormatTime(ms);
 }
 
 std::optional<StreamPosition> ParsePosition(std::string_view text)

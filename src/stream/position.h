@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quarnel {
+
+class FrameIndex;
 
 // A place in a stream as a user types it: a frame number, or a time that
 // stands for the first frame starting at or after it.
@@ -25,5 +28,14 @@ std::optional<StreamPosition> ParsePosition(std::string_view text);
 
 // Seconds of a time [[H:]M:]S[.fff] alone, as ParsePosition reads one.
 std::optional<double> ParseTime(std::string_view text);
+
+// "1:02:03.456", or "2:03.456" below an hour: whole milliseconds as a time
+// is typed.
+std::string FormatTime(std::int64_t milliseconds);
+
+// The start of frame n (clamped to the stream) as a time to type: the whole
+// milliseconds at or below it that still lie above the start of the frame
+// before, so that typed back it names frame n again.
+std::string FrameTypedTime(const FrameIndex &index, std::int32_t n);
 
 } // namespace quarnel

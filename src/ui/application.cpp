@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QMessageBox>
 
-
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quarnel"));
@@ -39,22 +38,72 @@ void TApplication::ShowError(const QString &text, const QString &fileName)
     box.exec();
 }
 
+QString TApplication::Sentence(QString text, bool translated)
+{
+    // The language's own full stop, once.
+    const QString stop = translated ? tr(".", "the full stop that ends an error message") : QStringLiteral(".");
+    if (!text.endsWith(stop) && !text.endsWith(u'.'))
+        text += stop;
+    return text;
+}
+
 QString TApplication::ErrorText(const quarnel::IoError &error)
 {
-    QString text = TStreamTexts::Text(error.message());
-    if (!text.endsWith(u'.'))
-        text += u'.';
+    // A message the catalogue does not hold stays in English, with its stop.
+    // A text of its own, outside the catalogue, is not translated.
+    QString text = Sentence(TStreamTexts::Text(error.message()), error.kind() != quarnel::MessageId::Other);
+    // Where a job found a file other than measured, the window measures
+    // it again: the next save is right.
     if (error.detail())
         text += u'\n' + TStreamTexts::Text(*error.detail());
+    else if (error.isFrameFault())
+        text += u'\n' + TStreamTexts::Text({quarnel::MessageId::DetailRemeasured, {}});
     return text;
+}
+
+namespace {
+
+// What words gives for error, by its type; otherwise for an error that is
+// no std::exception.
+template <class Words>
+QString Worded(const std::exception_ptr &error, Words words, const QString &otherwise)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const quarnel::IoError &exception) {
+        return words(exception);
+    } catch (const std::exception &exception) {
+        return words(exception);
+    } catch (...) {
+    }
+    return otherwise;
+}
+
+} // namespace
+
+QString TApplication::ErrorText(const std::exception_ptr &error)
+{
+    return Worded(
+        error, [](const auto &exception) { return ErrorText(exception); }, tr("Unknown error."));
+}
+
+QString TApplication::ErrorFile(const std::exception_ptr &error)
+{
+    return Worded(
+        error,
+        [](const auto &exception) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(exception)>, quarnel::IoError>)
+                return ErrorFile(exception);
+            else
+                return QString();
+        },
+        QString());
 }
 
 QString TApplication::ErrorText(const std::exception &error)
 {
-    QString text = QString::fromUtf8(error.what());
-    if (!text.endsWith(u'.'))
-        text += u'.';
-    return text;
+    return Sentence(QString::fromUtf8(error.what()), false);
 }
 
 QString TApplication::ErrorFile(const quarnel::IoError &error)

@@ -25,7 +25,14 @@ public:
     // An error's message in the window's words, with a full stop added when
     // it does not end in one, and what explains it on a line beneath.
     static QString ErrorText(const quarnel::IoError &error);
+    // A message with the full stop that ends a sentence, where it has none:
+    // the window's language's, or for an untranslated text the English one.
+    static QString Sentence(QString text, bool translated = true);
     static QString ErrorText(const std::exception &error);
     // The file an error names, as the window shows file names.
     static QString ErrorFile(const quarnel::IoError &error);
+    // The same for the error a job or a computation ended with; one that is
+    // no std::exception is an unknown error.
+    static QString ErrorText(const std::exception_ptr &error);
+    static QString ErrorFile(const std::exception_ptr &error);
 };

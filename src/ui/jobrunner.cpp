@@ -1,96 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/jobrunner.h"
 
-#include <utility>
+#include <QException>
 
-namespace {
-
-// Thrown out of the work by its progress callback. Not an std::exception, so
-// that no error handler takes it for a failure.
-struct JobCancelled
+std::exception_ptr FutureError(QFuture<void> future)
 {
-};
+    try {
+        future.waitForFinished();
+    } catch (const QUnhandledException &error) {
+        return error.exception() ? error.exception() : std::current_exception();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 
-} // namespace
-
-TJobRunner::TJobRunner(QObject *parent) : QObject(parent) { }
+TJobRunner::TJobRunner(QObject *parent) : QObject(parent)
+{
+    m_pool.setMaxThreadCount(1);
+}
 
 TJobRunner::~TJobRunner()
 {
-    if (m_thread.joinable()) {
-        m_cancel = true;
-        m_thread.join();
+    if (m_watcher) {
+        QFuture<void> future = m_watcher->future();
+        future.cancel();
+        FutureError(future);
     }
 }
 
-bool TJobRunner::Start(Work work, Ended ended)
+bool TJobRunner::Start(TJob job, Ended ended)
 {
-    if (m_running)
+    if (m_watcher)
         return false;
-    m_running = true;
+    m_cancelling = false;
+    m_job = std::move(job);
     m_ended = std::move(ended);
-    m_cancel = false;
-    m_outcome = Outcome::Done;
-    m_error = nullptr;
-    m_progressPending = false;
-    const quint64 serial = ++m_serial;
-    m_thread = std::thread([this, work = std::move(work), serial] { Run(work, serial); });
+    m_deliver = nullptr;
+    m_watcher = new QFutureWatcher<void>(this);
+    connect(m_watcher, &QFutureWatcherBase::progressValueChanged, this, &TJobRunner::Progress);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &TJobRunner::End);
+    m_watcher->setFuture(m_job.m_start(&m_pool, m_deliver));
     return true;
 }
 
 void TJobRunner::Cancel()
 {
-    if (m_running)
-        m_cancel = true;
+    if (!m_watcher)
+        return;
+    m_cancelling = true;
+    m_watcher->future().cancel();
 }
 
 void TJobRunner::Wait()
 {
-    if (m_running)
-        End(m_serial);
-}
-
-void TJobRunner::Run(const Work &work, quint64 serial)
-{
-    try {
-        work([this](std::int64_t done, std::int64_t total) { Report(done, total); });
-    } catch (const JobCancelled &) {
-        m_outcome = Outcome::Cancelled;
-    } catch (...) {
-        m_outcome = Outcome::Failed;
-        m_error = std::current_exception();
-    }
-    QMetaObject::invokeMethod(
-        this, [this, serial] { End(serial); }, Qt::QueuedConnection);
-}
-
-void TJobRunner::Report(std::int64_t done, std::int64_t total)
-{
-    if (m_cancel)
-        throw JobCancelled();
-    m_done = done;
-    m_total = total;
-    if (!m_progressPending.exchange(true))
-        QMetaObject::invokeMethod(this, &TJobRunner::DeliverProgress, Qt::QueuedConnection);
-}
-
-void TJobRunner::DeliverProgress()
-{
-    // Cleared first, so that figures stored after this read are posted anew.
-    m_progressPending = false;
-    if (m_running)
-        emit Progress(m_done, m_total);
-}
-
-void TJobRunner::End(quint64 serial)
-{
-    // A job already ended by Wait() still has its end posted.
-    if (!m_running || serial != m_serial)
+    if (!m_watcher)
         return;
-    m_thread.join();
-    m_running = false;
-    const Outcome outcome = m_outcome;
-    const std::exception_ptr error = std::exchange(m_error, nullptr);
+    FutureError(m_watcher->future());
+    End();
+}
+
+void TJobRunner::End()
+{
+    if (!m_watcher)
+        return;
+    // What the watcher has yet to say goes with it.
+    QFutureWatcher<void> *watcher = std::exchange(m_watcher, nullptr);
+    const QFuture<void> future = watcher->future();
+    watcher->disconnect(this);
+    watcher->deleteLater();
+
+    const std::exception_ptr error = FutureError(future);
+    const Outcome outcome = error ? Outcome::Failed : future.isCanceled() ? Outcome::Cancelled : Outcome::Done;
+    const TJob job = std::exchange(m_job, {});
+    const std::function<void()> deliver = std::exchange(m_deliver, nullptr);
     if (const Ended ended = std::exchange(m_ended, {}))
         ended(outcome, error);
+    if (outcome == Outcome::Done && deliver)
+        deliver();
+    if (outcome == Outcome::Failed && job.m_failed)
+        job.m_failed(error);
+    if (job.m_finally)
+        job.m_finally();
     emit Finished(outcome);
 }

@@ -3,6 +3,8 @@
 
 #include "stream/frametime.h"
 #include "ui/streamtexts.h"
+#include "writing/joinrules.h"
+#include "writing/writejob.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -89,11 +91,20 @@ QVariant TJoinListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void TJoinListModel::Append(const QString &path, std::shared_ptr<const quarnel::FrameIndex> stream)
+namespace {
+
+std::shared_ptr<const quarnel::FrameIndex> FramesOf(const std::shared_ptr<const quarnel::StreamSource> &source)
+{
+    return {source, &source->index()};
+}
+
+} // namespace
+
+void TJoinListModel::Append(const QString &path, std::shared_ptr<const quarnel::StreamSource> source)
 {
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(Row{path, std::move(stream), 1});
+    m_rows.push_back(Row{path, source, FramesOf(source), 1});
     endInsertRows();
 }
 
@@ -137,11 +148,12 @@ void TJoinListModel::SetRepeats(int row, int repeats)
     emit dataChanged(index(row, Repeats), index(row, Repeats));
 }
 
-void TJoinListModel::SetStream(int row, std::shared_ptr<const quarnel::FrameIndex> stream)
+void TJoinListModel::SetStream(int row, std::shared_ptr<const quarnel::StreamSource> source)
 {
     if (row < 0 || row >= rowCount())
         return;
-    m_rows[static_cast<std::size_t>(row)].stream = std::move(stream);
+    m_rows[static_cast<std::size_t>(row)].stream = FramesOf(source);
+    m_rows[static_cast<std::size_t>(row)].source = std::move(source);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -183,4 +195,20 @@ std::vector<quarnel::JoinEntry> TJoinListModel::Entries() const
         entries.back().RepeatCount = std::to_string(entry.repeats);
     }
     return entries;
+}
+
+TJoinListModel::SaveWork TJoinListModel::Save(const std::filesystem::path &target, quarnel::Replace replace,
+                                              bool coreOnly) const
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({target, {}});
+    for (const Row &row : m_rows) {
+        if (row.repeats > 0)
+            job.targets.front().pieces.push_back({row.source, 0, quarnel::WritePiece::kAllFrames, row.repeats});
+    }
+    job.format.coreOnly = coreOnly;
+    job.replace = replace;
+    return [job = std::move(job)](const quarnel::ProgressCallback &progress) -> std::int64_t {
+        return quarnel::RunWriteJob(job, progress).front().bytes;
+    };
 }

@@ -2,12 +2,17 @@
 #pragma once
 
 #include "stream/frameindex.h"
+#include "stream/progress.h"
+#include "stream/streamsource.h"
 #include "writing/joinentry.h"
+#include "writing/safeoutput.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +38,8 @@ public:
     struct Row
     {
         QString path;
-        std::shared_ptr<const quarnel::FrameIndex> stream;
+        std::shared_ptr<const quarnel::StreamSource> source; // as opened and measured
+        std::shared_ptr<const quarnel::FrameIndex> stream;   // its frames
         int repeats = 1;
     };
 
@@ -47,14 +53,14 @@ public:
     const Row &row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     const std::vector<Row> &rows() const { return m_rows; }
 
-    void Append(const QString &path, std::shared_ptr<const quarnel::FrameIndex> stream);
+    void Append(const QString &path, std::shared_ptr<const quarnel::StreamSource> source);
     void Remove(int row);
     void Clear();
     // Exchanges the row with the one delta rows away (a selection stays
     // where it is); false when there is none.
     bool Move(int row, int delta);
     void SetRepeats(int row, int repeats);
-    void SetStream(int row, std::shared_ptr<const quarnel::FrameIndex> stream);
+    void SetStream(int row, std::shared_ptr<const quarnel::StreamSource> source);
 
     // What the join writes: frames, bytes and seconds of every row times its
     // repeats.
@@ -64,6 +70,14 @@ public:
 
     // The rows as the writer takes them, numbered from 1.
     std::vector<quarnel::JoinEntry> Entries() const;
+
+    // The join of the rows as they stand, for a worker thread to write into
+    // target: every row's frames as each file was measured, each as often as
+    // it is repeated, as they are or their cores only. It returns the bytes
+    // written. Where a copy finds a file other than measured, it fails with a
+    // FrameCheckError naming that file.
+    using SaveWork = std::function<std::int64_t(const quarnel::ProgressCallback &progress)>;
+    SaveWork Save(const std::filesystem::path &target, quarnel::Replace replace, bool coreOnly) const;
 
 private:
     std::vector<Row> m_rows;

@@ -5,16 +5,16 @@
 #include "stream/frameindex.h"
 #include "stream/frametime.h"
 #include "stream/handybits.h"
+#include "stream/streamsource.h"
 #include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/joinlistmodel.h"
-#include "ui/main.h"
+#include "ui/pagehost.h"
 #include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
-#include "writing/concatenate.h"
+#include "ui/windowtext.h"
 #include "writing/joinrules.h"
-#include "writing/reframe.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -46,48 +46,52 @@ const QString kWidestTime = QStringLiteral("000:00:02:005 (00)");
 struct Probe
 {
     QString fileName;
-    IndexPointer index;
-    int probeResult = quarnel::DtsInfoOk;
+    std::shared_ptr<const quarnel::StreamSource> source;
+    QString notStream; // why the file holds no stream
     QString error;
-    bool isStream() const { return index && probeResult == quarnel::DtsInfoOk; }
+    bool isStream() const { return source != nullptr; }
 };
 
-// Probes the files in turn as a job, each whatever became of the ones
-// before, and hands the results to use when all are probed.
-template <class Use>
-void ProbeFiles(TForm1 *form, const QStringList &fileNames, Use use, bool full = false)
+// Probes the files in turn, each whatever became of the ones before.
+std::vector<Probe> ProbeFiles(const QStringList &fileNames, bool full, const quarnel::ProgressCallback &progress)
 {
-    const auto probes = std::make_shared<std::vector<Probe>>();
-    form->RunJob(
-        QString(), nullptr,
-        [fileNames, probes, full](const quarnel::ProgressCallback &progress) {
-            // Each file takes an equal share of the bar, whatever its size.
-            constexpr std::int64_t kShare = 1000;
-            const std::int64_t total = kShare * fileNames.size();
-            for (int i = 0; i < fileNames.size(); ++i) {
-                progress(kShare * i, total);
-                Probe probe;
-                probe.fileName = fileNames[i];
-                quarnel::MeasureOptions options;
-                options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
-                options.full = full;
-                options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
-                    progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
-                };
-                try {
-                    probe.index = std::make_shared<const quarnel::FrameIndex>(
-                        quarnel::FrameIndex::Measure(ToPath(probe.fileName), options));
-                    probe.probeResult = probe.index->probeResult();
-                } catch (const quarnel::IoError &error) {
-                    probe.error = TApplication::ErrorText(error);
-                } catch (const std::exception &error) {
-                    probe.error = TApplication::ErrorText(error);
-                }
-                probes->push_back(std::move(probe));
-            }
-            progress(total, total);
-        },
-        [probes, use] { use(*probes); });
+    std::vector<Probe> probes;
+    // Each file takes an equal share of the bar, whatever its size.
+    constexpr std::int64_t kShare = 1000;
+    const std::int64_t total = kShare * fileNames.size();
+    for (int i = 0; i < fileNames.size(); ++i) {
+        progress(kShare * i, total);
+        Probe probe;
+        probe.fileName = fileNames[i];
+        quarnel::MeasureOptions options;
+        options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
+        options.full = full;
+        options.progress = [&progress, i, total](std::int64_t read, std::int64_t size) {
+            progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
+        };
+        try {
+            probe.source = quarnel::StreamSource::Open(ToPath(probe.fileName), options);
+        } catch (const quarnel::IoError &error) {
+            if (error.isNotAStream())
+                probe.notStream = TStreamTexts::Text(error.message());
+            else
+                probe.error = TApplication::ErrorText(error);
+        }
+        probes.push_back(std::move(probe));
+    }
+    progress(total, total);
+    return probes;
+}
+
+// Probes the files as a job of the window's, and hands the results to use
+// when all are probed.
+void RunProbes(TPageHost *host, const QStringList &fileNames, std::function<void(const std::vector<Probe> &)> use,
+               bool full = false)
+{
+    const auto probe = [fileNames, full](const quarnel::ProgressCallback &progress) {
+        return ProbeFiles(fileNames, full, progress);
+    };
+    host->RunJob(QString(), nullptr, TJob(probe, std::move(use)));
 }
 
 // One error box for every file that could not be read: its error, and the
@@ -108,24 +112,13 @@ void ReportFailures(const std::vector<Probe> &probes)
         TApplication::ShowError(failures.join(QStringLiteral("\n\n")));
 }
 
-// Why a file read whole is no stream.
-QString NoStreamReason(int probeResult)
-{
-    switch (probeResult) {
-    case quarnel::DtsInfoNoFrameSize:
-        return TForm1::tr("one sync word but no second");
-    default:
-        return TForm1::tr("no DTS frame");
-    }
-}
-
 } // namespace
 
-TJoinPage::TJoinPage(TForm1 *form) : m_form(form)
+TJoinPage::TJoinPage(TPageHost *host, const QFont &font) : m_host(host)
 {
     setObjectName(QStringLiteral("TabSheet2"));
     // Sized in the window's font from the start.
-    setFont(form->font());
+    setFont(font);
     m_model = new TJoinListModel(this);
     m_model->setObjectName(QStringLiteral("joinListModel"));
     m_joinList = new QTableView;
@@ -179,29 +172,29 @@ TJoinPage::TJoinPage(TForm1 *form) : m_form(form)
     m_fullName->setPalette(silver);
     m_fullName->setAutoFillBackground(true);
 
-    auto *GroupBox4 = new QGroupBox(TForm1::tr("连接："));
+    auto *GroupBox4 = new QGroupBox(TWindowText::tr("连接："));
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     GroupBox4->setFixedHeight(73);
-    m_clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), TForm1::tr("清除"), false);
-    m_add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), TForm1::tr("添加文件"));
-    m_delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), TForm1::tr("删除文件"), false);
-    m_moveUp = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), TForm1::tr("往上"), false);
-    m_moveDown = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), TForm1::tr("往下"), false);
-    m_repeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), TForm1::tr("重复次数"));
+    m_clear = MakeButton(GroupBox4, "c_Clear", QRect(8, 16, 75, 49), TWindowText::tr("清除"), false);
+    m_add = MakeButton(GroupBox4, "c_Add", QRect(88, 16, 75, 25), TWindowText::tr("添加文件"));
+    m_delete = MakeButton(GroupBox4, "c_Delete", QRect(88, 40, 75, 25), TWindowText::tr("删除文件"), false);
+    m_moveUp = MakeButton(GroupBox4, "MoveUpBut", QRect(168, 16, 75, 25), TWindowText::tr("往上"), false);
+    m_moveDown = MakeButton(GroupBox4, "MoveDownBut", QRect(168, 40, 75, 25), TWindowText::tr("往下"), false);
+    m_repeatBox = MakeGroup(GroupBox4, "RepeatBox", QRect(256, 8, 161, 57), TWindowText::tr("重复次数"));
     m_repeatBox->hide();
     m_repeats = MakeSpinEdit(m_repeatBox, "repeatfield", QRect(8, 24, 73, 22), 1,
                              static_cast<int>(quarnel::kMaxRepeatCount), 1);
-    auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TForm1::tr("确定"));
+    auto *EnterRepeatBut = MakeButton(m_repeatBox, "EnterRepeatBut", QRect(88, 24, 65, 22), TWindowText::tr("确定"));
     m_totals =
         MakeLabel(GroupBox4, "totalslabel", QRect(424, 12, 161, 53), QString(), Qt::AlignLeft | Qt::AlignVCenter);
-    m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TForm1::tr("保存"), false);
+    m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TWindowText::tr("保存"), false);
     // In the box's title row, above the save button it concerns.
     m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions", QRect(596, 0, 119, 15));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
-    m_add->setToolTip(TForm1::tr("Add files (Ctrl+O)"));
-    m_save->setToolTip(TForm1::tr("Save the join (Ctrl+S)"));
-    m_delete->setToolTip(TForm1::tr("Remove the selected file from the list (Delete)"));
+    m_add->setToolTip(TWindowText::tr("Add files (Ctrl+O)"));
+    m_save->setToolTip(TWindowText::tr("Save the join (Ctrl+S)"));
+    m_delete->setToolTip(TWindowText::tr("Remove the selected file from the list (Delete)"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -316,25 +309,25 @@ void TJoinPage::SetBusy(bool busy)
 
 void TJoinPage::c_AddClick()
 {
-    if (!ExecFileDialog(m_form->AddDialog()))
-        return;
-    AddFiles(m_form->AddDialog()->selectedFiles());
+    const QStringList fileNames = m_host->ChooseSources();
+    if (!fileNames.isEmpty())
+        AddFiles(fileNames);
 }
 
 void TJoinPage::AddFiles(const QStringList &fileNames)
 {
-    ProbeFiles(m_form, fileNames, [this](const std::vector<Probe> &probes) {
+    RunProbes(m_host, fileNames, [this](const std::vector<Probe> &probes) {
         QStringList leftOut;
         for (const Probe &probe : probes) {
             if (probe.isStream())
-                m_model->Append(probe.fileName, probe.index);
-            else if (probe.error.isEmpty())
-                leftOut.append(
-                    TForm1::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(), NoStreamReason(probe.probeResult)));
+                m_model->Append(probe.fileName, probe.source);
+            else if (!probe.notStream.isEmpty())
+                leftOut.append(TWindowText::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(), probe.notStream));
         }
         checkitbutClick();
         if (!leftOut.isEmpty()) {
-            m_form->ShowNotice(TForm1::tr("Left out, as they hold no stream: %1").arg(leftOut.join(TForm1::tr(", "))));
+            m_host->ShowNotice(
+                TWindowText::tr("Left out, as they hold no stream: %1").arg(leftOut.join(TWindowText::tr(", "))));
         }
         ReportFailures(probes);
     });
@@ -363,7 +356,7 @@ void TJoinPage::ShowTotals()
     }
     const std::int64_t frames = m_model->TotalFrames();
     // The time as the list's rows show it: from samples where every row has them.
-    m_totals->setText(TForm1::tr("Joined: %1 frames\n%2\n%3")
+    m_totals->setText(TWindowText::tr("Joined: %1 frames\n%2\n%3")
                           .arg(frames)
                           .arg(SizeText(m_model->TotalBytes()))
                           .arg(QString::fromStdString(quarnel::FormatTimeCode(m_model->TotalSeconds()))));
@@ -444,80 +437,45 @@ void TJoinPage::checkitbutClick()
 
 void TJoinPage::c_SaveClick()
 {
-    const QString wait = TForm1::tr("Please wait...");
-
     if (!MayJoin())
         return;
-    const QString target = m_form->ChooseTarget(QString());
+    const QString target = m_host->ChooseTarget(QString());
     if (target.isEmpty())
         return;
-    QList<int> written; // rows whose file the save replaces
+    const QList<int> written = RowsOf(ToPath(target)); // rows whose file the save replaces
+    if (!m_host->MayWriteTarget(target, !written.isEmpty()))
+        return;
+    // A target that did not exist when asked is never put in place of a file
+    // that appeared meanwhile.
+    std::error_code ignored;
+    const quarnel::Replace replace =
+        std::filesystem::exists(ToPath(target), ignored) ? quarnel::Replace::Allowed : quarnel::Replace::Never;
+    const std::int64_t frames = m_model->TotalFrames();
+    m_host->RunJob(TWindowText::tr("Please wait..."), m_save,
+                   TJob(
+                       m_model->Save(ToPath(target), replace, m_saveOptions->Choices().coreOnly),
+                       [this, written, frames, target](std::int64_t bytes) {
+                           m_host->ShowSaved(frames, bytes, target);
+                           RemeasureRows(written);
+                       },
+                       // The file a copy found other than measured is read again frame
+                       // by frame, so that its rows show what it holds and the next
+                       // save leaves its damage out.
+                       [this](const std::exception_ptr &error) {
+                           if (const auto damaged = ErrorAs<quarnel::IoError>(error); damaged && damaged->isStale())
+                               RemeasureRows(RowsOf(damaged->path()), true);
+                       }));
+}
+
+QList<int> TJoinPage::RowsOf(const std::filesystem::path &file) const
+{
+    QList<int> rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         std::error_code ignored;
-        if (std::filesystem::equivalent(ToPath(m_model->row(row).path), ToPath(target), ignored))
-            written.append(row);
+        if (std::filesystem::equivalent(ToPath(m_model->row(row).path), file, ignored))
+            rows.append(row);
     }
-    if (!m_form->MayWriteTarget(target, !written.isEmpty()))
-        return;
-
-    std::vector<IndexPointer> streams; // as each row's file was measured
-    for (const TJoinListModel::Row &row : m_model->rows())
-        streams.push_back(row.stream);
-    const std::int64_t frames = m_model->TotalFrames();
-    const std::int64_t bytes = m_model->TotalBytes();
-    std::error_code ignored;
-    const bool newTarget = !std::filesystem::exists(ToPath(target), ignored);
-    // The file a copy found other than measured, to be read again frame by
-    // frame, so that its row shows what it holds and the next save leaves
-    // its damage out.
-    const auto damaged = std::make_shared<std::filesystem::path>();
-    const bool coreOnly = m_saveOptions->CoreOnly();
-    m_form->RunJob(
-        wait, m_save,
-        [target = ToPath(target), entries = m_model->Entries(), streams = std::move(streams), damaged, newTarget,
-         coreOnly](const quarnel::ProgressCallback &progress) {
-            std::vector<const quarnel::FrameIndex *> indexes;
-            for (const IndexPointer &stream : streams)
-                indexes.push_back(stream.get());
-            const quarnel::Replace replace = newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
-            if (coreOnly) {
-                // Every row's frames, each as often as it is repeated.
-                std::vector<quarnel::FramePiece> pieces;
-                for (std::size_t i = 0; i < entries.size(); ++i) {
-                    const auto repeats = quarnel::ParseRepeatCount(entries[i].RepeatCount);
-                    pieces.push_back({indexes[i], entries[i].Path, 0, indexes[i] ? indexes[i]->frameCount() : 0,
-                                      repeats.value_or(1)});
-                }
-                quarnel::FrameFormat format;
-                format.coreOnly = true;
-                quarnel::WriteFrames(target, pieces, format, progress, replace);
-                return;
-            }
-            try {
-                quarnel::ConcatenateEntries(target, entries, indexes, progress,
-                                            newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed);
-            } catch (const quarnel::IoError &error) {
-                if (error.isFrameFault())
-                    *damaged = error.path();
-                throw;
-            }
-        },
-        [this, written, frames, bytes, target, coreOnly] {
-            m_form->ShowSaved(frames, coreOnly ? QFileInfo(target).size() : bytes, target);
-            if (!written.isEmpty())
-                RemeasureRows(written);
-        },
-        [this, damaged] {
-            if (damaged->empty())
-                return;
-            QList<int> rows;
-            for (int row = 0; row < m_model->rowCount(); ++row) {
-                std::error_code error;
-                if (std::filesystem::equivalent(ToPath(m_model->row(row).path), *damaged, error))
-                    rows.append(row);
-            }
-            RemeasureRows(rows, true);
-        });
+    return rows;
 }
 
 void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
@@ -527,8 +485,8 @@ void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
     QStringList fileNames;
     for (int row : rows)
         fileNames.append(m_model->row(row).path);
-    ProbeFiles(
-        m_form, fileNames,
+    RunProbes(
+        m_host, fileNames,
         [this, rows](const std::vector<Probe> &probes) {
             // From the last row up, so that a removed row moves none still to do.
             for (auto i = probes.size(); i-- > 0;) {
@@ -538,7 +496,7 @@ void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
                     m_model->Remove(row);
                     continue;
                 }
-                m_model->SetStream(row, probes[i].index);
+                m_model->SetStream(row, probes[i].source);
             }
             checkitbutClick();
             ReportFailures(probes);
@@ -552,7 +510,7 @@ bool TJoinPage::MayJoin()
     for (const TJoinListModel::Row &row : m_model->rows())
         streams.push_back(row.stream.get());
     const std::vector<quarnel::JoinConflict> conflicts =
-        quarnel::FindJoinConflicts(streams, false, m_saveOptions->CoreOnly());
+        quarnel::FindJoinConflicts(streams, false, m_saveOptions->Choices().coreOnly);
     if (conflicts.empty())
         return true;
     const auto names = [this](const quarnel::JoinConflict &conflict) {
@@ -562,14 +520,15 @@ bool TJoinPage::MayJoin()
     const auto refusal = std::find_if(conflicts.begin(), conflicts.end(),
                                       [](const quarnel::JoinConflict &c) { return c.difference.refused(); });
     if (refusal != conflicts.end()) {
-        TApplication::ShowError(TForm1::tr("These streams can't be joined: %1. Nothing could read the joined stream.")
-                                    .arg(TStreamTexts::Difference(refusal->difference)),
-                                names(*refusal));
+        TApplication::ShowError(
+            TWindowText::tr("These streams can't be joined: %1. Nothing could read the joined stream.")
+                .arg(TStreamTexts::Difference(refusal->difference)),
+            names(*refusal));
         return false;
     }
     const quarnel::JoinConflict &question = conflicts.front();
-    QMessageBox box(QMessageBox::Warning, TForm1::tr("Warning"),
-                    TForm1::tr("These streams differ: %1. The joined stream may not play well. Join them anyway?")
+    QMessageBox box(QMessageBox::Warning, TWindowText::tr("Warning"),
+                    TWindowText::tr("These streams differ: %1. The joined stream may not play well. Join them anyway?")
                         .arg(TStreamTexts::Difference(question.difference)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setInformativeText(names(question));

@@ -4,14 +4,15 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableView;
-class TForm1;
 class TJoinListModel;
+class TPageHost;
 class TSaveOptions;
 class TSpinEdit;
 
@@ -22,7 +23,7 @@ class TJoinPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit TJoinPage(TForm1 *form);
+    TJoinPage(TPageHost *host, const QFont &font);
 
     TJoinListModel *Model() const { return m_model; }
     // Probes the files in turn, appending a row for each stream; the files
@@ -53,15 +54,16 @@ private:
     void ShowSelected();
     void ShowTotals();
     void Move(int delta);
-    // Measures the rows' files again and shows what they hold now.
     // Measures the rows' files again (every frame, when full) and shows what
     // they hold now; rows no longer streams are removed.
     void RemeasureRows(const QList<int> &rows, bool full = false);
+    // The rows that list file.
+    QList<int> RowsOf(const std::filesystem::path &file) const;
     // Whether the listed streams may be joined: refuses packings that differ,
     // asks about sample rates or channels that differ.
     bool MayJoin();
 
-    TForm1 *m_form;
+    TPageHost *m_host;
     TJoinListModel *m_model = nullptr;
     QTableView *m_joinList = nullptr;
     QLabel *m_fullName = nullptr;

@@ -105,8 +105,8 @@ TForm1::TForm1(QWidget *parent)
 
     CreateDialogs();
     m_pages = Place(new QTabWidget(this), "PageControl1", QRect(0, 0, 736, 621));
-    m_trimPage = new TTrimPage(this);
-    m_joinPage = new TJoinPage(this);
+    m_trimPage = new TTrimPage(this, font());
+    m_joinPage = new TJoinPage(this, font());
     auto *about = new QWidget;
     about->setObjectName(QStringLiteral("TabSheet3"));
     m_pages->addTab(m_trimPage, tr("切割"));
@@ -116,7 +116,7 @@ TForm1::TForm1(QWidget *parent)
     // The trim page first, or the page last used.
     m_pages->setCurrentIndex(std::clamp(QSettings().value(kPageKey, 0).toInt(), 0, m_pages->count() - 1));
     connect(m_pages, &QTabWidget::currentChanged, this, &TForm1::ShowSummary);
-    connect(m_trimPage, &TTrimPage::SummaryChanged, this, &TForm1::ShowSummary);
+    connect(m_trimPage->Session(), &TTrimSession::SourceChanged, this, &TForm1::ShowSummary);
     AnchorControls();
 
     connect(m_jobs, &TJobRunner::Progress, this, &TForm1::ShowProgress);
@@ -196,6 +196,16 @@ void TForm1::CreateDialogs()
     m_targetDialog->selectFile(tr("目标文件.dts"));
 }
 
+QString TForm1::ChooseSource()
+{
+    return ExecFileDialog(m_openDialog) ? m_openDialog->selectedFiles().value(0) : QString();
+}
+
+QStringList TForm1::ChooseSources()
+{
+    return ExecFileDialog(m_addDialog) ? m_addDialog->selectedFiles() : QStringList();
+}
+
 QString TForm1::ChooseTarget(const QString &proposal)
 {
     if (!proposal.isEmpty()) {
@@ -242,7 +252,7 @@ void TForm1::ShowNotice(const QString &text)
 
 void TForm1::ShowSummary()
 {
-    m_summary->SetFullText(m_trimPage->Summary());
+    m_summary->SetFullText(m_trimPage->Session()->Summary());
     m_summary->setVisible(!m_summary->FullText().isEmpty() && m_pages->currentIndex() == 0);
     FitSummary();
 }
@@ -262,9 +272,9 @@ void TForm1::FitSummary()
     m_statusBar->layout()->activate();
 }
 
-void TForm1::ShowProgress(std::int64_t done, std::int64_t total)
+void TForm1::ShowProgress(int percent)
 {
-    m_progress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+    m_progress->setValue(percent);
     m_statusBar->repaint();
 }
 
@@ -273,8 +283,7 @@ bool TForm1::IsBusy() const
     return m_jobs->IsRunning();
 }
 
-void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done,
-                    std::function<void()> failed)
+void TForm1::RunJob(const QString &status, QPushButton *button, TJob job)
 {
     if (m_jobs->IsRunning())
         return;
@@ -295,7 +304,7 @@ void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work
     // done meanwhile is taken as a command afterwards.
     qApp->installEventFilter(this);
 
-    m_jobs->Start(std::move(work), [=, this](TJobRunner::Outcome outcome, std::exception_ptr error) {
+    m_jobs->Start(std::move(job), [=, this](TJobRunner::Outcome outcome, const std::exception_ptr &error) {
         qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
         if (button)
@@ -309,28 +318,14 @@ void TForm1::RunJob(const QString &status, QPushButton *button, TJobRunner::Work
         } else if (!status.isEmpty()) {
             SetStatus(ReadyText());
         }
-        if (outcome == TJobRunner::Outcome::Done && done)
-            done();
-        if (error) {
+        if (error)
             ShowJobError(error);
-            if (failed)
-                failed();
-        }
-        emit JobFinished();
     });
 }
 
 void TForm1::ShowJobError(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const quarnel::IoError &exception) {
-        TApplication::ShowError(TApplication::ErrorText(exception), TApplication::ErrorFile(exception));
-    } catch (const std::exception &exception) {
-        TApplication::ShowError(TApplication::ErrorText(exception));
-    } catch (...) {
-        TApplication::ShowError(tr("Unknown error."));
-    }
+    TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
 }
 
 void TForm1::cancelbuttonClick()

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ui/jobrunner.h"
+#include "ui/pagehost.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <vector>
 
 class QFileDialog;
@@ -22,7 +22,7 @@ class TTrimPage;
 // The main window: a status bar and three pages (cut, join, about). Every
 // control is named as in its layout, so tests find it by object name; the
 // window runs the pages' jobs and asks their questions.
-class TForm1 : public QWidget
+class TForm1 : public QWidget, public TPageHost
 {
     Q_OBJECT
 
@@ -36,33 +36,16 @@ public:
     // several go to the join list.
     void OpenFiles(const QStringList &fileNames);
 
-    // Runs work on a worker thread while the window shows the status text
-    // (left as it is when empty), the hourglass, the progress and the Cancel
-    // button beside it, and takes no other input; button, if any, is
-    // disabled meanwhile, and so are the join list's commands. Afterwards the
-    // window is as before and the status "Ready..." ("Cancelled." first,
-    // after a cancellation). done runs only when the work completed; an error
-    // of the work is shown in the error box, and then failed runs. Nothing
-    // starts while another job runs.
-    void RunJob(const QString &status, QPushButton *button, TJobRunner::Work work, std::function<void()> done = {},
-                std::function<void()> failed = {});
+    // What the pages ask of the window (see TPageHost).
+    void RunJob(const QString &status, QPushButton *button, TJob job) override;
     bool IsBusy() const;
 
-    QFileDialog *OpenDialog() const { return m_openDialog; }
-    QFileDialog *AddDialog() const { return m_addDialog; }
-    // Asks for a target; proposal, when given, is the name proposed, else
-    // the one chosen last. An empty name when the user cancels.
-    QString ChooseTarget(const QString &proposal);
-    // Whether the target may be written: never a folder; an existing file
-    // only when the user agrees, told when it is a source.
-    bool MayWriteTarget(const QString &fileName, bool isSource);
-    // "Saved N frames (SIZE) to NAME." in the status bar.
-    void ShowSaved(std::int64_t frames, std::int64_t bytes, const QString &fileName);
-    void ShowNotice(const QString &text);
-
-signals:
-    // A job has ended and the window has dealt with its end.
-    void JobFinished();
+    QString ChooseSource() override;
+    QStringList ChooseSources() override;
+    QString ChooseTarget(const QString &proposal) override;
+    bool MayWriteTarget(const QString &fileName, bool isSource) override;
+    void ShowSaved(std::int64_t frames, std::int64_t bytes, const QString &fileName) override;
+    void ShowNotice(const QString &text) override;
 
 public slots:
     void cancelbuttonClick();
@@ -96,7 +79,7 @@ private:
     // The status bar's text, painted at once, so that each one shows even
     // when the next follows before the event loop paints.
     void SetStatus(const QString &text);
-    void ShowProgress(std::int64_t done, std::int64_t total);
+    void ShowProgress(int percent);
     // The trim page's source summary beside the status text, on that page only.
     void ShowSummary();
     void FitSummary();

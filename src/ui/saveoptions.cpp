@@ -26,12 +26,12 @@ TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices
     if (targetChoices) {
         m_target = new QComboBox(box);
         m_target->setObjectName(prefix + QStringLiteral("_target"));
-        m_target->addItem(tr("as source"), int(Target::AsSource));
-        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be16), int(Target::Be16));
-        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le16), int(Target::Le16));
-        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be14), int(Target::Be14));
-        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le14), int(Target::Le14));
-        m_target->addItem(tr("DTS-CD WAV"), int(Target::DtsCdWav));
+        m_target->addItem(tr("as source"), int(TSaveChoices::Target::AsSource));
+        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be16), int(TSaveChoices::Target::Be16));
+        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le16), int(TSaveChoices::Target::Le16));
+        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be14), int(TSaveChoices::Target::Be14));
+        m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le14), int(TSaveChoices::Target::Le14));
+        m_target->addItem(tr("DTS-CD WAV"), int(TSaveChoices::Target::DtsCdWav));
         m_target->setToolTip(tr("How the frames are packed in the target, or a DTS CD's WAV file: 14-bit "
                                 "little-endian frames in slots of 4 bytes a sample, at 44100 Hz"));
         // The list is as wide as its longest text, whatever the box's width.
@@ -46,55 +46,8 @@ TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices
     connect(m_coreOnly, &QCheckBox::toggled, this, &TSaveOptions::Changed);
 }
 
-TSaveOptions::Target TSaveOptions::TargetChoice() const
+TSaveChoices TSaveOptions::Choices() const
 {
-    return m_target ? Target(m_target->currentData().toInt()) : Target::AsSource;
-}
-
-void TSaveOptions::SetTargetChoice(Target target)
-{
-    if (m_target)
-        m_target->setCurrentIndex(m_target->findData(int(target)));
-}
-
-bool TSaveOptions::CoreOnly() const
-{
-    return m_coreOnly->isChecked();
-}
-
-void TSaveOptions::SetCoreOnly(bool coreOnly)
-{
-    m_coreOnly->setChecked(coreOnly);
-}
-
-QString TSaveOptions::Suffix() const
-{
-    return TargetChoice() == Target::DtsCdWav ? QStringLiteral(".wav") : QStringLiteral(".dts");
-}
-
-quarnel::FrameFormat TSaveOptions::Format(const quarnel::FrameIndex &index, const std::filesystem::path &path) const
-{
-    using quarnel::Packing;
-    quarnel::FrameFormat format;
-    switch (TargetChoice()) {
-    case Target::AsSource:
-        break;
-    case Target::Be16:
-        format.packing = Packing::Be16;
-        break;
-    case Target::Le16:
-        format.packing = Packing::Le16;
-        break;
-    case Target::Be14:
-        format.packing = Packing::Be14;
-        break;
-    case Target::Le14:
-        format.packing = Packing::Le14;
-        break;
-    case Target::DtsCdWav:
-        format = quarnel::DtsCdFormat(index, path);
-        break;
-    }
-    format.coreOnly = CoreOnly();
-    return format;
+    using Target = TSaveChoices::Target;
+    return {m_target ? Target(m_target->currentData().toInt()) : Target::AsSource, m_coreOnly->isChecked()};
 }

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "writing/reframe.h"
+#include "ui/savechoices.h"
 
 #include <QWidget>
-
-#include <filesystem>
 
 class QCheckBox;
 class QComboBox;
@@ -22,28 +20,8 @@ public:
     // The controls are named after the group: name_coreonly, name_target.
     TSaveOptions(QWidget *parent, const char *name, bool targetChoices);
 
-    // What is written, as the choices stand. The choice of packing, or of
-    // "as the source" when none.
-    enum class Target {
-        AsSource,
-        Be16,
-        Le16,
-        Be14,
-        Le14,
-        DtsCdWav
-    };
-    Target TargetChoice() const;
-    void SetTargetChoice(Target target);
-    bool CoreOnly() const;
-    void SetCoreOnly(bool coreOnly);
-
-    // Whether the frames are written other than as the source holds them.
-    bool Rewrites() const { return CoreOnly() || TargetChoice() != Target::AsSource; }
-    // The file name suffix of the target: ".wav" for a WAV file, else ".dts".
-    QString Suffix() const;
-    // The format the frames of index are written in. Fails with IoError
-    // where a DTS CD can't hold the stream.
-    quarnel::FrameFormat Format(const quarnel::FrameIndex &index, const std::filesystem::path &path) const;
+    // What is written, as the choices stand.
+    TSaveChoices Choices() const;
 
 signals:
     void Changed();

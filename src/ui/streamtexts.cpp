@@ -14,8 +14,8 @@ std::string Utf8(const quarnel::Message &message)
 
 QString TStreamTexts::Text(const quarnel::Message &message)
 {
-    const QByteArray text = QCoreApplication::translate(quarnel::kMessageContext, quarnel::MessageTemplate(message))
-                                .toUtf8();
+    const QByteArray text =
+        QCoreApplication::translate(quarnel::kMessageContext, quarnel::MessageTemplate(message)).toUtf8();
     return QString::fromStdString(
         quarnel::FillMessage(text.constData(), message.args.size(), [&](std::size_t i) -> std::string {
             const quarnel::MessageArg &arg = message.args[i];

@@ -34,8 +34,8 @@ void ConcatenateEntries(const std::filesystem::path &destPath, std::span<const J
         std::shared_ptr<const StreamSource> source = stream && stream->fromHeaders()
             ? StreamSource::OpenMeasured(entry.Path, *stream)
             : StreamSource::OpenUnmeasured(entry.Path);
-        const std::int64_t size = stream && stream->fromHeaders() ? stream->rangeBytes(0, stream->frameCount())
-                                                                  : source->size();
+        const std::int64_t size =
+            stream && stream->fromHeaders() ? stream->rangeBytes(0, stream->frameCount()) : source->size();
         std::int64_t bytes = 0;
         if (__builtin_mul_overflow(size, *repeats, &bytes) || __builtin_add_overflow(total, bytes, &total))
             throw IoError::JoinTooLarge(destPath);

@@ -75,8 +75,9 @@ std::vector<Message> DifferenceMessages(const JoinDifference &difference)
         return text;
     };
     if (difference.channels)
-        parts.push_back({MessageId::DifferChannels,
-                         {channels(difference.channelArrangements.first), channels(difference.channelArrangements.second)}});
+        parts.push_back(
+            {MessageId::DifferChannels,
+             {channels(difference.channelArrangements.first), channels(difference.channelArrangements.second)}});
     if (difference.profile)
         parts.push_back({MessageId::DifferProfiles, {difference.profiles.first, difference.profiles.second}});
     return parts;

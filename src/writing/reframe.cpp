@@ -142,8 +142,8 @@ void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePie
     for (const FramePiece &piece : pieces) {
         if (!piece.index || !piece.index->fromHeaders())
             throw IoError::UnmeasuredFrames(piece.path);
-        target.pieces.push_back({StreamSource::OpenMeasured(piece.path, *piece.index), piece.from, piece.count,
-                                 piece.repeats});
+        target.pieces.push_back(
+            {StreamSource::OpenMeasured(piece.path, *piece.index), piece.from, piece.count, piece.repeats});
     }
     WriteJob job;
     job.targets.push_back(std::move(target));

@@ -448,7 +448,7 @@ void OutputSet::commit()
     for (const auto &output : m_outputs) {
         if (output->m_regular)
             SyncDirectory(output->m_target.has_parent_path() ? output->m_target.parent_path()
-                                                              : std::filesystem::path("."));
+                                                             : std::filesystem::path("."));
     }
 }
 

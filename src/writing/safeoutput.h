@@ -73,8 +73,8 @@ private:
     // What putting a file in place did to the target's folder.
     struct Placement
     {
-        bool replaced = false;       // a file stood at the target
-        std::filesystem::path kept;  // where it is kept, if it could be
+        bool replaced = false;      // a file stood at the target
+        std::filesystem::path kept; // where it is kept, if it could be
     };
     // Puts a prepared file in place; with keep, a file it replaces keeps a
     // hidden name of its own beside it, so that it can be put back.

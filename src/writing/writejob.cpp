@@ -187,8 +187,8 @@ public:
         }
         // A pipe can't go back: the size as far as it is known ahead.
         const std::int64_t data = frames * m_format.slot;
-        const auto header = WavHeader(
-            m_rate, m_format.slot > 0 && data <= kMaxWavData ? static_cast<std::uint32_t>(data) : 0xFFFFFFFF);
+        const auto header =
+            WavHeader(m_rate, m_format.slot > 0 && data <= kMaxWavData ? static_cast<std::uint32_t>(data) : 0xFFFFFFFF);
         m_sink.append(header);
     }
 
@@ -320,7 +320,21 @@ void CopyRaw(const WritePiece &piece, Sink &sink, Copier &copier)
 {
     const auto [offset, length] = RawBytesOf(piece);
     sink.flush();
-    copier.copy(*piece.source->file(), offset, sink.output(), length);
+    if (const InputFile *file = piece.source->file()) {
+        copier.copy(*file, offset, sink.output(), length);
+        return;
+    }
+    ByteWindow window(piece.source->bytes(), {}, kReadBlock);
+    for (std::int64_t at = offset; at < offset + length;) {
+        const auto bytes = window.at(at, kReadBlock);
+        if (bytes.empty())
+            break;
+        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(offset + length - at, bytes.size()));
+        sink.append(bytes.first(now));
+        sink.read(static_cast<std::int64_t>(now));
+        at += static_cast<std::int64_t>(now);
+    }
+    sink.flush();
 }
 
 // The folder a target is written in and its name there, as the file system
@@ -346,8 +360,12 @@ void CheckSourcesUnchanged(const WriteJob &job, MessageId error)
 {
     for (const WriteTarget &target : job.targets) {
         for (const WritePiece &piece : target.pieces) {
-            if (!piece.source->unchanged())
-                throw IoError(Message{error, {}}, piece.source->path());
+            const std::filesystem::path &path = piece.source->path();
+            if (piece.source->unchanged())
+                continue;
+            if (!IdentityOf(path))
+                throw IoError::FromErrno(ENOENT, path); // moved or deleted since
+            throw IoError(Message{error, {}}, path);
         }
     }
 }
@@ -414,10 +432,10 @@ void CheckWriteJob(const WriteJob &job)
         }
     }
     if (format.slot > 0) {
-        const Packing packing = format.packing.value_or(
-            job.targets.empty() || job.targets.front().pieces.empty()
-                ? Packing::Be16
-                : job.targets.front().pieces.front().source->index().packing());
+        const Packing packing =
+            format.packing.value_or(job.targets.empty() || job.targets.front().pieces.empty()
+                                        ? Packing::Be16
+                                        : job.targets.front().pieces.front().source->index().packing());
         if (format.slot % 2 != 0)
             throw IoError(Message{MessageId::OddSlot, {format.slot, PackingWord(packing)}});
         if (format.slot > kMaxSlot)
@@ -473,8 +491,7 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         SafeOutput &output = outputs.add(target.path, job.replace);
         Sink sink(output, report);
         TargetWriter writer(sink, format, rate);
-        Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); },
-                      total);
+        Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); }, total);
         std::int64_t frames = 0;
         for (const WritePiece &piece : target.pieces) {
             if (piece.repeats > 0 && Measured(*piece.source))

@@ -4,6 +4,7 @@
 
 #include "stream/frameindex.h"
 #include "stream/handybits.h"
+#include "stream/streamsource.h"
 #include "ui/joinlistmodel.h"
 
 #include <QSignalSpy>
@@ -13,16 +14,17 @@
 
 namespace {
 
-std::shared_ptr<const quarnel::FrameIndex> Stream(const char *name)
+std::shared_ptr<const quarnel::StreamSource> Stream(const char *name)
 {
-    return std::make_shared<const quarnel::FrameIndex>(quarnel::FrameIndex::Measure(SamplePath(name)));
+    return quarnel::StreamSource::Open(SamplePath(name));
 }
 
 // A stream measured by its sync words: frames of 100 bytes.
-std::shared_ptr<const quarnel::FrameIndex> Legacy(int frames)
+std::shared_ptr<const quarnel::StreamSource> Legacy(int frames)
 {
-    return std::make_shared<const quarnel::FrameIndex>(
-        quarnel::FrameIndex::FromStreamInfo(quarnel::MeasureStream(frames * 100, 100)));
+    return std::make_shared<const quarnel::StreamSource>(
+        "legacy.dts", std::make_unique<quarnel::MemorySource>(std::span<const unsigned char>()),
+        quarnel::FrameIndex::FromStreamInfo(quarnel::MeasureStream(frames * 100, 100)), quarnel::FileIdentity());
 }
 
 } // namespace

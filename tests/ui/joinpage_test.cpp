@@ -1,4 +1,5 @@
 #include "stream/handybits.h"
+#include "stream/streamsource.h"
 #include "ui/joinlistmodel.h"
 #include "ui/joinpage.h"
 #include "ui/main.h"
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -38,45 +40,30 @@
 
 namespace {
 
-// Writes a little to a pipe once the window's job has been asked to stop and
-// something reads the pipe, so that a save waiting at it goes on to find
-// that it is cancelled.
-class PipeWriter
+// A file's bytes that are not there until the window's job has been asked
+// to stop: a save reading them waits until then, and goes on to find that
+// it is cancelled.
+class HeldBack : public quarnel::ByteSource
 {
 public:
-    PipeWriter(std::string path, const TJobRunner *jobs)
-        : m_thread([this, path = std::move(path), jobs] {
-            sigset_t pipeSignal;
-            sigemptyset(&pipeSignal);
-            sigaddset(&pipeSignal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            while (!m_stop && !jobs->IsCancelling())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            while (!m_stop) {
-                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    const std::string bytes(4096, '\x7F');
-                    [[maybe_unused]] const auto written = ::write(fd, bytes.data(), bytes.size());
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        })
-    {
-    }
-    ~PipeWriter() { stop(); }
+    HeldBack(const std::filesystem::path &path, const TJobRunner *jobs)
+        : m_file(path)
+        , m_bytes(m_file)
+        , m_jobs(jobs) { }
 
-    void stop()
+    std::int64_t size() const override { return m_bytes.size(); }
+    const std::filesystem::path &path() const override { return m_bytes.path(); }
+    std::size_t readAt(std::int64_t offset, unsigned char *into, std::size_t count) override
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        while (!m_jobs->IsCancelling())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_bytes.readAt(offset, into, count);
     }
 
 private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    quarnel::InputFile m_file;
+    quarnel::FileSource m_bytes;
+    const TJobRunner *m_jobs;
 };
 
 } // namespace
@@ -265,8 +252,9 @@ private slots:
         QVERIFY(add({files[0], text, files[1], single}));
         verifyNumbered(2);
         QCOMPARE(status(),
-                 QStringLiteral("Left out, as they hold no stream: notes.txt (no DTS frame), "
-                                "single.dts (one sync word but no second)"));
+                 QStringLiteral("Left out, as they hold no stream: notes.txt (Not a DTS stream: no frame header in "
+                                "its first 64 KiB, and its first byte is not 0x7F), single.dts (Not a DTS stream: "
+                                "there is no second sync word, so no frame size)"));
         // 5 frames of 10 bytes and 6 of 11; then the first twice.
         QCOMPARE(get<QLabel>("totalslabel")->text(),
                  QStringLiteral("Joined: 11 frames\n116 bytes\n")
@@ -609,8 +597,15 @@ private slots:
         QVERIFY(save(Name(*m_dir / "joined.dts")));
         QVERIFY(question->answered());
         QVERIFY(error->answered());
-        QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 3")),
-                 qPrintable(error->seen().text));
+        QCOMPARE(error->seen().text,
+                 QStringLiteral("The file has changed since it was measured: nothing was "
+                                "written, and it is measured again."));
+        QCOMPARE(ReadFile(*m_dir / "joined.dts"), stream + stream);
+        // Measured again, it is joined as it is now.
+        QVERIFY(WaitForJobs(m_form.get()));
+        const auto again = modal::Press(QMessageBox::Ok);
+        QVERIFY(save(Name(*m_dir / "joined.dts")));
+        QVERIFY(again->answered());
         QCOMPARE(ReadFile(*m_dir / "joined.dts"), stream + stream);
     }
 
@@ -688,10 +683,14 @@ private slots:
         const QStringList files{write("a.dts", MakeStream(30, 50)), write("b.dts", MakeStream(7, 64))};
         QVERIFY(add(files));
         const QString target = write("joined.dts", "old");
-        // The save copies the first file, then waits at the second, a pipe,
-        // until something is written to it.
-        std::filesystem::remove(files[1].toStdString());
-        QCOMPARE(::mkfifo(files[1].toUtf8().constData(), 0600), 0);
+        // The save copies the first file, then waits at the second until the
+        // job is asked to stop.
+        const std::filesystem::path held = files[1].toStdString();
+        auto *model = get<TJoinListModel>("joinListModel");
+        model->SetStream(1,
+                         std::make_shared<const quarnel::StreamSource>(
+                             held, std::make_unique<HeldBack>(held, get<TJobRunner>("jobs")),
+                             quarnel::FrameIndex::Measure(held), *quarnel::IdentityOf(held)));
 
         StatusLog log(m_form.get(), "c_Save");
         const auto answer = modal::ChooseFile(target);
@@ -706,13 +705,11 @@ private slots:
         auto *tabs = get<QTabBar>("qt_tabwidget_tabbar");
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
 
-        PipeWriter writer(files[1].toStdString(), get<TJobRunner>("jobs"));
         if (byClosing)
             m_form->close();
         else
             QTest::mouseClick(get<QPushButton>("cancelbutton"), Qt::LeftButton);
         QVERIFY(WaitForJobs(m_form.get()));
-        writer.stop();
 
         QCOMPARE(ReadFile(target.toStdString()), std::string("old"));
         QStringList left;
@@ -734,46 +731,42 @@ private slots:
 
     void failedSaveLeavesTheTargetAlone_data()
     {
-        QTest::addColumn<bool>("unreadable"); // otherwise deleted
+        // A file is read through what opened it when it was added, so a file
+        // made unreadable since is still joined; one deleted or changed is not.
+        QTest::addColumn<bool>("changed"); // otherwise deleted
         QTest::addColumn<QString>("message");
         QTest::newRow("a listed file vanished") << false << "File not found.";
-        QTest::newRow("a listed file became unreadable") << true << "File access denied.";
+        QTest::newRow("a listed file changed")
+            << true << "The file has changed since it was measured: nothing was written, and it is measured again.";
     }
 
     void failedSaveLeavesTheTargetAlone()
     {
-        QFETCH(bool, unreadable);
+        QFETCH(bool, changed);
         namespace fs = std::filesystem;
-        // The second file fails once the first has been copied.
         const QStringList files{write("a.dts", MakeStream(30, 50)), write("b.dts", MakeStream(7, 64))};
         QVERIFY(add(files));
         const QString target = write("joined.dts", "old");
         const fs::path b = files[1].toStdString();
-        if (unreadable) {
-            fs::permissions(m_dir->path(), fs::perms::all);
-            fs::permissions(target.toStdString(), fs::perms::all);
-            fs::permissions(b, fs::perms::none);
-        } else {
+        if (changed)
+            std::ofstream(b, std::ios::app) << "more";
+        else
             fs::remove(b);
-        }
         const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
         const auto filesBefore = openFiles();
 
-        std::optional<Unprivileged> user;
-        if (unreadable)
-            user.emplace();
         const auto question = modal::Press(QMessageBox::Ok);
         const auto error = expectError();
         QVERIFY(save(target));
-        user.reset();
         QVERIFY(question->answered());
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
         QTEST(error->seen().text, "message");
 
         QCOMPARE(ReadFile(target.toStdString()), std::string("old"));
+        QVERIFY(WaitForJobs(m_form.get()));
         QStringList left{"a.dts", "joined.dts"};
-        if (unreadable)
+        if (changed)
             left.insert(1, QStringLiteral("b.dts"));
         QCOMPARE(QDir(Name(m_dir->path())).entryList(QDir::Files | QDir::Hidden), left);
         QCOMPARE(openFiles(), filesBefore);
@@ -798,30 +791,34 @@ private slots:
         const QString text = write("notes.txt", "not a stream");
         const QString empty = write("empty.dts", std::string());
         const QString locked = write("locked.dts", MakeStream(3, 10));
+        const QString shut = write("shut.dts", MakeStream(3, 10));
         fs::permissions(m_dir->path(), fs::perms::all);
         fs::permissions(locked.toStdString(), fs::perms::none);
+        fs::permissions(shut.toStdString(), fs::perms::none);
         QVERIFY(add({files[0]}));
 
-        QStringList chosen{text, files[1], empty, files[2]};
+        QStringList chosen{text, files[1], empty, locked, files[2]};
         if (twoUnreadable)
-            chosen.insert(3, locked);
+            chosen.insert(3, shut);
         std::optional<Unprivileged> user;
         user.emplace();
         const auto error = expectError();
         QVERIFY(add(chosen));
         user.reset();
 
-        // One box at the end, naming each file that failed (not the text
-        // file, left out silently), and every stream added.
+        // One box at the end, naming each file that failed (not the files
+        // that hold no stream, named in the status bar), and every stream added.
         QVERIFY(error->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
         if (twoUnreadable) {
-            QCOMPARE(error->seen().text, "Read beyond end of file.\n" + empty + "\n\nFile access denied.\n" + locked);
+            QCOMPARE(error->seen().text, "File access denied.\n" + shut + "\n\nFile access denied.\n" + locked);
             QCOMPARE(error->seen().detail, QString());
         } else {
-            QCOMPARE(error->seen().text, QStringLiteral("Read beyond end of file."));
-            QCOMPARE(error->seen().detail, empty);
+            QCOMPARE(error->seen().text, QStringLiteral("File access denied."));
+            QCOMPARE(error->seen().detail, locked);
         }
+        QVERIFY2(status().contains(QStringLiteral("notes.txt")) && status().contains(QStringLiteral("empty.dts")),
+                 qPrintable(status()));
         verifyNumbered(3);
         QCOMPARE(column(1), files);
         QCOMPARE(usable(), (QStringList{"c_Clear", "c_Add", "c_Save"}));

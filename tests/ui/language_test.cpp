@@ -287,7 +287,8 @@ private slots:
         using quarnel::StreamProblem;
         const StreamProblem before{ProblemKind::BytesBeforeFirstFrame, 0, 3, {}, {}};
         const StreamProblem damaged{ProblemKind::DamagedFrame, 102400, 20, {}, {}};
-        const StreamProblem packing{ProblemKind::PackingChange, 8192, 0, "16-bit big-endian", "14-bit little-endian"};
+        const StreamProblem packing{ProblemKind::PackingChange, 8192, 0, quarnel::MessageId::PackingBe16,
+                                    quarnel::MessageId::PackingLe14};
         const quarnel::JoinDifference mixed =
             quarnel::CompareForJoin(Sample("tone-stereo-44k-1411k.dts"), Sample("tone-5.1-1509k.dts"));
         const quarnel::JoinDifference packings =

@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(errorOf("savebutton"), QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
         cutTo(Name(SamplePath("tone-stereo-44k-1411k.dts")), path("refused.wav"));
         QCOMPARE(errorOf("savebutton"),
-                 QStringLiteral("The frame at byte 0 takes 2342 bytes, more than its slot of "
-                                "2048 bytes: the bit rate is too high for a DTS CD."));
+                 QStringLiteral("The frame at byte 0 takes 2342 bytes in 14-bit little-endian packing, more than "
+                                "its slot of 2048 bytes: the bit rate is too high for a DTS CD."));
         QVERIFY(!std::filesystem::exists(*m_dir / "refused.wav"));
     }
 
@@ -233,10 +233,11 @@ private slots:
         for (std::size_t n = 0; n < 4; ++n)
             lossless += Surround()[n] + AssetBlock(Asset{0x210, 24, 12, 8, 0x004F}, 400);
         cutTo(Name(m_dir->write("hd.dts", lossless)), path("cut.dts"));
-        QCOMPARE(m_form->TrimPage()->Summary(),
+        QCOMPARE(m_form->TrimPage()->Session()->Summary(),
                  QStringLiteral("DTS-HD MA 7.1 · 24-bit · 48000 Hz (core 5.1 · 1509 kbit/s) · 4 frames"));
         cutTo(Name(SamplePath("tone-5.1-1509k.dts")), path("cut.dts"));
-        QCOMPARE(m_form->TrimPage()->Summary(), QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames"));
+        QCOMPARE(m_form->TrimPage()->Session()->Summary(),
+                 QStringLiteral("DTS 5.1 · 48000 Hz · 1509 kbit/s · 94 frames"));
     }
 };
 

@@ -102,8 +102,8 @@ private:
         QCOMPARE(text("d_sizefield"), QString::number((to - from) * frameSize));
         QCOMPARE(text("d_samplesizefield"), QString::number(frameSize));
         const auto time = [this](int frame) {
-            return QString::fromStdString(
-                quarnel::FormatTimeCode(quarnel::ExtendedProduct(frame, m_form->TrimPage()->SecondsPerFrame)));
+            return QString::fromStdString(quarnel::FormatTimeCode(
+                quarnel::ExtendedProduct(frame, m_form->TrimPage()->Session()->SecondsPerFrame())));
         };
         QCOMPARE(text("fromlabel"), time(from));
         QCOMPARE(text("tolabel"), time(to));
@@ -230,7 +230,7 @@ private slots:
 
         QVERIFY(!outcome.accepted && !outcome.dropped);
         QCOMPARE(text("sourcefile"), QString());
-        QCOMPARE(m_form->TrimPage()->SourceFrames, 0);
+        QCOMPARE(m_form->TrimPage()->Session()->SourceFrames(), 0);
         QVERIFY(!get<QGroupBox>("GroupBox3")->isEnabled());
     }
 
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(WaitForJobs(m_form.get()));
         QCOMPARE(ReadFile(*m_dir / "cut.dts"), bytes.substr(100, 900));
         verifyRange(10, 100, 10);
-        QCOMPARE(m_form->TrimPage()->Selection(), (TFrameSelection{10, 90}));
+        QCOMPARE(m_form->TrimPage()->Session()->Selection(), (TFrameSelection{10, 90}));
         QCOMPARE(status(), QStringLiteral("Saved 90 frames (900 bytes) to cut.dts."));
     }
 
@@ -370,25 +370,25 @@ private slots:
         QVERIFY(measure(write("source.dts", MakeStream(100, 10))));
         TTrimPage *page = m_form->TrimPage();
         const auto shown = [&] {
-            verifyRange(page->Selection().first, page->Selection().end(), 10);
-            QCOMPARE(text("d_samplesfield"), QString::number(page->Selection().count));
+            verifyRange(page->Session()->Selection().first, page->Session()->Selection().end(), 10);
+            QCOMPARE(text("d_samplesfield"), QString::number(page->Session()->Selection().count));
         };
         type("fromspinner", "20");
-        QCOMPARE(page->Selection(), (TFrameSelection{20, 80}));
+        QCOMPARE(page->Session()->Selection(), (TFrameSelection{20, 80}));
         shown();
         ss1()->SetSel_Max(60);
-        QCOMPARE(page->Selection(), (TFrameSelection{20, 40}));
+        QCOMPARE(page->Session()->Selection(), (TFrameSelection{20, 40}));
         shown();
         spin("tospinner")->setFocus();
         QTest::keyClick(spin("tospinner"), Qt::Key_Up);
         QTest::keyClick(spin("fromspinner"), Qt::Key_Down);
-        QCOMPARE(page->Selection(), (TFrameSelection{19, 42}));
+        QCOMPARE(page->Session()->Selection(), (TFrameSelection{19, 42}));
         shown();
         page->SetSelection({70, 30});
-        QCOMPARE(page->Selection(), (TFrameSelection{70, 30}));
+        QCOMPARE(page->Session()->Selection(), (TFrameSelection{70, 30}));
         shown();
         page->SetSelection({5, 500}); // kept within the stream
-        QCOMPARE(page->Selection(), (TFrameSelection{5, 95}));
+        QCOMPARE(page->Session()->Selection(), (TFrameSelection{5, 95}));
         shown();
     }
 
@@ -513,13 +513,13 @@ private slots:
         click("savebutton");
         QVERIFY(error->answered());
         QCOMPARE(error->seen().text,
-                 QStringLiteral("The source file has changed since it was measured. Choose it again."));
+                 QStringLiteral("The file has changed since it was measured: nothing was "
+                                "written, and it is measured again."));
         QCOMPARE(error->seen().detail, source);
         QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
-        QVERIFY(log.messages().isEmpty());
 
         // Measured again, it is cut.
-        QVERIFY(measure(source));
+        QVERIFY(WaitForJobs(m_form.get()));
         click("savebutton");
         QVERIFY(std::filesystem::exists(*m_dir / "cut.dts"));
     }
@@ -591,12 +591,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        // The message first, and beneath it what it means here.
-        const QString noFrame = QStringLiteral("Read beyond end of file.\nNo DTS frame was found in it: no valid "
-                                               "frame header, and no two sync words to measure frames by.");
-        QTest::newRow("one byte") << QByteArray("\x7F", 1) << noFrame;
-        QTest::newRow("empty") << QByteArray() << noFrame;
-        QTest::newRow("one frame, no second sync word") << QByteArray::fromStdString(MakeStream(1, 100)) << noFrame;
+        // The command line's words, with a full stop.
+        const QString noFrameSize = QStringLiteral("Not a DTS stream: there is no second sync word, so no frame size.");
+        QTest::newRow("one byte") << QByteArray("\x7F", 1) << noFrameSize;
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Not a DTS stream: the file is empty.");
+        QTest::newRow("one frame, no second sync word") << QByteArray::fromStdString(MakeStream(1, 100)) << noFrameSize;
     }
 
     void failedMeasurementKeepsThePreviousSource()
@@ -678,7 +677,7 @@ private slots:
             QCOMPARE(spin(name)->MinValue(), 0);
             QCOMPARE(spin(name)->MaxValue(), newFrames);
         }
-        QCOMPARE(m_form->TrimPage()->TargetFrameSize, newFrameSize);
+        QCOMPARE(m_form->TrimPage()->Session()->TargetFrameSize(), newFrameSize);
     }
 
     void cancelledDialogsChangeNothing()

@@ -6,11 +6,12 @@
 #include "controls/sampleselector.h"
 #include "controls/waveformstrip.h"
 #include "ui/audioplayer.h"
-#include "ui/backgroundtask.h"
+#include "ui/detailcontroller.h"
 #include "ui/framerangesource.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
+#include "ui/waveformcontroller.h"
 
 #include "support/formchild.h"
 #include "support/jobwait.h"
@@ -27,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -111,7 +113,7 @@ private slots:
         auto *from = get<TSpinEdit>("fromspinner");
         auto *to = get<TSpinEdit>("tospinner");
         typeInto(from, QStringLiteral("1000"));
-        QCOMPARE(page()->DetailMarker(), TMarker::Start);
+        QCOMPARE(page()->Detail()->Marker(), TMarker::Start);
         QCOMPARE(detail->markerFrame(), 1000);
         QVERIFY(detail->firstVisibleFrame() <= 1000 && 1000 < detail->firstVisibleFrame() + detail->framesShown());
 
@@ -120,7 +122,7 @@ private slots:
             const int frame = detail->firstVisibleFrame() + detail->visibleFrameCount() / 3;
             const int x = (detail->xOfFrame(frame) + detail->xOfFrame(frame + 1)) / 2;
             QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(x, detail->height() / 2));
-            QCOMPARE(page()->Selection().first, frame);
+            QCOMPARE(page()->Session()->Selection().first, frame);
             QCOMPARE(from->Value(), frame);
             QCOMPARE(get<TSampleSelector>("ss1")->Sel_Min(), frame);
             QCOMPARE(get<WaveformStrip>("waveform")->selectionFirst(), frame);
@@ -128,16 +130,16 @@ private slots:
         }
         QVERIFY(detail->framesShown() < FrameDetailStrip::DefaultFramesShown / 4);
         // The selector's keys move the marker the strip shows.
-        const int picked = page()->Selection().first;
+        const int picked = page()->Session()->Selection().first;
         get<TSampleSelector>("ss1")->setFocus();
         QTest::keyClick(get<TSampleSelector>("ss1"), Qt::Key_Right);
-        QCOMPARE(page()->Selection().first, picked + 1);
+        QCOMPARE(page()->Session()->Selection().first, picked + 1);
         QCOMPARE(detail->markerFrame(), picked + 1);
 
         // The end marker, once moved, is the one shown and placed; a drag
         // takes it along.
         typeInto(to, QStringLiteral("1500"));
-        QCOMPARE(page()->DetailMarker(), TMarker::End);
+        QCOMPARE(page()->Detail()->Marker(), TMarker::End);
         QCOMPARE(detail->markerFrame(), 1500);
         const int frame = detail->firstVisibleFrame() + 2;
         QTest::mousePress(detail, Qt::LeftButton, {}, QPoint(detail->xOfFrame(frame + 3), 5));
@@ -145,7 +147,7 @@ private slots:
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(detail, &move);
         QTest::mouseRelease(detail, Qt::LeftButton, {}, QPoint(detail->xOfFrame(frame), 5));
-        QCOMPARE(page()->Selection().end(), frame);
+        QCOMPARE(page()->Session()->Selection().end(), frame);
         QCOMPARE(to->Value(), frame);
         QCOMPARE(get<TSampleSelector>("ss1")->Sel_Max(), frame);
     }
@@ -157,7 +159,7 @@ private slots:
         const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));
         QVERIFY(
             measure(write("step.dts", Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8))));
-        QSignalSpy shown(page(), &TTrimPage::OverviewShown);
+        QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
 
         auto *waveform = get<WaveformStrip>("waveform");
@@ -183,29 +185,49 @@ private slots:
     // while; a new source stops the computation for the old one.
     void overviewNeverBlocksAndStopsForANewSource()
     {
-        QSignalSpy shown(page(), &TTrimPage::OverviewShown);
-        QSignalSpy stopped(page()->OverviewTask(), &TBackgroundTask::Stopped);
+        QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
+        QSignalSpy stopped(page()->Waveform(), &TWaveformController::Stopped);
         QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 120)))); // 2 minutes
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);                        // the coarse pass
         QCOMPARE(shown.last().at(0).toBool(), false);
-        QVERIFY(page()->OverviewTask()->IsRunning());
+        QVERIFY(page()->Waveform()->IsComputing());
         QVERIFY(!m_form->IsBusy());
         QVERIFY(get<QWidget>("GroupBox3")->isEnabled());
         // The window answers meanwhile: a typed start is taken at once.
         typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("7"));
-        QCOMPARE(page()->Selection().first, 7);
+        QCOMPARE(page()->Session()->Selection().first, 7);
 
         shown.clear();
         QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string())));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
         QCOMPARE(get<WaveformStrip>("waveform")->frameCount(), 188);
-        QVERIFY(!page()->OverviewTask()->IsRunning());
+        QVERIFY(!page()->Waveform()->IsComputing());
 
         // Back to a source of this run: its waveform, kept, shows at once.
         QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string())));
-        QVERIFY(!page()->OverviewTask()->IsRunning());
+        QVERIFY(!page()->Waveform()->IsComputing());
         QVERIFY(!get<WaveformStrip>("waveform")->levels().empty());
+    }
+
+    // A waveform or a detail strip that can't be computed says so in the
+    // status bar, and the window goes on.
+    void failedComputationsReachTheStatusBar()
+    {
+        QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
+        QVERIFY(measure(write("gone.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+        std::filesystem::remove(m_dir->path() / "gone.dts");
+
+        // Frames not decoded yet come into view.
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("1500"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The detail strip could not be shown: File not found."),
+                                  20000);
+        // A new width, a new waveform.
+        m_form->resize(m_form->width() + 100, m_form->height());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: File not found."), 20000);
+        QVERIFY(!page()->Waveform()->IsComputing());
+        QCOMPARE(page()->Session()->Selection().first, 1500);
     }
 
     void typedTimesPickFrames_data()
@@ -245,19 +267,19 @@ private slots:
         auto *toEdit = get<QLineEdit>("totimeedit");
         typeInto(toEdit, to);
         typeInto(fromEdit, from);
-        QCOMPARE(page()->Selection().first, frameAt(from));
-        QCOMPARE(page()->Selection().end(), frameAt(to));
+        QCOMPARE(page()->Session()->Selection().first, frameAt(from));
+        QCOMPARE(page()->Session()->Selection().end(), frameAt(to));
         QCOMPARE(get<TSpinEdit>("fromspinner")->Value(), frameAt(from));
         QCOMPARE(get<TSampleSelector>("ss1")->Sel_Max(), frameAt(to));
         QCOMPARE(get<FrameDetailStrip>("detailstrip")->markerFrame(), frameAt(from));
 
-        const TFrameSelection chosen = page()->Selection();
+        const TFrameSelection chosen = page()->Session()->Selection();
         const QString shown = fromEdit->text();
         typeInto(fromEdit, shown);
-        QCOMPARE(page()->Selection(), chosen);
+        QCOMPARE(page()->Session()->Selection(), chosen);
         // What is not a time changes nothing, and says so.
         typeInto(fromEdit, QStringLiteral("1:70"));
-        QCOMPARE(page()->Selection(), chosen);
+        QCOMPARE(page()->Session()->Selection(), chosen);
         QCOMPARE(fromEdit->text(), shown);
         QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff]."));
     }
@@ -281,7 +303,7 @@ private slots:
             {TListenPart::Selection, {10, 170}},
         };
         for (const Case &c : cases)
-            QCOMPARE(page()->ListenRange(c.part), c.frames);
+            QCOMPARE(page()->Session()->ListenRange(c.part), c.frames);
         QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 6)))); // 564 frames, 6 s
         typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("500"));
         typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("100"));
@@ -291,9 +313,9 @@ private slots:
             {TListenPart::Selection, {100, 400}},
         };
         for (const Case &c : longer) {
-            const TFrameSelection range = page()->ListenRange(c.part);
+            const TFrameSelection range = page()->Session()->ListenRange(c.part);
             QCOMPARE(range, c.frames);
-            FrameRangeSource source(m_dir->path() / "long.dts", *page()->Source(), range.first, range.count);
+            FrameRangeSource source(m_dir->path() / "long.dts", *page()->Session()->Source(), range.first, range.count);
             QVERIFY(source.open(QIODevice::ReadOnly));
             qint64 bytes = 0;
             char piece[4096];
@@ -322,7 +344,7 @@ private slots:
         auto *check = get<QCheckBox>("checksaved");
         QVERIFY(!check->isChecked());
         check->setChecked(true);
-        QSignalSpy checked(page(), &TTrimPage::SavedFileChecked);
+        QSignalSpy checked(page()->Session(), &TTrimSession::SavedFileChecked);
 
         const auto save = [this](const char *name, int from, int to) {
             const auto answer = modal::ChooseFile(Name(m_dir->path() / name));

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(repeat->MinValue(), 1);
         QCOMPARE(repeat->MaxValue(), 99999);
         QCOMPARE(m_form->JoinPage()->Model()->rowCount(), 0);
-        QCOMPARE(m_form->TrimPage()->SourceFrameSize, 0);
+        QCOMPARE(m_form->TrimPage()->Session()->SourceFrameSize(), 0);
     }
 
     void controls_data()

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/savechoices.h"
+
+QString TSaveChoices::Suffix() const
+{
+    return target == Target::DtsCdWav ? QStringLiteral(".wav") : QStringLiteral(".dts");
+}
+
+quarnel::FrameFormat TSaveChoices::Format(const quarnel::FrameIndex &index, const std::filesystem::path &path) const
+{
+    using quarnel::Packing;
+    quarnel::FrameFormat format;
+    switch (target) {
+    case Target::AsSource:
+        break;
+    case Target::Be16:
+        format.packing = Packing::Be16;
+        break;
+    case Target::Le16:
+        format.packing = Packing::Le16;
+        break;
+    case Target::Be14:
+        format.packing = Packing::Be14;
+        break;
+    case Target::Le14:
+        format.packing = Packing::Le14;
+        break;
+    case Target::DtsCdWav:
+        format = quarnel::DtsCdFormat(index, path);
+        break;
+    }
+    format.coreOnly = coreOnly;
+    return format;
+}

@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/trimsession.h"
+
+#include "audio/verification.h"
+#include "stream/extended.h"
+#include "stream/file.h"
+#include "stream/frametime.h"
+#include "stream/handybits.h"
+#include "stream/ioerror.h"
+#include "stream/position.h"
+#include "ui/formhelpers.h"
+#include "ui/streamtexts.h"
+#include "ui/windowtext.h"
+#include "writing/joinrules.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+
+using formhelpers::Decimal;
+using formhelpers::ToPath;
+
+TTrimSession::TTrimSession(QObject *parent) : QObject(parent) { }
+
+std::filesystem::path TTrimSession::SourcePath() const
+{
+    return ToPath(m_sourceName);
+}
+
+void TTrimSession::CheckSource() const
+{
+    // The name shown is the one a save reads: one that names no file is
+    // not found, even with a stream measured before.
+    const std::filesystem::path path = SourcePath();
+    if (!m_source || path != m_source->path()) {
+        if (!quarnel::IdentityOf(path))
+            throw quarnel::IoError::FromErrno(ENOENT, path);
+        throw quarnel::IoError::SourceChanged(path);
+    }
+    // Unless the source is still the file that was measured, a cut would not
+    // hold the frames the page promises.
+    if (!m_source->unchanged())
+        throw quarnel::IoError::SourceChanged(path);
+}
+
+quarnel::FileIdentity TTrimSession::SourceIdentity() const
+{
+    return m_source ? m_source->identity() : quarnel::FileIdentity();
+}
+
+QString TTrimSession::Summary() const
+{
+    // A stream measured by its sync words alone has nothing to tell.
+    const bool known = m_index && m_index->fromHeaders();
+    return known ? TStreamTexts::Summary(*m_index) : QString();
+}
+
+QString TTrimSession::SourceFrameSizeText() const
+{
+    return m_index ? QString::fromStdString(m_index->frameSizeText()) : QString();
+}
+
+std::int64_t TTrimSession::TargetSize() const
+{
+    if (m_index && m_index->fromHeaders())
+        return m_index->rangeBytes(m_selection.first, m_selection.count);
+    return std::int64_t{m_selection.count} * m_info.FrameSize;
+}
+
+QString TTrimSession::TargetFrameSizeText() const
+{
+    if (m_index && m_index->fromHeaders())
+        return QString::fromStdString(m_index->frameSizeText(m_selection.first, m_selection.count));
+    return Decimal(TargetFrameSize());
+}
+
+void TTrimSession::SetSelection(TFrameSelection selection)
+{
+    const TFrameSelection before = std::exchange(m_selection, selection);
+    emit SelectionChanged(before);
+}
+
+TFrameSelection TTrimSession::Clamped(TFrameSelection selection) const
+{
+    const std::int32_t frames = m_info.Frames;
+    const std::int32_t first = std::clamp(selection.first, 0, std::max(frames - 1, 0));
+    const std::int32_t end = std::clamp(selection.end(), first + 1, std::max(frames, first + 1));
+    return {first, end - first};
+}
+
+TFrameSelection TTrimSession::ListenRange(TListenPart part) const
+{
+    const TFrameSelection selection = m_selection;
+    if (!m_index || part == TListenPart::Selection)
+        return selection;
+    const quarnel::FrameIndex &index = *m_index;
+    if (part == TListenPart::Start) {
+        const std::int32_t end =
+            std::min(index.frameAtOrAfter(index.startTime(selection.first) + ListenSeconds), selection.end());
+        return {selection.first, std::max(end - selection.first, 1)};
+    }
+    // As long as the start's: from the last frame that starts at or before
+    // the time.
+    const double from = index.startTime(selection.end()) - ListenSeconds;
+    std::int32_t first = index.frameAtOrAfter(from);
+    if (first > 0 && index.startTime(first) > from)
+        --first;
+    first = std::max(first, selection.first);
+    return {first, selection.end() - first};
+}
+
+QString TTrimSession::TimeAt(std::int32_t frame) const
+{
+    if (!m_index)
+        return QString::fromStdString(quarnel::FormatTimeCode(0));
+    return QString::fromStdString(quarnel::CutTimeCode(*m_index, frame));
+}
+
+QString TTrimSession::RangeTime(std::int32_t from, std::int32_t to) const
+{
+    if (!m_index)
+        return QString::fromStdString(quarnel::FormatTimeCode(0));
+    return QString::fromStdString(quarnel::CutRangeTimeCode(*m_index, from, to));
+}
+
+QString TTrimSession::TypedTime(std::int32_t frame) const
+{
+    // The boxes may still hold the last stream's frames for a moment.
+    return m_index ? QString::fromStdString(quarnel::FrameTypedTime(*m_index, frame)) : QString();
+}
+
+std::optional<std::int32_t> TTrimSession::FrameAtTypedTime(const QString &text) const
+{
+    if (!m_index)
+        return std::nullopt;
+    const auto position = quarnel::ParsePosition(text.trimmed().toStdString());
+    // A number alone is seconds here.
+    std::optional<double> seconds;
+    if (position && position->isTime)
+        seconds = position->seconds;
+    else if (position && position->frame >= 0)
+        seconds = static_cast<double>(position->frame);
+    if (!seconds)
+        return std::nullopt;
+    return m_index->frameAtOrAfter(*seconds);
+}
+
+void TTrimSession::SetTargetName(const QString &fileName)
+{
+    m_targetChosen = true;
+    if (m_targetName == fileName)
+        return;
+    m_targetName = fileName;
+    emit TargetChanged();
+}
+
+QString TTrimSession::ProposedTarget() const
+{
+    const QString suffix = m_saveChoices.Suffix();
+    if (!m_targetChosen && !m_sourceName.isEmpty()) {
+        const QFileInfo source(m_sourceName);
+        return source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut") + suffix;
+    }
+    // The name chosen, its suffix following the choice of a WAV file or a stream.
+    const QFileInfo target(m_targetName);
+    if (m_targetChosen && u'.' + target.suffix() != suffix
+        && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav")))
+        return target.absolutePath() + u'/' + target.completeBaseName() + suffix;
+    return {};
+}
+
+void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
+{
+    m_saveChoices = choices;
+}
+
+TJob TTrimSession::MeasureJob(const QString &fileName, bool full)
+{
+    return TJob(
+        [fileName, full](const quarnel::ProgressCallback &progress) {
+            TMeasuredSource measured;
+            measured.fileName = fileName;
+            const std::filesystem::path path = ToPath(fileName);
+            if (!quarnel::FileExists(path))
+                return measured;
+            quarnel::MeasureOptions options;
+            options.legacy = quarnel::LegacyProbe::ScanFrameSize;
+            options.full = full;
+            options.progress = progress;
+            measured.source = quarnel::StreamSource::Open(path, options);
+            return measured;
+        },
+        [this](const TMeasuredSource &measured) { SetSource(measured); });
+}
+
+void TTrimSession::SetSource(const TMeasuredSource &measured)
+{
+    m_sourceName = measured.fileName;
+    emit SourceNamed();
+    if (!measured.source)
+        return;
+    m_source = measured.source;
+    m_index = std::shared_ptr<const quarnel::FrameIndex>(m_source, &m_source->index());
+    m_info = m_index->streamInfo();
+    m_secondsPerFrame = quarnel::ExtendedQuotient(m_info.Duration, m_info.Frames);
+    m_targetChosen = false;
+    m_selection = {0, m_info.Frames};
+    emit SourceChanged();
+}
+
+TCutRequest TTrimSession::CutRequest() const
+{
+    CheckSource();
+    TCutRequest request;
+    request.source = m_source;
+    request.selection = m_selection;
+    request.targetName = m_targetName;
+    request.target = ToPath(m_targetName);
+    // Frames written other than as they are go through the rewrite, which
+    // refuses a stream a DTS CD can't hold before anything is asked.
+    if (m_saveChoices.Rewrites())
+        request.format = m_saveChoices.Format(*m_index, m_source->path());
+    std::error_code ignored;
+    request.ontoSource = std::filesystem::equivalent(m_source->path(), request.target, ignored);
+    request.newTarget = !std::filesystem::exists(request.target, ignored);
+    return request;
+}
+
+TJob TTrimSession::SaveJob(const TCutRequest &request)
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({request.target, {{request.source, request.selection.first, request.selection.count, 1}}});
+    job.format = request.format;
+    // A target that did not exist when asked is never put in place of a file
+    // that appeared meanwhile.
+    job.replace = request.newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
+    return TJob(
+        [request, job = std::move(job)](const quarnel::ProgressCallback &progress) {
+            // The source is checked once more, the question may have stood a
+            // while, and again once every frame is read.
+            const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
+            return TSavedCut{request.selection.count, written.bytes, request.targetName, request.ontoSource};
+        },
+        [this](const TSavedCut &saved) { emit CutSaved(saved); },
+        [this](const std::exception_ptr &error) {
+            if (const auto fault = ErrorAs<quarnel::IoError>(error); fault && fault->isStale())
+                emit SourceDamaged();
+        });
+}
+
+TJob TTrimSession::SplitJob(const std::vector<quarnel::SplitPart> &parts, bool replaces)
+{
+    const auto count = static_cast<qint64>(parts.size());
+    quarnel::WriteJob job;
+    job.replace = replaces ? quarnel::Replace::Allowed : quarnel::Replace::Never;
+    job.targetsMayNameSources = false;
+    for (const quarnel::SplitPart &part : parts)
+        job.targets.push_back({part.path, {{m_source, part.from, part.count, 1}}});
+    return TJob(
+        [job = std::move(job)](const quarnel::ProgressCallback &progress) { quarnel::RunWriteJob(job, progress); },
+        [this, count] {
+            emit Notice(
+                (count == 1 ? TWindowText::tr("Saved %1 part.") : TWindowText::tr("Saved %1 parts.")).arg(count));
+        });
+}
+
+TJob TTrimSession::CheckJob(const TSavedCut &saved)
+{
+    return TJob(
+        [target = ToPath(saved.targetName)](const quarnel::ProgressCallback &progress) {
+            quarnel::MeasureOptions options;
+            options.legacy = quarnel::LegacyProbe::ScanFrameSize;
+            options.full = true;
+            const auto index = quarnel::FrameIndex::Measure(target, options);
+            return quarnel::VerifyStream(target, index, progress);
+        },
+        [this, targetName = saved.targetName](const quarnel::Verification &result) {
+            if (result.passed()) {
+                emit Notice(
+                    TWindowText::tr("The saved file passed the check: its %1 frames decoded.").arg(result.frames));
+                emit SavedFileChecked(true);
+                return;
+            }
+            emit Notice(TWindowText::tr("The saved file failed the check."));
+            QStringList lines;
+            if (!result.rejected.empty()) {
+                lines << TWindowText::tr("The decoder rejected %1 of the saved file's %2 frames:")
+                             .arg(result.rejected.size())
+                             .arg(result.frames);
+                constexpr std::size_t kListed = 10;
+                for (std::size_t i = 0; i < std::min(result.rejected.size(), kListed); ++i)
+                    lines << TWindowText::tr("frame %1 at byte %2")
+                                 .arg(result.rejected[i].frame)
+                                 .arg(result.rejected[i].offset);
+                if (result.rejected.size() > kListed)
+                    lines << TWindowText::tr("and %1 more").arg(result.rejected.size() - kListed);
+            }
+            if (result.damaged)
+                lines << TWindowText::tr("The saved file holds damaged bytes or a partial frame.");
+            emit Problem(lines.join(u'\n'), targetName);
+            emit SavedFileChecked(false);
+        });
+}

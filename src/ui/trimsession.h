@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "stream/frameindex.h"
+#include "stream/streamsource.h"
+#include "ui/jobrunner.h"
+#include "ui/savechoices.h"
+#include "writing/split.h"
+#include "writing/writejob.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The run of frames the trim page cuts: count frames from first on.
+struct TFrameSelection
+{
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t end() const { return first + count; }
+    bool operator==(const TFrameSelection &) const = default;
+};
+
+// What a listen button plays: a few seconds from the start marker, the few
+// seconds that end at the end marker, or the whole selection.
+enum class TListenPart {
+    Start,
+    End,
+    Selection
+};
+
+// The marker the detail strip shows.
+enum class TMarker {
+    Start,
+    End
+};
+
+// A source as a measurement found it: none where the name names no file.
+struct TMeasuredSource
+{
+    QString fileName;
+    std::shared_ptr<const quarnel::StreamSource> source;
+};
+
+// A cut to save, as checked before the user is asked about its target.
+struct TCutRequest
+{
+    std::shared_ptr<const quarnel::StreamSource> source;
+    TFrameSelection selection;
+    quarnel::FrameFormat format;
+    QString targetName;
+    std::filesystem::path target;
+    bool ontoSource = false;
+    bool newTarget = false; // no file of its name when it was asked for
+};
+
+// A cut saved.
+struct TSavedCut
+{
+    std::int64_t frames = 0;
+    std::int64_t bytes = 0;
+    QString targetName;
+    bool ontoSource = false;
+};
+
+// What the trim page works on: a source stream as it was measured (its name,
+// stamp and frames), the one run of its frames to cut, the target and how it
+// is written. It words its figures and times for the page, and builds the
+// page's jobs: each one function that builds what to write and calls the
+// core, for the window to run.
+class TTrimSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TTrimSession(QObject *parent = nullptr);
+
+    // The source: the name shown, and what was measured under it.
+    const QString &SourceName() const { return m_sourceName; }
+    std::filesystem::path SourcePath() const;
+    // The file the stream was measured in, as it was then.
+    quarnel::FileIdentity SourceIdentity() const;
+    const std::shared_ptr<const quarnel::FrameIndex> &Source() const { return m_index; }
+    const std::shared_ptr<const quarnel::StreamSource> &Stream() const { return m_source; }
+    // Throws IoError unless the source is still the file that was measured,
+    // so that a cut holds the frames the page promises.
+    void CheckSource() const;
+    // The source's one-line summary; empty when nothing is known of it.
+    QString Summary() const;
+
+    // Its measurements, and those of the cut.
+    std::int64_t SourceSize() const { return m_info.Size; }
+    std::int64_t SourceFrameSize() const { return m_info.FrameSize; }
+    std::int32_t SourceFrames() const { return m_info.Frames; }
+    double SecondsPerFrame() const { return m_secondsPerFrame; }
+    QString SourceFrameSizeText() const;
+    std::int64_t TargetSize() const;
+    std::int64_t TargetFrameSize() const { return m_info.FrameSize; }
+    std::int64_t TargetFrames() const { return m_selection.count; }
+    QString TargetFrameSizeText() const;
+
+    // Always reported, also unchanged: the views then show it again.
+    const TFrameSelection &Selection() const { return m_selection; }
+    void SetSelection(TFrameSelection selection);
+    // Within the source's frames, at least one frame.
+    TFrameSelection Clamped(TFrameSelection selection) const;
+
+    // The frames a listen button plays, within the selection.
+    static constexpr double ListenSeconds = 3.0;
+    TFrameSelection ListenRange(TListenPart part) const;
+
+    // When frame starts ("000:01:02:003 (00)"), how long frames [from, to)
+    // play, and the start as a time to type ("1:02.003").
+    QString TimeAt(std::int32_t frame) const;
+    QString RangeTime(std::int32_t from, std::int32_t to) const;
+    QString TypedTime(std::int32_t frame) const;
+    // The first frame that starts at or after a typed time [[H:]M:]S[.fff]
+    // (a number alone is seconds); none when the text is no time.
+    std::optional<std::int32_t> FrameAtTypedTime(const QString &text) const;
+
+    const QString &TargetName() const { return m_targetName; }
+    void SetTargetName(const QString &fileName);
+    // The name the target dialog proposes: beside the source and named for
+    // it until a target is chosen for it, then the one chosen, its suffix
+    // following the save choices; empty for the dialog's own.
+    QString ProposedTarget() const;
+    const TSaveChoices &SaveChoices() const { return m_saveChoices; }
+    void SetSaveChoices(const TSaveChoices &choices);
+
+    // Measures fileName; a name that names no file is shown, and nothing
+    // else changes. After a failure the session keeps the stream it measured
+    // last, under its own name, so that a save cuts that stream and no other.
+    TJob MeasureJob(const QString &fileName, bool full = false);
+    // The cut as it stands; throws IoError where the source changed or a
+    // rewrite refuses the stream, before anything is asked.
+    TCutRequest CutRequest() const;
+    // Where the copy finds the source other than measured, it fails with a
+    // frame fault, and the source is to be measured again in full.
+    TJob SaveJob(const TCutRequest &request);
+    // Each part may replace a file only when replaces says so.
+    TJob SplitJob(const std::vector<quarnel::SplitPart> &parts, bool replaces);
+    // Decodes every frame of the saved file.
+    TJob CheckJob(const TSavedCut &saved);
+
+signals:
+    // The source's name, or the source itself, has changed.
+    void SourceNamed();
+    void SourceChanged();
+    void SelectionChanged(const TFrameSelection &before);
+    void TargetChanged();
+    // For an error box and for the status bar.
+    void Problem(const QString &text, const QString &fileName);
+    void Notice(const QString &text);
+    void CutSaved(const TSavedCut &saved);
+    // A save found the source other than measured: it is to be read again,
+    // every frame, so that the page shows what it holds and the next save
+    // leaves the damage out.
+    void SourceDamaged();
+    void SavedFileChecked(bool passed);
+
+private:
+    void SetSource(const TMeasuredSource &measured);
+
+    QString m_sourceName;
+    std::shared_ptr<const quarnel::StreamSource> m_source;
+    std::shared_ptr<const quarnel::FrameIndex> m_index; // its frames
+    quarnel::StreamInfo m_info;
+    double m_secondsPerFrame = 0.0;
+    TFrameSelection m_selection;
+    QString m_targetName;
+    bool m_targetChosen = false; // for this source: then proposed again
+    TSaveChoices m_saveChoices;
+};
