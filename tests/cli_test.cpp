@@ -792,6 +792,9 @@ TEST(CliJobsTest, CoreConvertAndSplit)
                   + ": File exists (use --force to replace it)\n"
                     "quarnel-cli: "
                   + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
+    r = Cli({"split", kStereo, pattern, "--force", "--chapters", dir.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
 }
 
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
