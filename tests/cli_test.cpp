@@ -172,6 +172,18 @@ TEST(CliInfoTest, Json)
                     "0x7F\"}\n]\n");
 }
 
+// 45 frames of 512 samples at 48 kHz play 480 ms exactly, which the time
+// shows, not 479 ms.
+TEST(CliInfoTest, TimesFromExactSampleCounts)
+{
+    TempDir dir;
+    const auto file = dir.write("45.dts", ReadFile(kStereo).substr(0, 45 * 1024));
+    const Result r = Cli({"info", file.string()});
+    EXPECT_NE(r.out.find("  duration:    0.480000 s  000:00:00:480 (12)\n"), std::string::npos) << r.out;
+    const Result json = Cli({"info", "--json", file.string()});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at(0)["timecode"], "000:00:00:480 (12)");
+}
+
 // info --json of one file, parsed.
 nlohmann::json InfoJson(const std::string &file, std::vector<std::string> options = {})
 {

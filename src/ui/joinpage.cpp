@@ -365,7 +365,7 @@ void TJoinPage::ShowTotals()
     m_totals->setText(TForm1::tr("Joined: %1 frames\n%2\n%3")
                           .arg(frames)
                           .arg(SizeText(m_model->TotalBytes()))
-                          .arg(QString::fromStdString(quarnel::FormatTimeCode(m_model->TotalSeconds()))));
+                          .arg(m_model->TotalTimeCode()));
 }
 
 void TJoinPage::c_ClearClick()
