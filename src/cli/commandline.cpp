@@ -45,14 +45,6 @@ public:
             + make_subcommands(app, mode) + "\n" + make_footer(app);
     }
 
-    void add(const CLI::App *command, CommandText text) { m_commands.emplace_back(command, std::move(text)); }
-
-    const CommandText &textOf(const CLI::App *command) const
-    {
-        return std::find_if(m_commands.begin(), m_commands.end(), [&](const auto &c) { return c.first == command; })
-            ->second;
-    }
-
     std::string make_usage(const CLI::App *app, std::string) const override
     {
         std::string usage;
@@ -68,6 +60,14 @@ public:
             line(command.second.synopsis);
         line("--help | --version");
         return usage;
+    }
+
+    void add(const CLI::App *command, CommandText text) { m_commands.emplace_back(command, std::move(text)); }
+
+    const CommandText &textOf(const CLI::App *command) const
+    {
+        return std::find_if(m_commands.begin(), m_commands.end(), [&](const auto &c) { return c.first == command; })
+            ->second;
     }
 
 private:
