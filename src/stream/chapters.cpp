@@ -26,15 +26,28 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The line that the byte at lies on, counted from 1; a line ends at LF,
-// CR LF or CR.
-std::size_t LineOf(std::string_view text, std::size_t at)
+// The lines of a text, counted onwards to a byte: a line ends at LF, CR LF
+// or CR.
+class LineCounter
 {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < at && i < text.size(); ++i)
-        line += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
-    return line;
-}
+public:
+    explicit LineCounter(std::string_view text) : m_text(text) { }
+
+    // The line, from 1, that the byte at lies on; at never goes back.
+    std::size_t lineOf(std::size_t at)
+    {
+        for (; m_at < at && m_at < m_text.size(); ++m_at) {
+            const char c = m_text[m_at];
+            m_line += c == '\n' || (c == '\r' && (m_at + 1 == m_text.size() || m_text[m_at + 1] != '\n'));
+        }
+        return m_line;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_at = 0;
+    std::size_t m_line = 1;
+};
 
 IoError Unreadable(const std::filesystem::path &path, std::size_t line, std::string_view what)
 {
@@ -94,38 +107,37 @@ std::string_view NextWord(std::string_view &text)
 constexpr std::string_view kStartOpen = "<ChapterTimeStart>";
 constexpr std::string_view kStartClose = "</ChapterTimeStart>";
 
-// Where the next of what is looked for begins outside comments, from at on;
-// npos when none does.
-std::size_t FindOutsideComments(std::string_view text, std::string_view what, std::size_t at)
+// The text with every XML comment blanked out but for its line ends, so
+// that lines still count; an unclosed comment runs to the end.
+std::string WithoutComments(std::string_view text)
 {
-    constexpr std::string_view kCommentOpen = "<!--", kCommentClose = "-->";
-    for (;;) {
-        const std::size_t found = text.find(what, at);
-        const std::size_t comment = text.find(kCommentOpen, at);
-        if (comment == std::string_view::npos || found < comment)
-            return found;
-        const std::size_t end = text.find(kCommentClose, comment + kCommentOpen.size());
-        if (end == std::string_view::npos)
-            return std::string_view::npos;
-        at = end + kCommentClose.size();
+    constexpr std::string_view kOpen = "<!--", kClose = "-->";
+    std::string blanked(text);
+    for (std::size_t at = blanked.find(kOpen); at != std::string::npos; at = blanked.find(kOpen, at)) {
+        const std::size_t close = blanked.find(kClose, at + kOpen.size());
+        const std::size_t end = close == std::string::npos ? blanked.size() : close + kClose.size();
+        for (; at < end; ++at) {
+            if (blanked[at] != '\n' && blanked[at] != '\r')
+                blanked[at] = ' ';
+        }
     }
+    return blanked;
 }
 
-// Matroska XML chapters: <ChapterTimeStart>HH:MM:SS.nnnnnnnnn</...> at any
-// depth, outside comments, of the first edition where there are several.
+// Matroska XML chapters, comments blanked out: <ChapterTimeStart>
+// HH:MM:SS.nnnnnnnnn</ChapterTimeStart> at any depth, of the first edition
+// where there are several.
 void XmlChapters(std::string_view text, Starts &starts, const std::filesystem::path &path)
 {
-    const std::size_t edition = FindOutsideComments(text, "</EditionEntry>", 0);
-    if (edition != std::string_view::npos)
-        text = text.substr(0, edition);
-    for (std::size_t at = FindOutsideComments(text, kStartOpen, 0); at != std::string_view::npos;
-         at = FindOutsideComments(text, kStartOpen, at)) {
+    text = text.substr(0, text.find("</EditionEntry>"));
+    LineCounter lines(text);
+    for (std::size_t at = text.find(kStartOpen); at != std::string_view::npos; at = text.find(kStartOpen, at)) {
         at += kStartOpen.size();
         const std::size_t end = text.find(kStartClose, at);
         const std::string_view value = Trim(text.substr(at, end == std::string_view::npos ? end : end - at));
         if (end == std::string_view::npos)
-            throw Unreadable(path, LineOf(text, at), value);
-        starts.add(ParseTime(value), LineOf(text, at), value);
+            throw Unreadable(path, lines.lineOf(at), value);
+        starts.add(ParseTime(value), lines.lineOf(at), value);
     }
 }
 
@@ -190,8 +202,8 @@ std::vector<double> ParseChapters(std::string_view text, const std::filesystem::
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
     Starts starts(path);
-    if (FindOutsideComments(text, kStartOpen, 0) != std::string_view::npos) {
-        XmlChapters(text, starts, path);
+    if (const std::string xml = WithoutComments(text); xml.find(kStartOpen) != std::string::npos) {
+        XmlChapters(xml, starts, path);
     } else {
         std::size_t number = 0;
         for (std::size_t start = 0; start < text.size();) {
