@@ -1,12 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/ffmpeg.h"
 #include "support/tempdir.h"
 
 #include "audio/framedecoder.h"
 #include "audio/overview.h"
+#include "audio/sampleconverter.h"
 #include "audio/stereomixer.h"
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +171,60 @@ TEST(StereoMixer, MixesEveryArrangementToStereoSampleForSample)
             left.push_back(stereo[i]);
         EXPECT_NEAR(Frequency(left, 48000), name[5] == 's' ? 1000 : 220, 5);
         EXPECT_GT(Rms(left), 0.05);
+    }
+}
+
+// What a 5.1 stream plays as: the samples FFmpeg's decoder and its down-mix
+// give (the centre and surrounds at -3 dB), to the last bit.
+TEST(StereoMixer, PlaysWhatFfmpegPlays)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    const auto file = Sample("tone-5.1-1509k.dts");
+    const std::string bytes = RunShell("ffmpeg -v error -i '" + file.string() + "' -ac 2 -f f32le -");
+    ASSERT_EQ(bytes.size(), 2u * 94 * 512 * sizeof(float));
+    std::vector<float> expected(bytes.size() / sizeof(float));
+    std::memcpy(expected.data(), bytes.data(), bytes.size());
+
+    const FrameIndex index = FrameIndex::Measure(file);
+    FrameDecoder decoder(file, index);
+    quarnel::StereoMixer mixer;
+    std::vector<float> stereo;
+    decoder.decode(0, index.frameCount(), [&](const DecodedFrame &frame) {
+        mixer.mix(frame, stereo);
+        return true;
+    });
+    EXPECT_EQ(stereo, expected);
+}
+
+// Integer samples, as lossless DTS-HD decodes to, become floats in [-1, 1).
+TEST(SampleConverter, IntegerPlanesToFloatPlanes)
+{
+    const std::int32_t wide[2][4] = {{std::numeric_limits<std::int32_t>::min(), -1, 0, 1 << 30},
+                                     {std::numeric_limits<std::int32_t>::max(), 3, -(1 << 20), 77}};
+    const std::int16_t narrow[2][4] = {{-32768, -1, 0, 16384}, {32767, 3, -256, 77}};
+    quarnel::SampleConverter converter;
+    for (const bool is32 : {true, false}) {
+        SCOPED_TRACE(is32 ? "32-bit" : "16-bit");
+        float planes[2][4] = {};
+        const std::uint8_t *in[2] = {
+            is32 ? reinterpret_cast<const std::uint8_t *>(wide[0]) : reinterpret_cast<const std::uint8_t *>(narrow[0]),
+            is32 ? reinterpret_cast<const std::uint8_t *>(wide[1]) : reinterpret_cast<const std::uint8_t *>(narrow[1])};
+        std::uint8_t *out[2] = {reinterpret_cast<std::uint8_t *>(planes[0]),
+                                reinterpret_cast<std::uint8_t *>(planes[1])};
+        quarnel::SampleConverter::Setting setting;
+        setting.inLayout = setting.outLayout = {AV_CH_LAYOUT_STEREO, 2};
+        setting.inFormat = is32 ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
+        setting.outFormat = AV_SAMPLE_FMT_FLTP;
+        setting.rate = 48000;
+        converter.convert(setting, in, out, 4);
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < 4; ++i) {
+                const float value =
+                    is32 ? static_cast<float>(wide[c][i]) / 2147483648.0f : static_cast<float>(narrow[c][i]) / 32768.0f;
+                EXPECT_EQ(planes[c][i], value) << c << ", " << i;
+            }
+        }
     }
 }
 

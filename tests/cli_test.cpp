@@ -172,6 +172,18 @@ TEST(CliInfoTest, Json)
                     "0x7F\"}\n]\n");
 }
 
+// 45 frames of 512 samples at 48 kHz play 480 ms exactly, which the time
+// shows, not 479 ms.
+TEST(CliInfoTest, TimesFromExactSampleCounts)
+{
+    TempDir dir;
+    const auto file = dir.write("45.dts", ReadFile(kStereo).substr(0, 45 * 1024));
+    const Result r = Cli({"info", file.string()});
+    EXPECT_NE(r.out.find("  duration:    0.480000 s  000:00:00:480 (12)\n"), std::string::npos) << r.out;
+    const Result json = Cli({"info", "--json", file.string()});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at(0)["timecode"], "000:00:00:480 (12)");
+}
+
 // info --json of one file, parsed.
 nlohmann::json InfoJson(const std::string &file, std::vector<std::string> options = {})
 {
@@ -646,31 +658,39 @@ TEST(CliJoinTest, UsageErrors)
         std::string err;
     } cases[] = {
         {{"join", "out.dts"}, "join needs a TARGET and at least one INPUT"},
-        {{"join", "out.dts", "-r", "100000", kStereo}, "repeat count '100000' is not a whole number from 0 to 99999"},
-        {{"join", "out.dts", "-r", "-1", kStereo}, "repeat count '-1' is not a whole number from 0 to 99999"},
-        {{"join", "out.dts", "-r", "two", kStereo}, "repeat count 'two' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "100000", kStereo}, "-r: '100000' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "-1", kStereo}, "-r: '-1' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "two", kStereo}, "-r: 'two' is not a whole number from 0 to 99999"},
+        {{"join", "out.dts", "-r", "+2", kStereo}, "-r: '+2' is not a whole number from 0 to 99999"},
         {{"join", "out.dts", kStereo, "-r", "2"}, "-r COUNT must be followed by an INPUT"},
         {{"join", "out.dts", "-r", "2", "-r", "3", kStereo}, "-r COUNT is given twice for one INPUT"},
         {{"join", "-r", "2", "out.dts", kStereo}, "-r COUNT belongs before an INPUT, not before TARGET"},
-        {{"join", "out.dts", kStereo, "-r"}, "-r needs a COUNT"},
+        {{"join", "out.dts", kStereo, "-r"}, "-r: 1 required COUNT missing"},
         {{"merge", kStereo}, "unknown command 'merge'"},
         {{"split", kStereo}, "split needs SOURCE and PATTERN"},
         {{"split", kStereo, "p%d", "--at", "1", "--every", "2"},
          "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
+        {{"split", kStereo, "p%d"}, "split needs one of --at T1,T2,..., --every T and --chapters FILE"},
+        {{"split", kStereo, "--at", "1"}, "split needs SOURCE and PATTERN"},
         {{"split", kStereo, "p%d%d", "--at", "1"},
          "PATTERN 'p%d%d' must hold exactly one number conversion such as %02d (%% for a percent sign)"},
         {{"split", kStereo, "p%d", "--at", "1,x"}, "boundary 'x' is not a frame number or a time [[H:]M:]S[.fff]"},
         {{"split", kStereo, "p%d", "--every", "0"}, "--every '0' is not a positive frame count or time"},
         {{"core", kStereo}, "core needs SOURCE and TARGET"},
         {{"convert", kStereo, "out.dts"}, "convert needs --packing be16|le16|be14|le14 or --dts-cd"},
-        {{"convert", kStereo, "out.dts", "--packing", "be15"}, "packing 'be15' is not be16, le16, be14 or le14"},
-        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"},
-         "--dts-cd sets the packing, the padding and the WAV file itself"},
+        {{"convert", kStereo, "out.dts", "--wav"}, "convert needs --packing be16|le16|be14|le14 or --dts-cd"},
+        {{"convert", kStereo, "out.dts", "--packing", "be15"}, "--packing: be15 not in {be16,le16,be14,le14}"},
+        {{"convert", kStereo, "out.dts", "--dts-cd", "--wav"}, "--wav excludes --dts-cd"},
+        {{"convert", kStereo, "out.dts", "--dts-cd", "--packing", "be16"}, "--packing excludes --dts-cd"},
+        {{"convert", kStereo, "out.dts", "--packing", "be16", "--pad", "-8"}, "--pad: '-8' is not a number of bytes"},
         {{"--json", "info", kStereo}, "unknown command '--json'"},
         {{}, "no command given"},
         {{"info", "--force", kStereo}, "unknown option '--force'"},
         {{"info", "--json"}, "info needs at least one FILE"},
+        {{"verify"}, "verify needs at least one FILE"},
         {{"cut", kStereo, "out.dts", "1", "2", "3"}, "cut needs SOURCE, TARGET, FROM and TO"},
+        {{"cut", kStereo, "out.dts", "1", "2", "--", "3"}, "cut needs SOURCE, TARGET, FROM and TO"},
+        {{"cut", "-a.dts", "out.dts", "1", "2"}, "unknown option '-a.dts'"},
     };
     for (const auto &c : cases) {
         const Result r = Cli(c.args);
@@ -792,6 +812,9 @@ TEST(CliJobsTest, CoreConvertAndSplit)
                   + ": File exists (use --force to replace it)\n"
                     "quarnel-cli: "
                   + (dir / "part-02.dts").string() + ": File exists (use --force to replace it)\n");
+    r = Cli({"split", kStereo, pattern, "--force", "--chapters", dir.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
 }
 
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
@@ -817,11 +840,18 @@ TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
 
 TEST(CliTest, HelpAndVersion)
 {
-    for (const auto &args : {std::vector<std::string>{"--help"}, {"cut", "--help"}}) {
+    for (const auto &args : {std::vector<std::string>{"--help"}, {"help"}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] [--full] FILE...\n", 0), 0u);
+        EXPECT_NE(r.out.find("\n  split "), std::string::npos);
     }
+    // A command's help: its usage, then its options.
+    const Result cut = Cli({"cut", "--help"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO\n", 0), 0u);
+    EXPECT_NE(cut.out.find("\n  --core-only "), std::string::npos);
+
     const Result r = Cli({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("quarnel-cli ", 0), 0u);

@@ -5,6 +5,7 @@
 #include "stream/frameheader.h"
 #include "stream/frameindex.h"
 #include "stream/framescan.h"
+#include "stream/frametime.h"
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 
@@ -299,6 +300,45 @@ TEST(MeasureTest, TimesAreSamplesOverTheRate)
     EXPECT_DOUBLE_EQ(mixed.duration(), 3 * 512 / 48000.0 + 2 * 512 / 44100.0);
     EXPECT_DOUBLE_EQ(mixed.startTime(3), 3 * 512 / 48000.0);
     EXPECT_EQ(mixed.bitRate(), std::nullopt); // no one rate
+}
+
+// A time shown is counted in samples where they are known exactly: 45
+// frames of 512 samples at 48 kHz are 480 ms, which 45 / 93.75 in floating
+// point truncates to 479.
+TEST(MeasureTest, TimeCodesFromExactSampleCounts)
+{
+    TempDir dir;
+    const FrameIndex index = FrameIndex::Measure(dir.write("45.dts", Join(Stereo48(), 0, 45)));
+    ASSERT_EQ(index.frameCount(), 45);
+    EXPECT_EQ(quarnel::FormatTimeCode(index.duration()), "000:00:00:479 (11)");
+    EXPECT_EQ(quarnel::FrameTimeCode(index, 45), "000:00:00:480 (12)");
+    EXPECT_EQ(quarnel::RangeTimeCode(index, 3, 45), "000:00:00:448 (11)");
+    const FrameIndex synced = FrameIndex::FromStreamInfo(quarnel::MeasureStream(45 * 100, 100));
+    EXPECT_EQ(quarnel::FrameTimeCode(synced, 45), "000:00:00:480 (12)");
+
+    // Past a change of rate the seconds tell, summed exactly.
+    const FrameIndex mixed =
+        FrameIndex::Measure(dir.write("mixed.dts", Join(Stereo48(), 0, 45) + Join(Stereo44(), 0, 2)));
+    ASSERT_TRUE(mixed.samplesBefore(45).has_value());
+    EXPECT_EQ(mixed.samplesBefore(45)->samples, 45 * 512);
+    EXPECT_EQ(mixed.samplesBefore(46), std::nullopt);
+    EXPECT_EQ(quarnel::FrameTimeCode(mixed, 45), "000:00:00:480 (12)");
+    EXPECT_EQ(quarnel::FrameTimeCode(mixed, 47), quarnel::FormatTimeCode(mixed.duration()));
+
+    // A join's time likewise, while every stream plays at one rate.
+    const FrameIndex at44 = FrameIndex::Measure(dir.write("44.dts", Join(Stereo44(), 0, 10)));
+    const struct
+    {
+        std::vector<quarnel::RepeatedStream> streams;
+        std::string text;
+    } joins[] = {
+        {{{&index, 2}, {&synced, 1}}, "000:00:01:440 (11)"},
+        {{{&index, 0}}, "000:00:00:000 (00)"},
+        {{{&index, 1}, {&at44, 1}}, quarnel::FormatTimeCode(index.duration() + at44.duration())},
+        {{{&mixed, 1}}, quarnel::FormatTimeCode(mixed.duration())},
+    };
+    for (const auto &join : joins)
+        EXPECT_EQ(quarnel::JoinedTimeCode(join.streams), join.text);
 }
 
 TEST(MeasureTest, VaryingSizesAreSummedOverRanges)

@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using quarnel::FrameFormat;
 using quarnel::FrameIndex;
 using quarnel::FramePiece;
@@ -271,40 +279,126 @@ TEST(SplitTest, PatternsTakeOneIntegerConversion)
     }
 }
 
+// Each form as its format defines it: a byte-order mark, comments, any line
+// ending; what can't be read names its line.
 TEST(SplitTest, ReadsEachChapterForm)
 {
+    const std::string xmlHead = "<?xml version=\"1.0\"?>\n<Chapters><EditionEntry><ChapterAtom>\n";
     const struct
     {
-        const char *name, *text;
+        const char *name;
+        std::string text;
         std::vector<double> starts;
+        const char *error = nullptr;
     } cases[] = {
         {"OGM",
          "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One\r\nCHAPTER02=00:01:02.500\nCHAPTER02NAME=Two=2\n",
          {0, 62.5}},
+        {"OGM after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "CHAPTER01=00:00:01.000\nCHAPTER02=00:00:02.000\n",
+         {1, 2}},
+        {"OGM, lines ending in CR", "CHAPTER01=00:00:01.000\rCHAPTER01NAME=One\rCHAPTER02=00:00:02.000\r", {1, 2}},
+        {"OGM, CR LF, no last line end", "CHAPTER01=00:00:01.000\r\nCHAPTER02=00:00:02.000", {1, 2}},
         {"Matroska",
-         "<?xml version=\"1.0\"?>\n<Chapters><EditionEntry><ChapterAtom>\n"
-         "<ChapterTimeStart>00:00:00.000000000</ChapterTimeStart></ChapterAtom><ChapterAtom>\n"
-         "  <ChapterTimeStart> 01:00:01.250000000 </ChapterTimeStart><ChapterTimeEnd>01:00:02.000000000"
-         "</ChapterTimeEnd></ChapterAtom></EditionEntry></Chapters>\n",
+         xmlHead
+             + "<ChapterTimeStart>00:00:00.000000000</ChapterTimeStart></ChapterAtom><ChapterAtom>\n"
+               "  <ChapterTimeStart> 01:00:01.250000000 </ChapterTimeStart><ChapterTimeEnd>01:00:02.000000000"
+               "</ChapterTimeEnd></ChapterAtom></EditionEntry></Chapters>\n",
          {0, 3601.25}},
+        {"Matroska, comments and a byte-order mark",
+         "\xEF\xBB\xBF" + xmlHead
+             + "<ChapterTimeStart>00:00:01.000</ChapterTimeStart></ChapterAtom>\n"
+               "<!-- <ChapterAtom><ChapterTimeStart>00:00:00.500</ChapterTimeStart></ChapterAtom> -->\n"
+               "<ChapterAtom><ChapterTimeStart>00:00:02.000</ChapterTimeStart></ChapterAtom>\n"
+               "<!-- <ChapterTimeStart>x</ChapterTimeStart>\n--></EditionEntry></Chapters>\n",
+         {1, 2}},
+        {"Matroska, the first of two editions",
+         xmlHead
+             + "<ChapterTimeStart>00:00:05.000</ChapterTimeStart></ChapterAtom></EditionEntry>\n"
+               "<EditionEntry><ChapterAtom><ChapterTimeStart>00:00:00.000</ChapterTimeStart></ChapterAtom>"
+               "</EditionEntry></Chapters>\n",
+         {5}},
+        {"Matroska, lines ending in CR",
+         xmlHead + "<ChapterTimeStart>00:00:02.000</ChapterTimeStart>\r\r<ChapterTimeStart>1</ChapterTimeStart>\r",
+         {},
+         "Line 5: '1' comes before the chapter above it"},
+        {"only a commented chapter",
+         "<Chapters><!-- <ChapterTimeStart>00:00:01.000</ChapterTimeStart> --></Chapters>",
+         {},
+         "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet"},
         {"CUE",
          "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:00\n"
          "  TRACK 02 AUDIO\n    index 01 61:02:15\n",
          {0, 3662.2}},
+        {"CUE, remarks, CR line ends and blanks",
+         "\xEF\xBB\xBFREM INDEX 01 99:00:00\rFILE \"a.wav\" WAVE\r  TRACK 01 AUDIO\r\tINDEX\t1  00:00:30\r"
+         "REM COMMENT \"INDEX 01 00:00:00\"\r  TRACK 02 AUDIO\r    INDEX 01 00:01:00\r",
+         {0.4, 1}},
+        {"OGM time unreadable",
+         "CHAPTER01=00:00:00.000\nCHAPTER02=1:75:00\n",
+         {},
+         "Line 2: '1:75:00' is not a chapter time"},
+        {"CUE time unreadable",
+         "TRACK 01 AUDIO\r\nINDEX 01 00:02:75\r\n",
+         {},
+         "Line 2: '00:02:75' is not a chapter time"},
+        {"OGM out of order",
+         "CHAPTER01=00:00:00.000\rCHAPTER01NAME=A\rCHAPTER02=00:02:00.000\rCHAPTER03=00:01:00.000\r",
+         {},
+         "Line 4: '00:01:00.000' comes before the chapter above it"},
+        {"CUE out of order",
+         "TRACK 01 AUDIO\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:01:74\n",
+         {},
+         "Line 4: '00:01:74' comes before the chapter above it"},
+        {"nothing", "hello\n", {}, "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.error) {
+            EXPECT_EQ(ErrorOf([&] { quarnel::ParseChapters(c.text); }), c.error);
+            continue;
+        }
         const std::vector<double> starts = quarnel::ParseChapters(c.text);
         ASSERT_EQ(starts.size(), c.starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i)
             EXPECT_NEAR(starts[i], c.starts[i], 1e-9);
     }
-    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("CHAPTER01=00:00:00.000\nCHAPTER02=1:75:00\n"); }),
-              "Line 2: '1:75:00' is not a chapter time");
-    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("TRACK 01 AUDIO\nINDEX 01 00:02:75\n"); }),
-              "Line 2: '00:02:75' is not a chapter time");
-    EXPECT_EQ(ErrorOf([] { quarnel::ParseChapters("hello\n"); }),
-              "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet");
+}
+
+// A chapter file is read to its end, whatever its size says.
+TEST(SplitTest, ReadsAChapterFileThroughAPipe)
+{
+    TempDir dir;
+    const auto fifo = dir / "chapters.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string text;
+    for (int i = 0; i < 5000; ++i) // more than a pipe holds at once
+        text += "CHAPTER" + std::to_string(i) + "=" + std::to_string(i) + ".0\n";
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    const std::vector<double> starts = quarnel::ReadChapters(fifo);
+    writer.join();
+    ASSERT_EQ(starts.size(), 5000u);
+    EXPECT_EQ(starts.back(), 4999.0);
+
+    // Blank lines without end; the reader stops at 16 MiB, and this writer
+    // then meets a closed pipe (its SIGPIPE held off: an error, not an end).
+    std::thread flood([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string block(1 << 16, '\n');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) { }
+        ::close(fd);
+    });
+    EXPECT_EQ(ErrorOf([&] { quarnel::ReadChapters(fifo); }), "Too large for a chapter file (more than 16 MiB)");
+    flood.join();
+
+    EXPECT_EQ(ErrorOf([&] { quarnel::ReadChapters(dir.path()); }), "Is a folder");
+    const auto large = dir.writeSparse("large.txt", (std::int64_t{16} << 20) + 1, {});
+    EXPECT_EQ(ErrorOf([&] { quarnel::ReadChapters(large); }), "Too large for a chapter file (more than 16 MiB)");
 }
 
 TEST(SplitTest, PartsJoinedGiveTheWholeFrames)

@@ -71,7 +71,7 @@ done
 # Every command in the synopsis, and every option described.
 cli_page=$(zcat "$root/usr/share/man/man1/quarnel-cli.1.gz")
 for command in info cut join; do
-  grep -q "^\.B quarnel-cli $command\$" <<<"$cli_page" || fail "the manual page's synopsis lacks $command"
+  grep -q "^\.SY \"quarnel-cli $command\"\$" <<<"$cli_page" || fail "the manual page's synopsis lacks $command"
 done
 for option in json full force 'allow\-mixed' help version; do
   grep -qF -- ".B \\-\\-$option" <<<"$cli_page" || fail "the manual page does not describe --$option"

@@ -5,6 +5,7 @@
 #include "stream/framescan.h"
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
+#include "stream/syncscan.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -108,6 +109,29 @@ TEST(ProbeTest, SyncWordFoundAtEveryOffsetOfAStretch)
             bytes.replace(at - 5, 2, "\x7F\xFE");
         const auto file = dir.write("stream.dts", bytes);
         EXPECT_EQ(ScanFrameSize(file).FrameSize, static_cast<std::int64_t>(at)) << "sync word at " << at;
+    }
+}
+
+// The one scanner finds each packing's sync word wherever it stands, past
+// the first two bytes of others and each packing's first three alone.
+TEST(ProbeTest, SyncStartOfEveryPackingAtEveryOffset)
+{
+    for (const quarnel::SyncWord &sync : quarnel::kSyncWords) {
+        const std::string start(sync.bytes.begin(), sync.bytes.begin() + 4);
+        std::string decoys;
+        for (const quarnel::SyncWord &other : quarnel::kSyncWords)
+            decoys += std::string(other.bytes.begin(), other.bytes.begin() + 2) + "\x55"
+                + std::string(other.bytes.begin(), other.bytes.begin() + 3) + "\x55";
+        for (std::size_t at = 0; at < 300; ++at) {
+            std::string bytes(303, '\0');
+            for (std::size_t i = 0; i + decoys.size() <= at; i += decoys.size())
+                bytes.replace(i, decoys.size(), decoys);
+            bytes.replace(at, 4, start);
+            EXPECT_EQ(quarnel::FindSyncStart(reinterpret_cast<const unsigned char *>(bytes.data()), 300), at)
+                << quarnel::PackingName(sync.packing) << " at " << at;
+        }
+        const std::string none(103, '\x7F');
+        EXPECT_EQ(quarnel::FindSyncStart(reinterpret_cast<const unsigned char *>(none.data()), 100), 100u);
     }
 }
 

@@ -172,10 +172,6 @@
         <translation>No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet</translation>
     </message>
     <message>
-        <source>Too large for a chapter file</source>
-        <translation>Too large for a chapter file</translation>
-    </message>
-    <message>
         <source>Is a folder: name a file to write.</source>
         <translation>Is a folder: name a file to write.</translation>
     </message>
@@ -306,6 +302,14 @@
     <message>
         <source>, </source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>Line %1: &apos;%2&apos; comes before the chapter above it</source>
+        <translation>Line %1: '%2' comes before the chapter above it</translation>
+    </message>
+    <message>
+        <source>Too large for a chapter file (more than %1 MiB)</source>
+        <translation>Too large for a chapter file (more than %1 MiB)</translation>
     </message>
 </context>
 <context>

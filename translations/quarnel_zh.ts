@@ -172,10 +172,6 @@
         <translation>没有找到章节：不是 OGM 章节文件、Matroska XML 章节或 CUE 文件</translation>
     </message>
     <message>
-        <source>Too large for a chapter file</source>
-        <translation>对章节文件来说太大</translation>
-    </message>
-    <message>
         <source>Is a folder: name a file to write.</source>
         <translation>这是一个文件夹：请指定要写入的文件。</translation>
     </message>
@@ -306,6 +302,14 @@
     <message>
         <source>, </source>
         <translation>，</translation>
+    </message>
+    <message>
+        <source>Line %1: &apos;%2&apos; comes before the chapter above it</source>
+        <translation>第 %1 行：“%2”早于上一个章节</translation>
+    </message>
+    <message>
+        <source>Too large for a chapter file (more than %1 MiB)</source>
+        <translation>对章节文件来说太大（超过 %1 MiB）</translation>
     </message>
 </context>
 <context>

@@ -155,32 +155,32 @@ bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes
         delivered = true;
         if (deliver) {
             const int channels = out->ch_layout.nb_channels;
+            const std::uint64_t mask = out->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? out->ch_layout.u.mask : 0;
             m_planes.resize(static_cast<std::size_t>(channels));
-            const auto format = static_cast<AVSampleFormat>(out->format);
-            if (format == AV_SAMPLE_FMT_FLTP) {
+            if (out->format == AV_SAMPLE_FMT_FLTP) {
                 for (int c = 0; c < channels; ++c)
                     m_planes[c] = reinterpret_cast<const float *>(out->extended_data[c]);
-            } else if (format == AV_SAMPLE_FMT_S32P || format == AV_SAMPLE_FMT_S16P) {
-                // Lossless DTS-HD decodes to integers.
-                m_converted.resize(static_cast<std::size_t>(channels) * out->nb_samples);
-                for (int c = 0; c < channels; ++c) {
-                    float *plane = m_converted.data() + static_cast<std::size_t>(c) * out->nb_samples;
-                    for (int i = 0; i < out->nb_samples; ++i)
-                        plane[i] = format == AV_SAMPLE_FMT_S32P
-                            ? reinterpret_cast<const std::int32_t *>(out->extended_data[c])[i] / 2147483648.0f
-                            : reinterpret_cast<const std::int16_t *>(out->extended_data[c])[i] / 32768.0f;
-                    m_planes[c] = plane;
-                }
             } else {
-                av_frame_unref(out);
-                throw DecoderError(std::string("Unexpected sample format from the DTS decoder: ")
-                                   + av_get_sample_fmt_name(format));
+                // Lossless DTS-HD decodes to integers: floats through libswresample.
+                const auto samples = static_cast<std::size_t>(out->nb_samples);
+                m_converted.resize(static_cast<std::size_t>(channels) * samples);
+                std::vector<std::uint8_t *> planes(static_cast<std::size_t>(channels));
+                for (int c = 0; c < channels; ++c) {
+                    planes[c] = reinterpret_cast<std::uint8_t *>(m_converted.data() + c * samples);
+                    m_planes[c] = m_converted.data() + c * samples;
+                }
+                SampleConverter::Setting setting;
+                setting.inLayout = setting.outLayout = {mask, channels};
+                setting.inFormat = out->format;
+                setting.outFormat = AV_SAMPLE_FMT_FLTP;
+                setting.rate = out->sample_rate;
+                m_converter.convert(setting, out->extended_data, planes.data(), out->nb_samples);
             }
             DecodedFrame decoded;
             decoded.frame = frame;
             decoded.sampleRate = out->sample_rate;
             decoded.samples = out->nb_samples;
-            decoded.channelMask = out->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? out->ch_layout.u.mask : 0;
+            decoded.channelMask = mask;
             decoded.planes = m_planes;
             const bool goOn = sink ? sink(decoded) : true;
             av_frame_unref(out);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "audio/sampleconverter.h"
 #include "stream/frameindex.h"
 
 #include <cstdint>
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<Codec> m_codec;
     std::int32_t m_next = -1; // the frame that follows the last one decoded
     std::vector<unsigned char> m_buffer;
+    SampleConverter m_converter; // for samples that are not float planes
     std::vector<float> m_converted;
     std::vector<const float *> m_planes;
 };

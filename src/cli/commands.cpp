@@ -5,6 +5,7 @@
 
 #include "stream/chapters.h"
 #include "stream/file.h"
+#include "stream/frametime.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
 #include "stream/streamsource.h"
@@ -97,7 +98,7 @@ void PrintInfoText(const path &file, const FrameIndex &index)
                 "  duration:    %s s  %s\n",
                 file.c_str(), index.summary().line().c_str(), static_cast<long long>(index.fileSize()),
                 index.frameSizeText().c_str(), index.frameCount(), DurationSeconds(duration).c_str(),
-                quarnel::FormatTimeCode(duration).c_str());
+                quarnel::FrameTimeCode(index, index.frameCount()).c_str());
     const auto &problems = index.problems();
     for (std::size_t i = 0; i < problems.size(); ++i)
         std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
@@ -210,7 +211,7 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
         {"frame_size", index.frameSize()},
         {"frames", index.frameCount()},
         {"duration", duration},
-        {"timecode", quarnel::FormatTimeCode(duration)},
+        {"timecode", quarnel::FrameTimeCode(index, index.frameCount())},
         {"packing", quarnel::PackingName(index.packing())},
         {"first_frame", index.firstFrameOffset()},
         {"sample_rate", nullptr},

@@ -50,17 +50,6 @@ bool HasSyncWord(std::span<const unsigned char> bytes, Packing packing);
 // The packing whose sync word the bytes begin with, if any.
 std::optional<Packing> SyncPackingAt(std::span<const unsigned char> bytes);
 
-// Whether the four bytes at p could begin a sync word in some packing: the
-// quick test of a search, before SyncPackingAt.
-inline bool MayStartSyncWord(const unsigned char *p)
-{
-    for (const SyncWord &sync : kSyncWords) {
-        if (p[0] == sync.bytes[0] && p[1] == sync.bytes[1] && p[2] == sync.bytes[2] && p[3] == sync.bytes[3])
-            return true;
-    }
-    return false;
-}
-
 // The fields of a DTS core frame header.
 struct CoreHeader
 {

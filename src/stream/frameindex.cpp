@@ -199,16 +199,35 @@ std::optional<StreamIdentity> FrameIndex::identity() const
     return fromHeaders() ? std::optional(m_identity) : std::nullopt;
 }
 
+const FrameIndex::Segment &FrameIndex::segmentOf(std::int32_t n) const
+{
+    return *std::prev(std::upper_bound(m_segments.begin(), m_segments.end(), n,
+                                       [](std::int32_t frame, const Segment &s) { return frame < s.firstFrame; }));
+}
+
 double FrameIndex::startTime(std::int32_t n) const
 {
     if (m_segments.empty())
         return 0.0;
     n = std::clamp(n, 0, m_count);
-    const auto segment =
-        std::prev(std::upper_bound(m_segments.begin(), m_segments.end(), n,
-                                   [](std::int32_t frame, const Segment &s) { return frame < s.firstFrame; }));
-    const std::int64_t samples = segment->samplesAtRate + std::int64_t{n - segment->firstFrame} * segment->samples;
-    return static_cast<double>(segment->secondsBefore + Extended(samples) / segment->rate);
+    const Segment &segment = segmentOf(n);
+    const std::int64_t samples = segment.samplesAtRate + std::int64_t{n - segment.firstFrame} * segment.samples;
+    return static_cast<double>(segment.secondsBefore + Extended(samples) / segment.rate);
+}
+
+std::optional<FrameIndex::SampleCount> FrameIndex::samplesBefore(std::int32_t n) const
+{
+    if (m_segments.empty())
+        return std::nullopt;
+    n = std::clamp(n, 0, m_count);
+    if (n == 0)
+        return SampleCount{0, m_segments.front().rate};
+    // What lies before frame n ends with the frame before it; a segment that
+    // follows a change of rate carries the time before it.
+    const Segment &segment = segmentOf(n - 1);
+    if (segment.secondsBefore != 0)
+        return std::nullopt;
+    return SampleCount{segment.samplesAtRate + std::int64_t{n - segment.firstFrame} * segment.samples, segment.rate};
 }
 
 std::int32_t FrameIndex::frameAtOrAfter(double seconds) const

@@ -206,6 +206,15 @@ public:
     // Seconds from the start to the start of frame n, 0 <= n <= frameCount():
     // the samples before it over their rate, summed exactly.
     double startTime(std::int32_t n) const;
+    // The samples before frame n, 0 <= n <= frameCount(), counted exactly
+    // where every frame before it plays at one rate; none past a change of
+    // rate, where only startTime() tells.
+    struct SampleCount
+    {
+        std::int64_t samples = 0;
+        std::int32_t rate = 0;
+    };
+    std::optional<SampleCount> samplesBefore(std::int32_t n) const;
     double duration() const { return startTime(m_count); }
     // The first frame that starts at or after seconds; frameCount() when none.
     std::int32_t frameAtOrAfter(double seconds) const;
@@ -265,6 +274,8 @@ private:
     };
 
     std::int64_t frameEnd(std::int32_t n) const;
+    // The segment frame n, 0 <= n <= frameCount(), belongs to.
+    const Segment &segmentOf(std::int32_t n) const;
 
     Basis m_basis = Basis::None;
     int m_probeResult = DtsInfoNoFrameSize;

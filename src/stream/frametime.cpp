@@ -5,9 +5,7 @@
 #include "stream/frameindex.h"
 #include "stream/handybits.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace quarnel {
 
@@ -26,33 +24,19 @@ std::string FormatSampleTime(std::int64_t samples, std::int64_t rate)
     return text;
 }
 
-std::optional<std::int64_t> ExactSamplesBefore(const FrameIndex &index, std::int32_t n)
-{
-    const auto rate = index.sampleRate();
-    const auto samples = index.samplesPerFrame();
-    if (!index.fromHeaders() || !rate || !samples || *rate <= 0)
-        return std::nullopt;
-    // One rate and one frame length throughout: then the whole stream's
-    // time is exactly its frames' samples over that rate.
-    const std::int64_t total = std::int64_t{index.frameCount()} * *samples;
-    if (std::abs(index.duration() - static_cast<double>(total) / *rate) > 1e-9 * (1 + index.duration()))
-        return std::nullopt;
-    return std::int64_t{n} * *samples;
-}
-
 std::string FrameTimeCode(const FrameIndex &index, std::int32_t n)
 {
-    if (const auto samples = ExactSamplesBefore(index, n))
-        return FormatSampleTime(*samples, *index.sampleRate());
+    if (const auto start = index.samplesBefore(n))
+        return FormatSampleTime(start->samples, start->rate);
     return FormatTimeCode(index.startTime(n));
 }
 
 std::string RangeTimeCode(const FrameIndex &index, std::int32_t from, std::int32_t to)
 {
-    const auto first = ExactSamplesBefore(index, from);
-    const auto last = ExactSamplesBefore(index, to);
+    const auto first = index.samplesBefore(from);
+    const auto last = index.samplesBefore(to);
     if (first && last)
-        return FormatSampleTime(*last - *first, *index.sampleRate());
+        return FormatSampleTime(last->samples - first->samples, last->rate);
     return FormatTimeCode(index.startTime(to) - index.startTime(from));
 }
 
@@ -79,6 +63,27 @@ std::string CutRangeTimeCode(const FrameIndex &index, std::int32_t from, std::in
         return RangeTimeCode(index, from, to);
     const double seconds = AverageFrameSeconds(index);
     return FormatTimeCode(static_cast<double>(Extended(to) * seconds - Extended(from) * seconds));
+}
+
+std::string JoinedTimeCode(std::span<const RepeatedStream> streams)
+{
+    std::int64_t samples = 0, rate = 0;
+    bool exact = true;
+    double seconds = 0;
+    for (const RepeatedStream &stream : streams) {
+        const FrameIndex &index = *stream.index;
+        seconds += index.duration() * static_cast<double>(stream.repeats);
+        const auto whole = index.samplesBefore(index.frameCount());
+        std::int64_t repeated = 0;
+        exact = exact && whole && (rate == 0 || whole->rate == rate)
+            && !__builtin_mul_overflow(whole->samples, stream.repeats, &repeated)
+            && !__builtin_add_overflow(samples, repeated, &samples);
+        if (exact)
+            rate = whole->rate;
+    }
+    if (exact && rate > 0)
+        return FormatSampleTime(samples, rate);
+    return FormatTimeCode(seconds);
 }
 
 } // namespace quarnel

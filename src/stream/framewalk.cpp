@@ -5,6 +5,7 @@
 #include "stream/extended.h"
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
+#include "stream/syncscan.h"
 
 #include <algorithm>
 #include <array>
@@ -34,46 +35,6 @@ constexpr std::int64_t kMaxSlot = 64 * 1024;
 constexpr std::size_t kSearchStep = 4096;
 // Roughly what parsing a header costs, in bytes examined.
 constexpr std::int64_t kHeaderCost = 16;
-
-// The bytes a sync word of some packing begins with: most bytes are passed
-// over with one look at this table.
-constexpr std::array<bool, 256> kSyncFirstByte = [] {
-    std::array<bool, 256> first{};
-    for (const SyncWord &sync : kSyncWords)
-        first[sync.bytes[0]] = true;
-    return first;
-}();
-
-// Sixteen bytes that the compiler handles in vector instructions, on any
-// x86-64 processor.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// The first i < count at which data[i], data[i + 1] are the first two bytes of
-// a sync word in some packing (count when none; data[count] must be
-// readable). Such pairs are rare in audio data, so stretches without one are
-// passed over 16 bytes at a time.
-std::size_t FirstSyncPair(const unsigned char *data, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        Bytes16 first, second;
-        std::memcpy(&first, data + i, 16);
-        std::memcpy(&second, data + i + 1, 16);
-        const auto any = ((first == 0x7F) & (second == 0xFE)) | ((first == 0xFE) & (second == 0x7F))
-            | ((first == 0x1F) & (second == 0xFF)) | ((first == 0xFF) & (second == 0x1F));
-        static_assert(kSyncWords[0].bytes[0] == 0x7F && kSyncWords[1].bytes[0] == 0xFE && kSyncWords[2].bytes[0] == 0x1F
-                      && kSyncWords[3].bytes[0] == 0xFF);
-        std::uint64_t lanes[2];
-        std::memcpy(lanes, &any, sizeof lanes);
-        if ((lanes[0] | lanes[1]) != 0)
-            break;
-    }
-    for (; i < count; ++i) {
-        if (kSyncFirstByte[data[i]] && MayStartSyncWord(data + i))
-            return i;
-    }
-    return count;
-}
 
 struct Frame
 {
@@ -315,7 +276,7 @@ public:
                 break;
             const auto stop = static_cast<std::size_t>(
                 std::min<std::int64_t>(limit - offset, static_cast<std::int64_t>(bytes.size()) - 3));
-            const std::size_t skip = FirstSyncPair(bytes.data(), stop);
+            const std::size_t skip = FindSyncStart(bytes.data(), stop);
             pass(offset + static_cast<std::int64_t>(skip));
             offset += static_cast<std::int64_t>(skip);
             if (skip == stop)
@@ -357,7 +318,7 @@ public:
         if (bytes.size() < 8)
             return false;
         const std::size_t within = std::min(bytes.size() - 4, static_cast<std::size_t>(frame.header.fileSize));
-        const std::size_t next = FirstSyncPair(bytes.data(), within);
+        const std::size_t next = FindSyncStart(bytes.data(), within);
         return next < within && alike(from + static_cast<std::int64_t>(next));
     }
 

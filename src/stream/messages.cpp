@@ -95,10 +95,11 @@ constexpr std::array kCatalogue{
     MessageText{InvalidRepeatCount, QUARNEL_MESSAGE("Message", "'%1' is not a valid repeat count")},
 
     MessageText{ChapterTime, QUARNEL_MESSAGE("Message", "Line %1: '%2' is not a chapter time")},
+    MessageText{ChapterOutOfOrder, QUARNEL_MESSAGE("Message", "Line %1: '%2' comes before the chapter above it")},
     MessageText{
         NoChapters,
         QUARNEL_MESSAGE("Message", "No chapters found: not an OGM chapter file, Matroska XML chapters or a CUE sheet")},
-    MessageText{ChaptersTooLarge, QUARNEL_MESSAGE("Message", "Too large for a chapter file")},
+    MessageText{ChaptersTooLarge, QUARNEL_MESSAGE("Message", "Too large for a chapter file (more than %1 MiB)")},
 
     MessageText{DetailTargetIsFolder, QUARNEL_MESSAGE("Message", "Is a folder: name a file to write.")},
     MessageText{DetailFolderNotWritable,

@@ -70,9 +70,10 @@ enum class MessageId : std::uint16_t {
     InvalidRepeatCount, // %1 the text
 
     // Chapter files.
-    ChapterTime, // %1 the line, %2 the text
+    ChapterTime,       // %1 the line, %2 the text
+    ChapterOutOfOrder, // %1 the line, %2 the text
     NoChapters,
-    ChaptersTooLarge,
+    ChaptersTooLarge, // %1 MiB
 
     // What explains an error, beneath it.
     DetailTargetIsFolder,

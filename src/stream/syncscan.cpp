@@ -1,10 +1,12 @@
 #include "stream/syncscan.h"
 
 #include "stream/file.h"
+#include "stream/frameheader.h"
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,27 +24,34 @@ constexpr std::size_t kWindow = DtsSyncWord.size();
 // register where the processor has AVX2, in two or in plain ones elsewhere.
 using Bytes32 = unsigned char __attribute__((vector_size(32)));
 
-// The first of the windows that start at data[0 .. windows) holding the sync
-// word, or windows when none does. Files hold 0x7F about every 256 bytes,
-// but the sync word's first two bytes together only about every 64 KiB, so
-// stretches without that pair are passed over 32 bytes at a time. The
-// AVX2 version is chosen at load time where the processor has it: scanning a
-// whole file for a sync word then costs little more than reading it.
-// (Not under ThreadSanitizer: its instrumented resolver would run before the
-// sanitizer's runtime is ready.)
-#if !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-std::size_t
-FirstSyncWord(const unsigned char *data, std::size_t windows)
+// The first four bytes of a sync word, which every packing's has.
+using SyncStart = std::array<unsigned char, kWindow>;
+
+// The big-endian word the sync-distance probes look for, and every packing's.
+constexpr std::array<SyncStart, 1> kBigEndianStart{DtsSyncWord};
+constexpr auto kEveryStart = [] {
+    std::array<SyncStart, kSyncWords.size()> starts{};
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        std::copy_n(kSyncWords[i].bytes.begin(), kWindow, starts[i].begin());
+    return starts;
+}();
+
+// The first of the windows that start at data[0 .. windows) holding one of
+// starts, or windows when none does. Files hold 0x7F about every 256 bytes,
+// but a sync word's first two bytes together only about every 64 KiB, so
+// stretches without such a pair are passed over 64 bytes at a time. Inlined
+// into each of the clones below, so that the pairs are constants there.
+template <std::size_t N>
+[[gnu::always_inline]] inline std::size_t FirstStart(const unsigned char *data, std::size_t windows,
+                                                     const std::array<SyncStart, N> &starts)
 {
     constexpr std::size_t kStretch = 64;
-    const Bytes32 first = Bytes32{} + DtsSyncWord[0];
-    const Bytes32 second = Bytes32{} + DtsSyncWord[1];
-    const auto matches = [data](std::size_t from, std::size_t to) {
+    const auto matches = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            if (std::memcmp(data + k, DtsSyncWord.data(), kWindow) == 0)
-                return k;
+            for (const SyncStart &start : starts) {
+                if (std::memcmp(data + k, start.data(), kWindow) == 0)
+                    return k;
+            }
         }
         return to;
     };
@@ -56,7 +65,8 @@ FirstSyncWord(const unsigned char *data, std::size_t windows)
             Bytes32 here, next;
             std::memcpy(&here, data + i, sizeof here);
             std::memcpy(&next, data + i + 1, sizeof next);
-            pairs |= Bytes32((here == first) & (next == second));
+            for (const SyncStart &start : starts)
+                pairs |= Bytes32((here == start[0]) & (next == start[1]));
         }
         std::uint64_t quarters[4];
         std::memcpy(quarters, &pairs, sizeof quarters);
@@ -68,7 +78,26 @@ FirstSyncWord(const unsigned char *data, std::size_t windows)
     return matches(p, windows);
 }
 
+// The AVX2 versions are chosen at load time where the processor has it.
+// (Not under ThreadSanitizer: its instrumented resolver would run before
+// the sanitizer's runtime is ready.)
+#if !defined(__SANITIZE_THREAD__)
+#define QUARNEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUARNEL_VECTOR_CLONES
+#endif
+
+QUARNEL_VECTOR_CLONES std::size_t FirstBigEndianSyncWord(const unsigned char *data, std::size_t windows)
+{
+    return FirstStart(data, windows, kBigEndianStart);
+}
+
 } // namespace
+
+QUARNEL_VECTOR_CLONES std::size_t FindSyncStart(const unsigned char *data, std::size_t count)
+{
+    return FirstStart(data, count, kEveryStart);
+}
 
 std::optional<std::int64_t> FindSyncWord(InputFile &file, std::int64_t first, std::int64_t last)
 {
@@ -92,7 +121,7 @@ std::optional<std::int64_t> FindSyncWord(InputFile &file, std::int64_t first, st
 
         // Windows that start at 0 .. windows - 1 lie wholly in the buffer.
         const std::size_t windows = filled >= kWindow ? filled - (kWindow - 1) : 0;
-        if (const std::size_t p = FirstSyncWord(data, windows); p < windows)
+        if (const std::size_t p = FirstBigEndianSyncWord(data, windows); p < windows)
             return base + static_cast<std::int64_t>(p);
 
         // The last bytes may begin a window that the next chunk completes.

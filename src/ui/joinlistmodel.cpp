@@ -185,6 +185,14 @@ double TJoinListModel::TotalSeconds() const
     return total;
 }
 
+QString TJoinListModel::TotalTimeCode() const
+{
+    std::vector<quarnel::RepeatedStream> streams;
+    for (const Row &entry : m_rows)
+        streams.push_back({entry.stream.get(), entry.repeats});
+    return QString::fromStdString(quarnel::JoinedTimeCode(streams));
+}
+
 std::vector<quarnel::JoinEntry> TJoinListModel::Entries() const
 {
     std::vector<quarnel::JoinEntry> entries;

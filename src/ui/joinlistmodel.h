@@ -67,6 +67,9 @@ public:
     std::int64_t TotalFrames() const;
     std::int64_t TotalBytes() const;
     double TotalSeconds() const;
+    // Those seconds as a time code, from exact sample counts where every row
+    // plays at one rate, as the rows show their own.
+    QString TotalTimeCode() const;
 
     // The rows as the writer takes them, numbered from 1.
     std::vector<quarnel::JoinEntry> Entries() const;

@@ -359,7 +359,7 @@ void TJoinPage::ShowTotals()
     m_totals->setText(TWindowText::tr("Joined: %1 frames\n%2\n%3")
                           .arg(frames)
                           .arg(SizeText(m_model->TotalBytes()))
-                          .arg(QString::fromStdString(quarnel::FormatTimeCode(m_model->TotalSeconds()))));
+                          .arg(m_model->TotalTimeCode()));
 }
 
 void TJoinPage::c_ClearClick()

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <pthread.h>
 #include <random>
 #include <string>
@@ -94,6 +97,21 @@ std::string RandomSuffix()
     for (char &c : suffix)
         c = kAlphabet[pick(generator)];
     return suffix;
+}
+
+// The process's file-mode mask, read where it can be without changing it
+// (umask() sets it, which other threads creating files would see); where it
+// can't, the strictest, which leaves a new file to its owner.
+mode_t ProcessUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned mask = 0;
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
+            return static_cast<mode_t>(mask);
+    }
+    return 0077;
 }
 
 void SyncDirectory(const std::filesystem::path &directory)
@@ -226,7 +244,6 @@ bool SafeOutput::openUnnamed(const std::filesystem::path &directory)
     if (fd < 0)
         return false; // the named form says what is wrong, if anything is
     m_handle = FileHandle(fd);
-    m_directory = directory;
     m_unnamed = true;
     return true;
 }
@@ -239,17 +256,17 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
     if (openUnnamed(directory))
         return;
     // A short fixed stem: the target's own name may be as long as names get.
-    const std::string stem = ".quarnel-";
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::filesystem::path candidate = directory / (stem + RandomSuffix());
+    std::string name = (directory / ".quarnel-XXXXXX").string();
+    {
         const SignalBlock block;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) {
             m_handle = FileHandle(fd);
-            m_temporary = std::move(candidate);
+            m_temporary = name;
             Register(m_temporary.c_str());
-            return;
         }
+    }
+    if (!m_handle.isOpen()) {
         // A new file can't be "not found": its folder is missing, which reads
         // as the name being wrong.
         if (errno == ENOENT)
@@ -258,10 +275,11 @@ void SafeOutput::openTemporary(const std::filesystem::path &target)
             throw IoError::FromErrno(errno, m_path)
                 .withDetail({MessageId::DetailFolderNotWritable, {directory.string()}});
         }
-        if (errno != EEXIST)
-            throw IoError::FromErrno(errno, m_path);
+        throw IoError::FromErrno(errno, m_path);
     }
-    throw IoError::FromErrno(EEXIST, m_path);
+    // mkostemp() makes the file its owner's alone; a new target gets the mode
+    // any new file would (one that replaces a file takes that file's after).
+    ::fchmod(m_handle.fd(), 0666 & ~ProcessUmask());
 }
 
 void SafeOutput::write(const void *data, std::size_t count)

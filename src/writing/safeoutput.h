@@ -94,7 +94,6 @@ private:
     std::filesystem::path m_path;      // as given, for messages
     std::filesystem::path m_target;    // the file to replace, links followed
     std::filesystem::path m_temporary; // empty when writing in place or unnamed
-    std::filesystem::path m_directory; // of an unnamed temporary file
     Replace m_replace;
     bool m_regular = false;
     bool m_unnamed = false;

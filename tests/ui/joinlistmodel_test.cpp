@@ -92,6 +92,8 @@ private slots:
         QCOMPARE(model.TotalFrames(), 4 * 10 + 188);
         QCOMPARE(model.TotalBytes(), 4 * 1000 + 188 * 1024);
         QCOMPARE(model.TotalSeconds(), 4 * (10 / 93.75) + 188 * 512 / 48000.0);
+        // 228 frames of 512 samples at 48 kHz, counted exactly.
+        QCOMPARE(model.TotalTimeCode(), QStringLiteral("000:00:02:432 (10)"));
     }
 };
 
