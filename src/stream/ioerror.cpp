@@ -160,6 +160,48 @@ IoError IoError::PartIsSource(std::filesystem::path path)
     return IoError(IoErrorKind::PartIsSource, "A part may not replace the stream being split", std::move(path));
 }
 
+IoError IoError::NoCoreToSilence(std::filesystem::path path)
+{
+    return IoError(IoErrorKind::NoCoreToSilence, "The stream's frames have no DTS core, so no silent frame can be made",
+                   std::move(path));
+}
+
+IoError IoError::SilenceChannels(int channelMode, std::filesystem::path path)
+{
+    return IoError(IoErrorKind::SilenceChannels,
+                   "The stream's channel arrangement (" + std::to_string(channelMode)
+                       + ") is user-defined, so no silent frame can be made for it",
+                   std::move(path), channelMode);
+}
+
+IoError IoError::SilenceExtension(int extension, std::filesystem::path path)
+{
+    return IoError(IoErrorKind::SilenceExtension,
+                   "The stream's frames carry an extension (type " + std::to_string(extension)
+                       + ") that a silent frame cannot match",
+                   std::move(path), extension);
+}
+
+IoError IoError::SilenceTooLarge(std::int64_t size, std::int64_t needed, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::SilenceTooLarge,
+                  "The stream's frames are " + Bytes(size) + " long; a silent frame for them needs " + Bytes(needed),
+                  std::move(path), 0, needed);
+    error.m_size = size;
+    return error;
+}
+
+IoError IoError::SilenceOddSize(std::int64_t size, std::filesystem::path path)
+{
+    IoError error(IoErrorKind::SilenceOddSize,
+                  "The stream's cores are " + Bytes(size)
+                      + " long, an odd number: a silent frame of its core alone cannot stand in 16-bit "
+                        "little-endian packing",
+                  std::move(path));
+    error.m_size = size;
+    return error;
+}
+
 std::string IoErrorText(int errnum)
 {
     for (const ErrnoText &entry : kErrnoTexts) {

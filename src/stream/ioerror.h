@@ -24,6 +24,11 @@ enum class IoErrorKind {
     FrameOverSlot,     // number(): the frame's byte; size(): what it takes; limit(): the slot; dtsCd()
     OddFrameSize,      // number(): the frame's byte; size(): its odd size, for 16-bit little-endian
     PartIsSource,      // a part of a split would replace the stream split
+    NoCoreToSilence,   // a frame without a DTS core: no silent frame can stand for it
+    SilenceChannels,   // number(): the frame's AMODE, a user-defined channel arrangement
+    SilenceExtension,  // number(): EXT_AUDIO_ID of an in-core extension a silent frame cannot carry
+    SilenceTooLarge,   // size(): the frame's core bytes; limit(): the bytes a silent frame of it needs
+    SilenceOddSize,    // size(): the odd size of a core that 16-bit little-endian packing cannot hold alone
     Other,             // what(): a text of its own
 };
 
@@ -53,6 +58,11 @@ public:
                                  bool dtsCd, std::filesystem::path path);
     static IoError OddFrameSize(std::int64_t offset, std::int64_t size, std::filesystem::path path);
     static IoError PartIsSource(std::filesystem::path path);
+    static IoError NoCoreToSilence(std::filesystem::path path);
+    static IoError SilenceChannels(int channelMode, std::filesystem::path path);
+    static IoError SilenceExtension(int extension, std::filesystem::path path);
+    static IoError SilenceTooLarge(std::int64_t size, std::int64_t needed, std::filesystem::path path);
+    static IoError SilenceOddSize(std::int64_t size, std::filesystem::path path);
 
     const std::filesystem::path &path() const noexcept { return m_path; }
     IoErrorKind kind() const noexcept { return m_kind; }
