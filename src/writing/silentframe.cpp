@@ -75,6 +75,7 @@ private:
 class BitWriter
 {
 public:
+    // The low count bits of value, count at most 32.
     void put(std::uint32_t value, int count)
     {
         for (int i = count - 1; i >= 0; --i, ++m_bits) {
@@ -85,6 +86,11 @@ public:
         }
     }
     void flag(bool value) { put(value ? 1 : 0, 1); }
+    void zeros(int count)
+    {
+        m_bits += static_cast<std::size_t>(count);
+        m_bytes.resize((m_bits + 7) / 8, 0);
+    }
     // Zero bits to the end of the byte, then zero bytes up to size.
     void zerosTo(std::size_t size)
     {
@@ -246,8 +252,8 @@ void WriteSilentChannels(BitWriter &w, const Fields &f, int channels, bool core)
         if (core && f.dynamicRange)
             w.put(0, 8); // RANGE: 0 dB
         if (core && f.lfe > 0) {
-            w.put(0, 8 * 2 * f.lfe * subsubframes); // LFE samples
-            w.put(0, 8);                            // their scale factor index
+            w.zeros(8 * 2 * f.lfe * subsubframes); // LFE samples
+            w.put(0, 8);                           // their scale factor index
         }
         WriteSyncWords(w, f, subsubframes);
     }
