@@ -305,11 +305,31 @@
     </message>
     <message>
         <source>Line %1: &apos;%2&apos; comes before the chapter above it</source>
-        <translation>Line %1: '%2' comes before the chapter above it</translation>
+        <translation>Line %1: &apos;%2&apos; comes before the chapter above it</translation>
     </message>
     <message>
         <source>Too large for a chapter file (more than %1 MiB)</source>
         <translation>Too large for a chapter file (more than %1 MiB)</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s frames have no DTS core, so no silent frame can be made</source>
+        <translation>The stream's frames have no DTS core, so no silent frame can be made</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s channel arrangement (%1) is user-defined, so no silent frame can be made for it</source>
+        <translation>The stream's channel arrangement (%1) is user-defined, so no silent frame can be made for it</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s frames carry an extension (type %1) that a silent frame cannot match</source>
+        <translation>The stream's frames carry an extension (type %1) that a silent frame cannot match</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s frames are %1 bytes long; a silent frame for them needs %2 bytes</source>
+        <translation>The stream's frames are %1 bytes long; a silent frame for them needs %2 bytes</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</source>
+        <translation>The stream's cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</translation>
     </message>
 </context>
 <context>

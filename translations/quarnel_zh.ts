@@ -311,6 +311,26 @@
         <source>Too large for a chapter file (more than %1 MiB)</source>
         <translation>对章节文件来说太大（超过 %1 MiB）</translation>
     </message>
+    <message>
+        <source>The stream&apos;s frames have no DTS core, so no silent frame can be made</source>
+        <translation>音频流的帧没有 DTS 核心，因此无法生成静音帧</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s channel arrangement (%1) is user-defined, so no silent frame can be made for it</source>
+        <translation>音频流的声道排列（%1）是自定义的，因此无法为它生成静音帧</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s frames carry an extension (type %1) that a silent frame cannot match</source>
+        <translation>音频流的帧带有静音帧无法匹配的扩展（类型 %1）</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s frames are %1 bytes long; a silent frame for them needs %2 bytes</source>
+        <translation>音频流的帧长 %1 字节；为它们生成的静音帧需要 %2 字节</translation>
+    </message>
+    <message>
+        <source>The stream&apos;s cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</source>
+        <translation>音频流的核心长 %1 字节，是奇数：只含核心的静音帧无法采用 16 位小端序封装</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>

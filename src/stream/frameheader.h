@@ -62,6 +62,8 @@ struct CoreHeader
     int sampleRate = 0;      // Hz, from SFREQ
     int rateCode = 0;        // RATE
     int lfe = 0;             // LFF: 0 without an LFE channel, 1 or 2 with one
+
+    bool operator==(const CoreHeader &) const = default;
 };
 
 // kbit/s of a fixed RATE code; none for open (29), variable (30) and

@@ -94,6 +94,25 @@ constexpr std::array kCatalogue{
     MessageText{NoSuchFolder, QUARNEL_MESSAGE("Message", "No such folder: %1")},
     MessageText{InvalidRepeatCount, QUARNEL_MESSAGE("Message", "'%1' is not a valid repeat count")},
 
+    MessageText{NoCoreToSilence,
+                QUARNEL_MESSAGE("Message", "The stream's frames have no DTS core, so no silent frame can be made")},
+    MessageText{SilenceChannels,
+                QUARNEL_MESSAGE("Message",
+                                "The stream's channel arrangement (%1) is user-defined, "
+                                "so no silent frame can be made for it")},
+    MessageText{SilenceExtension,
+                QUARNEL_MESSAGE("Message",
+                                "The stream's frames carry an extension (type %1) that a "
+                                "silent frame cannot match")},
+    MessageText{SilenceTooLarge,
+                QUARNEL_MESSAGE("Message",
+                                "The stream's frames are %1 bytes long; a silent frame for "
+                                "them needs %2 bytes")},
+    MessageText{SilenceOddSize,
+                QUARNEL_MESSAGE("Message",
+                                "The stream's cores are %1 bytes long, an odd number: a "
+                                "silent frame of its core alone cannot stand in 16-bit "
+                                "little-endian packing")},
     MessageText{ChapterTime, QUARNEL_MESSAGE("Message", "Line %1: '%2' is not a chapter time")},
     MessageText{ChapterOutOfOrder, QUARNEL_MESSAGE("Message", "Line %1: '%2' comes before the chapter above it")},
     MessageText{

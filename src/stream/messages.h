@@ -69,6 +69,13 @@ enum class MessageId : std::uint16_t {
     NoSuchFolder,       // %1 the folder
     InvalidRepeatCount, // %1 the text
 
+    // Silent frames that can't be made for a stream.
+    NoCoreToSilence,
+    SilenceChannels,  // %1 the channel arrangement's code
+    SilenceExtension, // %1 the extension's type
+    SilenceTooLarge,  // %1 the frames' bytes, %2 the bytes a silent frame needs
+    SilenceOddSize,   // %1 the cores' bytes
+
     // Chapter files.
     ChapterTime,       // %1 the line, %2 the text
     ChapterOutOfOrder, // %1 the line, %2 the text
