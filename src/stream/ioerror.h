@@ -24,7 +24,16 @@ enum class IoErrorKind {
     FrameOverSlot,     // number(): the frame's byte; size(): what it takes; limit(): the slot; dtsCd()
     OddFrameSize,      // number(): the frame's byte; size(): its odd size, for 16-bit little-endian
     PartIsSource,      // a part of a split would replace the stream split
-    Other,             // what(): a text of its own
+    // A container's, each with its audio tracks as further arguments where
+    // the front end names them (see media/mediaerror.h).
+    NotAContainer,    // no format that libavformat reads; detail(): its reason
+    NoDtsTrack,       // none of the audio tracks (perhaps none) is DTS
+    NoSuchTrack,      // number(): the audio track asked for; limit(): how many there are
+    NotDtsTrack,      // number(): the audio track asked for, which is not DTS
+    ContainerDamaged, // number(): the container's byte where reading failed; detail(): the reason
+    DamagedPacket,    // number(): the packet's byte in the container (-1: not told); size(): its bytes;
+                      // limit(): the bytes its frame header gives (0: no valid header)
+    Other,            // what(): a text of its own
 };
 
 // The one error the core throws. Its message is the English text the command
@@ -73,6 +82,7 @@ public:
 protected:
     IoError(IoErrorKind kind, const std::string &message, std::filesystem::path path, std::int64_t number = 0,
             std::int64_t limit = 0);
+    void setSize(std::int64_t size) noexcept { m_size = size; }
 
 private:
     std::filesystem::path m_path;
