@@ -14,8 +14,10 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
 #include <span>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 namespace quarnel {
@@ -36,6 +38,10 @@ bool OneOf(std::string_view name, std::span<const std::string_view> names)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+// The container is read in blocks of this size: fewer calls than
+// libavformat's own 32 KiB make, and no slower.
+constexpr int kReadBytes = 256 * 1024;
 
 // libavformat looks at this much of a file to tell its format.
 constexpr std::size_t kProbeBytes = std::size_t{1} << 20;
@@ -173,14 +179,57 @@ Container::Demuxer::~Demuxer()
 void Container::Demuxer::close()
 {
     avformat_close_input(&m_context);
+    if (m_io)
+        av_freep(&m_io->buffer);
+    avio_context_free(&m_io);
+    m_file.reset();
+}
+
+// The container's bytes come through a descriptor of the Demuxer's own, in
+// large reads. Nothing may be thrown through libavformat's C: errors are
+// its codes.
+int Container::Demuxer::Read(void *opaque, std::uint8_t *into, int count)
+{
+    const int fd = static_cast<Demuxer *>(opaque)->m_file->fd();
+    for (;;) {
+        const ssize_t got = ::read(fd, into, static_cast<std::size_t>(count));
+        if (got > 0)
+            return static_cast<int>(got);
+        if (got == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t Container::Demuxer::Seek(void *opaque, std::int64_t offset, int whence)
+{
+    const auto *demuxer = static_cast<Demuxer *>(opaque);
+    if (whence == AVSEEK_SIZE)
+        return demuxer->m_file->isRegular() ? demuxer->m_file->size() : AVERROR(ENOSYS);
+    const off_t at = ::lseek(demuxer->m_file->fd(), offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 void Container::Demuxer::open()
 {
-    // As "file:", a name with a colon is never taken for a protocol.
-    const std::string url = "file:" + m_path.string();
-    const int opened = avformat_open_input(&m_context, url.c_str(), nullptr, nullptr);
+    m_file = std::make_unique<InputFile>(m_path);
+    ::posix_fadvise(m_file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kReadBytes));
+    m_io = buffer ? avio_alloc_context(buffer, kReadBytes, 0, this, Read, nullptr, Seek) : nullptr;
+    m_context = m_io ? avformat_alloc_context() : nullptr;
+    if (!m_context) {
+        if (!m_io)
+            av_free(buffer);
+        close();
+        throw std::bad_alloc();
+    }
+    m_context->pb = m_io;
+    m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The name tells a format by its extension where its bytes do not.
+    const int opened = avformat_open_input(&m_context, m_path.c_str(), nullptr, nullptr);
     if (opened < 0) {
+        close();
         if (-opened <= kLargestErrno)
             throw IoError::FromErrno(-opened, m_path);
         throw MediaError::NotAContainer(AvErrorText(opened), m_path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/container.h"
+#include "stream/file.h"
 #include "stream/frameheader.h"
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,8 +84,12 @@ private:
     void open();
     void close();
     void choose(int stream);
+    static int Read(void *opaque, std::uint8_t *into, int count);
+    static std::int64_t Seek(void *opaque, std::int64_t offset, int whence);
 
     std::filesystem::path m_path;
+    std::unique_ptr<InputFile> m_file;
+    AVIOContext *m_io = nullptr;
     AVFormatContext *m_context = nullptr;
     std::string m_formatName;
     std::int64_t m_fileSize = 0;
