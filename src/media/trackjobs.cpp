@@ -144,6 +144,7 @@ TrackEstimate EstimateTrack(Container &container, const AudioTrack &track)
         estimate.frames = std::max<std::int64_t>(std::llround((estimate.end - estimate.start) / frameSeconds), 1);
     } else { // no index, or none that helps: every packet is read
         demuxer.start(index);
+        stream = demuxer.stream(index); // the container is opened again
         tally = ReadToEnd(demuxer, stream, frameSeconds);
         estimate.frames = tally->packets;
         estimate.framesCounted = true;
