@@ -6,6 +6,7 @@
 #include "media/container.h"
 #include "media/matroskawriter.h"
 #include "media/mediaerror.h"
+#include "media/signature.h"
 #include "media/trackjobs.h"
 #include "media/tracksource.h"
 #include "stream/frameindex.h"
@@ -215,6 +216,8 @@ TEST_P(EveryContainer, TrackIsTheStreamCopysBytesAndFrames)
 
     Container container(file);
     EXPECT_EQ(ProbeContainer(file), container.formatName());
+    const std::string head = ReadFile(file).substr(0, 4096);
+    EXPECT_TRUE(ContainerSignature(std::span(reinterpret_cast<const unsigned char *>(head.data()), head.size())));
     EXPECT_EQ(container.hasVideo(), !audioOnly);
     const AudioTrack &track = container.dtsTrack();
     EXPECT_EQ(track.number, 0);
@@ -500,9 +503,16 @@ TEST(ContainerTest, WhatIsNoContainerIsSaid)
         EXPECT_FALSE(error->detail().empty());
     }
 
-    // The core's own: raw streams in any packing.
-    for (const char *raw : {kSurround, "tone-stereo-44k-1411k-be14.dts", "tone-stereo-768k-le16.dts", kHd})
-        EXPECT_EQ(ProbeContainer(SamplePath(raw)), std::nullopt) << raw;
+    // The core's own: raw streams in any packing, and WAV files.
+    const std::string wav = std::string("RIFF\x24\x00\x01\x00WAVEfmt ", 16) + ReadFile(SamplePath(kStereo));
+    for (const auto &raw : {SamplePath(kSurround), SamplePath("tone-stereo-44k-1411k-be14.dts"),
+                            SamplePath("tone-stereo-768k-le16.dts"), SamplePath(kHd), dir.write("dts.wav", wav)}) {
+        SCOPED_TRACE(raw.filename().string());
+        EXPECT_EQ(ProbeContainer(raw), std::nullopt);
+        const std::string head = ReadFile(raw).substr(0, 4096);
+        EXPECT_EQ(ContainerSignature(std::span(reinterpret_cast<const unsigned char *>(head.data()), head.size())),
+                  std::nullopt);
+    }
 
     try {
         Container container(dir / "missing.mkv");
