@@ -380,6 +380,7 @@ JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::pat
 struct MediaOutcomes
 {
     Outcome mkvExtract, m2tsExtract, estimate, measure;
+    double mkvUnsynced = 0, m2tsUnsynced = 0; // against ffmpeg without a sync
     std::int64_t estimateBytesRead = 0;
     long librariesRssKiB = 0; // of a process that loads libavformat and does nothing
 };
@@ -433,12 +434,21 @@ MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
 
     MediaOutcomes outcomes;
     const fs::path ffmpegOut = dir / "ffmpeg.dts", quarnelOut = dir / "quarnel.dts";
+    // The extraction syncs what it writes before it puts it in place, as
+    // every job does: against ffmpeg followed by a sync of its output, as
+    // joining is timed against cat and sync; and, for what the sync costs,
+    // against ffmpeg alone.
+    const std::string copy = "ffmpeg -nostdin -v error -i \"$1\" -map 0:a:0 -c copy -f dts \"$2\"";
     for (const fs::path &file : {mkv, m2ts}) {
-        std::printf("extract the DTS track of %s\n", file.c_str());
+        const Command extract = {timer, "extract", file.string(), quarnelOut.string()};
+        std::printf("extract the DTS track of %s / ffmpeg -c copy, then sync\n", file.c_str());
         (file == mkv ? outcomes.mkvExtract : outcomes.m2tsExtract) =
-            Compare({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-c", "copy", "-f",
-                     "dts", ffmpegOut.string()},
-                    {timer, "extract", file.string(), quarnelOut.string()}, runs, {ffmpegOut, quarnelOut});
+            Compare({"sh", "-c", copy + " && sync \"$2\"", "sh", file.string(), ffmpegOut.string()}, extract, runs,
+                    {ffmpegOut, quarnelOut});
+        std::printf("extract the DTS track of %s / ffmpeg -c copy\n", file.c_str());
+        (file == mkv ? outcomes.mkvUnsynced : outcomes.m2tsUnsynced) =
+            Compare({"sh", "-c", copy, "sh", file.string(), ffmpegOut.string()}, extract, runs, {ffmpegOut, quarnelOut})
+                .ratio;
     }
     std::printf("estimate the DTS track of %s\n", mkv.c_str());
     outcomes.estimate = Compare({"ffprobe", "-v", "error", "-show_entries", "stream=duration", mkv.string()},
@@ -463,8 +473,10 @@ MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
 
 void ReportMedia(const MediaOutcomes &media)
 {
-    Report("extract DTS of 2 GiB mkv / ffmpeg -c copy", media.mkvExtract.ratio, 1.0, "");
-    Report("extract DTS of 2 GiB m2ts / ffmpeg -c copy", media.m2tsExtract.ratio, 1.0, "");
+    Report("extract DTS of 2 GiB mkv / ffmpeg -c copy + sync", media.mkvExtract.ratio, 1.0, "");
+    std::printf("    / ffmpeg -c copy alone: %.2f\n", media.mkvUnsynced);
+    Report("extract DTS of 2 GiB m2ts / ffmpeg -c copy + sync", media.m2tsExtract.ratio, 1.0, "");
+    std::printf("    / ffmpeg -c copy alone: %.2f\n", media.m2tsUnsynced);
     Report("estimate of 2 GiB mkv / ffprobe", media.estimate.ratio, 1.0, "");
     Report("mebibytes that estimate reads (MiB)", static_cast<double>(media.estimateBytesRead) / kMiB, 8, "");
     Report("measure every frame of that track / extract", media.measure.ratio, 1.1, "");
