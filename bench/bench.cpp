@@ -3,6 +3,7 @@
 // a shared machine mean little, ratios do.
 
 #include "audiobench.h"
+#include "repeated.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -369,18 +371,143 @@ JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::pat
     return outcomes;
 }
 
+#ifdef QUARNEL_MEDIA_TIMER
+// A film's DTS track in containers: extracted from 2 GiB Matroska and M2TS
+// files that hold a video track too, against ffmpeg's stream copy; its
+// frames estimated from its first and last packets, against ffprobe; and
+// every frame measured, against the extraction. Timed through
+// quarnel-media-timer, the container layer as the command line uses it.
+struct MediaOutcomes
+{
+    Outcome mkvExtract, m2tsExtract, estimate, measure;
+    double mkvUnsynced = 0, m2tsUnsynced = 0; // against ffmpeg without a sync
+    std::int64_t estimateBytesRead = 0;
+    long librariesRssKiB = 0; // of a process that loads libavformat and does nothing
+};
+
+MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
+{
+    const std::string timer = QUARNEL_MEDIA_TIMER;
+    const fs::path minute = dir / "minute.dts", base = dir / "minute.mkv";
+    const fs::path mkv = dir / "film.mkv", m2ts = dir / "film.m2ts";
+    std::printf("making %s and %s: video and a DTS track\n", mkv.c_str(), m2ts.c_str());
+    MakeRepeated(minute, sample, 60);
+    // A minute of video at about 15 Mbit/s (a picture with noise), a
+    // keyframe a second, as films have about; then as many minutes as make
+    // 2 GiB.
+    Run({"ffmpeg",
+         "-nostdin",
+         "-v",
+         "error",
+         "-y",
+         "-f",
+         "lavfi",
+         "-i",
+         "testsrc2=s=640x360:r=25,noise=alls=20:allf=t",
+         "-i",
+         minute.string(),
+         "-map",
+         "0:v",
+         "-map",
+         "1:a",
+         "-t",
+         "60",
+         "-c:v",
+         "mpeg2video",
+         "-q:v",
+         "5",
+         "-g",
+         "25",
+         "-c:a",
+         "copy",
+         base.string()},
+        0);
+    const auto minuteBytes = static_cast<std::int64_t>(fs::file_size(base));
+    const std::string loops = std::to_string((2048 * kMiB + minuteBytes - 1) / minuteBytes - 1);
+    for (const fs::path &file : {mkv, m2ts}) {
+        Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-stream_loop", loops, "-i", base.string(), "-map", "0", "-c",
+             "copy", file.string()},
+            0);
+    }
+    fs::remove(minute);
+    fs::remove(base);
+
+    MediaOutcomes outcomes;
+    const fs::path ffmpegOut = dir / "ffmpeg.dts", quarnelOut = dir / "quarnel.dts";
+    // The extraction syncs what it writes before it puts it in place, as
+    // every job does: against ffmpeg followed by a sync of its output, as
+    // joining is timed against cat and sync; and, for what the sync costs,
+    // against ffmpeg alone.
+    const std::string copy = "ffmpeg -nostdin -v error -i \"$1\" -map 0:a:0 -c copy -f dts \"$2\"";
+    for (const fs::path &file : {mkv, m2ts}) {
+        const Command extract = {timer, "extract", file.string(), quarnelOut.string()};
+        std::printf("extract the DTS track of %s / ffmpeg -c copy, then sync\n", file.c_str());
+        (file == mkv ? outcomes.mkvExtract : outcomes.m2tsExtract) =
+            Compare({"sh", "-c", copy + " && sync \"$2\"", "sh", file.string(), ffmpegOut.string()}, extract, runs,
+                    {ffmpegOut, quarnelOut});
+        std::printf("extract the DTS track of %s / ffmpeg -c copy\n", file.c_str());
+        (file == mkv ? outcomes.mkvUnsynced : outcomes.m2tsUnsynced) =
+            Compare({"sh", "-c", copy, "sh", file.string(), ffmpegOut.string()}, extract, runs, {ffmpegOut, quarnelOut})
+                .ratio;
+    }
+    std::printf("estimate the DTS track of %s\n", mkv.c_str());
+    outcomes.estimate = Compare({"ffprobe", "-v", "error", "-show_entries", "stream=duration", mkv.string()},
+                                {timer, "estimate", mkv.string()}, runs * 4, {});
+    const std::string estimate = timer + " estimate '" + mkv.string() + "'";
+    if (std::FILE *out = popen(estimate.c_str(), "r")) {
+        long long frames = 0, read = 0;
+        double seconds = 0;
+        if (std::fscanf(out, "%lld frames, %lf s, %lld bytes read", &frames, &seconds, &read) == 3)
+            outcomes.estimateBytesRead = read;
+        pclose(out);
+    }
+    std::printf("measure every frame of the DTS track of %s\n", mkv.c_str());
+    outcomes.measure = Compare({timer, "extract", mkv.string(), quarnelOut.string()}, {timer, "measure", mkv.string()},
+                               runs, {quarnelOut});
+    fs::remove(mkv);
+    fs::remove(m2ts);
+    // Its usage: the libraries loaded, nothing read.
+    outcomes.librariesRssKiB = Run({timer}, 2).maxRssKiB;
+    return outcomes;
+}
+
+void ReportMedia(const MediaOutcomes &media)
+{
+    Report("extract DTS of 2 GiB mkv / ffmpeg -c copy + sync", media.mkvExtract.ratio, 1.0, "");
+    std::printf("    / ffmpeg -c copy alone: %.2f\n", media.mkvUnsynced);
+    Report("extract DTS of 2 GiB m2ts / ffmpeg -c copy + sync", media.m2tsExtract.ratio, 1.0, "");
+    std::printf("    / ffmpeg -c copy alone: %.2f\n", media.m2tsUnsynced);
+    Report("estimate of 2 GiB mkv / ffprobe", media.estimate.ratio, 1.0, "");
+    Report("mebibytes that estimate reads (MiB)", static_cast<double>(media.estimateBytesRead) / kMiB, 8, "");
+    Report("measure every frame of that track / extract", media.measure.ratio, 1.1, "");
+    const long rss = std::max({media.mkvExtract.candidateRssKiB, media.m2tsExtract.candidateRssKiB,
+                               media.estimate.candidateRssKiB, media.measure.candidateRssKiB});
+    Report("peak memory of these (MiB)", static_cast<double>(rss) / 1024, 32, "");
+    std::printf("    of which %.1f MiB are libavformat's and its libraries' loaded\n",
+                static_cast<double>(media.librariesRssKiB) / 1024);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS]\n");
+        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS [media]]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const fs::path dir = argv[2];
     const fs::path sample = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+#ifdef QUARNEL_MEDIA_TIMER
+    if (argc > 5 && std::string_view(argv[5]) == "media") { // the containers' figures alone
+        const MediaOutcomes media = BenchMedia(dir, sample, runs);
+        std::printf("\n");
+        ReportMedia(media);
+        return failed ? 1 : 0;
+    }
+#endif
 
     const fs::path large = dir / "large.dts";   // 1 GiB of frames
     const fs::path medium = dir / "medium.dts"; // 256 MiB of frames
@@ -474,6 +601,9 @@ int main(int argc, char **argv)
     fs::remove(crafted);
 
     const AudioFigures audio = BenchAudio(cli, dir, sample, runs);
+#ifdef QUARNEL_MEDIA_TIMER
+    const MediaOutcomes media = BenchMedia(dir, sample, runs);
+#endif
 #ifdef QUARNEL_DETAIL_TIMER
     // The detail strip redrawn across a 2-hour 5.1 stream: its worst
     // position against the 50 ms bound, the last line the timer prints.
@@ -512,6 +642,9 @@ int main(int argc, char **argv)
     Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
 #ifdef QUARNEL_DETAIL_TIMER
     Report("detail strip, worst of 82 views of 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
+#endif
+#ifdef QUARNEL_MEDIA_TIMER
+    ReportMedia(media);
 #endif
     return failed ? 1 : 0;
 }

@@ -22,13 +22,31 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # Qt 6 libraries) with the versions they need; what is loaded at run time
 # without being linked is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(quarnel_depends "")
+# Containers are read with libavformat: the package of the shared library
+# the build found, named here while no installed program links it yet.
+find_package(PkgConfig QUIET)
+if (PkgConfig_FOUND)
+  pkg_check_modules(QUARNEL_AVFORMAT QUIET libavformat)
+endif ()
+find_library(quarnel_avformat_library avformat HINTS ${QUARNEL_AVFORMAT_LIBRARY_DIRS})
+if (quarnel_avformat_library)
+  file(REAL_PATH "${quarnel_avformat_library}" quarnel_avformat_file)
+  execute_process(COMMAND dpkg-query --search "${quarnel_avformat_file}"
+                  OUTPUT_VARIABLE quarnel_avformat_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # "libavformat59:amd64: /usr/lib/..."
+  if (quarnel_avformat_owner MATCHES "^([^:,]+)")
+    list(APPEND quarnel_depends "${CMAKE_MATCH_1}")
+  endif ()
+endif ()
 if (QUARNEL_BUILD_GUI)
   # The window needs a platform plugin to start at all, and a Chinese font for
   # its texts.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+  list(APPEND quarnel_depends "qt6-qpa-plugins" "fonts-wqy-microhei | fonts-noto-cjk")
   # Qt's own texts of the dialogs (their buttons, the file dialog's fields)
   # for the Chinese window.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 endif ()
+list(JOIN quarnel_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)

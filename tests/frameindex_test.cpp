@@ -2,10 +2,12 @@
 #include "support/frames.h"
 #include "support/tempdir.h"
 
+#include "stream/bytesource.h"
 #include "stream/frameheader.h"
 #include "stream/frameindex.h"
 #include "stream/framescan.h"
 #include "stream/frametime.h"
+#include "stream/framewalk.h"
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 
@@ -478,6 +480,50 @@ TEST(MeasureTest, ProgressCallbackCancels)
             throw IoError("stopped");
     };
     EXPECT_EQ(ErrorOf([&] { FrameIndex::Measure(file, options); }), "stopped");
+}
+
+// A source that claims more bytes than it holds, as a container's track does
+// until it has been read through.
+class ClaimingSource : public ByteSource
+{
+public:
+    ClaimingSource(std::span<const unsigned char> bytes, std::int64_t claim) : m_bytes(bytes), m_claim(claim) { }
+    std::int64_t size() const override { return m_claim; }
+    const std::filesystem::path &path() const override { return m_bytes.path(); }
+    std::size_t readAt(std::int64_t offset, unsigned char *into, std::size_t count) override
+    {
+        return m_bytes.readAt(offset, into, count);
+    }
+
+private:
+    MemorySource m_bytes;
+    std::int64_t m_claim;
+};
+
+TEST(MeasureTest, SourceThatClaimsMoreIsMeasuredAsWhatItHolds)
+{
+    std::vector<std::size_t> blocks;
+    for (std::size_t i = 0; i < 90; ++i)
+        blocks.push_back(400 + i * 36 % 2000);
+    // Eight frames of 32 KiB end where the reading window's first fill does,
+    // and are longer than a header's read: the end is met only by the read
+    // at the last frame's end, which finds nothing.
+    const std::string window = WithExtensions(std::vector<std::size_t>(8, 32768 - 2012));
+    ASSERT_EQ(window.size(), std::size_t{256} << 10);
+    for (const std::string &bytes :
+         {window, window + "\x7F\xFE\x80", WithExtensions(blocks), Join(Stereo48(), 0, 100)}) {
+        MeasureOptions options;
+        options.full = true;
+        const FrameIndex exact = FrameIndex::MeasureBytes(AsBytes(bytes), options);
+        ClaimingSource source(AsBytes(bytes), 4 * static_cast<std::int64_t>(bytes.size()) + 12345);
+        const std::optional<FrameIndex> claimed = MeasureHeaders(source, options);
+        ASSERT_TRUE(claimed);
+        EXPECT_EQ(claimed->fileSize(), static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(claimed->frameCount(), exact.frameCount());
+        EXPECT_EQ(Offsets(*claimed), Offsets(exact));
+        EXPECT_EQ(claimed->end(), exact.end());
+        EXPECT_EQ(Problems(*claimed), Problems(exact));
+    }
 }
 
 TEST(MeasureTest, MoreFramesThanA32BitCountHoldsAreRefused)

@@ -45,6 +45,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 qt6-qpa-plugins 'fonts-wqy-microhei | fonts-noto-cjk'; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks '$needed': $depends"
 done
+# The container layer's library, whichever release's it is (libavformat59, ...).
+[[ ", $depends," =~ ,\ libavformat[0-9]+[\ ,] ]] || fail "Depends lacks libavformat: $depends"
+
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"

@@ -313,23 +313,63 @@
     </message>
     <message>
         <source>The stream&apos;s frames have no DTS core, so no silent frame can be made</source>
-        <translation>The stream's frames have no DTS core, so no silent frame can be made</translation>
+        <translation>The stream&apos;s frames have no DTS core, so no silent frame can be made</translation>
     </message>
     <message>
         <source>The stream&apos;s channel arrangement (%1) is user-defined, so no silent frame can be made for it</source>
-        <translation>The stream's channel arrangement (%1) is user-defined, so no silent frame can be made for it</translation>
+        <translation>The stream&apos;s channel arrangement (%1) is user-defined, so no silent frame can be made for it</translation>
     </message>
     <message>
         <source>The stream&apos;s frames carry an extension (type %1) that a silent frame cannot match</source>
-        <translation>The stream's frames carry an extension (type %1) that a silent frame cannot match</translation>
+        <translation>The stream&apos;s frames carry an extension (type %1) that a silent frame cannot match</translation>
     </message>
     <message>
         <source>The stream&apos;s frames are %1 bytes long; a silent frame for them needs %2 bytes</source>
-        <translation>The stream's frames are %1 bytes long; a silent frame for them needs %2 bytes</translation>
+        <translation>The stream&apos;s frames are %1 bytes long; a silent frame for them needs %2 bytes</translation>
     </message>
     <message>
         <source>The stream&apos;s cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</source>
-        <translation>The stream's cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</translation>
+        <translation>The stream&apos;s cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</translation>
+    </message>
+    <message>
+        <source>Neither a DTS stream nor a container that holds one</source>
+        <translation>Neither a DTS stream nor a container that holds one</translation>
+    </message>
+    <message>
+        <source>The container holds no DTS track</source>
+        <translation>The container holds no DTS track</translation>
+    </message>
+    <message>
+        <source>The container has no audio track %1 (it has %2)</source>
+        <translation>The container has no audio track %1 (it has %2)</translation>
+    </message>
+    <message>
+        <source>Audio track %1 is not DTS</source>
+        <translation>Audio track %1 is not DTS</translation>
+    </message>
+    <message>
+        <source>The container is damaged or cut short at byte %1</source>
+        <translation>The container is damaged or cut short at byte %1</translation>
+    </message>
+    <message>
+        <source>The DTS packet %1 at %2 s (byte %3) has no valid DTS frame header</source>
+        <translation>The DTS packet %1 at %2 s (byte %3) has no valid DTS frame header</translation>
+    </message>
+    <message>
+        <source>The DTS packet %1 at %2 s (byte %3) holds %4 bytes, but its frame header gives %5</source>
+        <translation>The DTS packet %1 at %2 s (byte %3) holds %4 bytes, but its frame header gives %5</translation>
+    </message>
+    <message>
+        <source>Its audio tracks: %1</source>
+        <translation>Its audio tracks: %1</translation>
+    </message>
+    <message>
+        <source>Its audio track: %1</source>
+        <translation>Its audio track: %1</translation>
+    </message>
+    <message>
+        <source>It has no audio track</source>
+        <translation>It has no audio track</translation>
     </message>
 </context>
 <context>

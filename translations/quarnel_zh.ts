@@ -331,6 +331,46 @@
         <source>The stream&apos;s cores are %1 bytes long, an odd number: a silent frame of its core alone cannot stand in 16-bit little-endian packing</source>
         <translation>音频流的核心长 %1 字节，是奇数：只含核心的静音帧无法采用 16 位小端序封装</translation>
     </message>
+    <message>
+        <source>Neither a DTS stream nor a container that holds one</source>
+        <translation>既不是 DTS 音频流，也不是装有 DTS 音频流的容器</translation>
+    </message>
+    <message>
+        <source>The container holds no DTS track</source>
+        <translation>容器中没有 DTS 音轨</translation>
+    </message>
+    <message>
+        <source>The container has no audio track %1 (it has %2)</source>
+        <translation>容器中没有音轨 %1（它有 %2 条音轨）</translation>
+    </message>
+    <message>
+        <source>Audio track %1 is not DTS</source>
+        <translation>音轨 %1 不是 DTS</translation>
+    </message>
+    <message>
+        <source>The container is damaged or cut short at byte %1</source>
+        <translation>容器在第 %1 字节处损坏或被截断</translation>
+    </message>
+    <message>
+        <source>The DTS packet %1 at %2 s (byte %3) has no valid DTS frame header</source>
+        <translation>位于 %2 秒（第 %3 字节）的 DTS 数据包 %1 没有有效的 DTS 帧头</translation>
+    </message>
+    <message>
+        <source>The DTS packet %1 at %2 s (byte %3) holds %4 bytes, but its frame header gives %5</source>
+        <translation>位于 %2 秒（第 %3 字节）的 DTS 数据包 %1 有 %4 字节，但它的帧头给出的是 %5 字节</translation>
+    </message>
+    <message>
+        <source>Its audio tracks: %1</source>
+        <translation>它的音轨：%1</translation>
+    </message>
+    <message>
+        <source>Its audio track: %1</source>
+        <translation>它的音轨：%1</translation>
+    </message>
+    <message>
+        <source>It has no audio track</source>
+        <translation>它没有音轨</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>

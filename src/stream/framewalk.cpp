@@ -207,10 +207,13 @@ public:
         m.m_end = first.offset + count * first.header.fileSize;
     }
 
-    void finish()
+    // A source that turned out shorter than it claimed (a file cut short
+    // meanwhile, a container's track) has the size found.
+    void finish(std::int64_t foundSize)
     {
         if (m_total > kMaxFrames)
             throw TooManyFrames(m_total, m_path);
+        m.m_fileSize = std::min(m.m_fileSize, foundSize);
     }
 
 private:
@@ -564,6 +567,8 @@ void Walk(FrameReader &reader, FrameIndexBuilder &builder, Frame pending, std::i
             return;
         }
         const HeaderRead read = reader.headerAt(next, pending.header.packing);
+        if (read.status != HeaderStatus::Valid && next >= window.size())
+            continue; // the source turned out to end there
         if (read.status == HeaderStatus::Valid) {
             confirmed(pending);
             const Frame frame{next, read.header};
@@ -754,7 +759,7 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions
     }
     if (options.stats)
         options.stats->bytesRead += window.bytesRead();
-    builder.finish();
+    builder.finish(window.size() < source.size() ? window.size() : whole.size());
     if (index.frameCount() == 0)
         return std::nullopt; // no frame kept: no header to measure by
     return index;

@@ -113,6 +113,20 @@ constexpr std::array kCatalogue{
                                 "The stream's cores are %1 bytes long, an odd number: a "
                                 "silent frame of its core alone cannot stand in 16-bit "
                                 "little-endian packing")},
+    MessageText{NotAContainer, QUARNEL_MESSAGE("Message", "Neither a DTS stream nor a container that holds one")},
+    MessageText{NoDtsTrack, QUARNEL_MESSAGE("Message", "The container holds no DTS track")},
+    MessageText{NoSuchTrack, QUARNEL_MESSAGE("Message", "The container has no audio track %1 (it has %2)")},
+    MessageText{NotDtsTrack, QUARNEL_MESSAGE("Message", "Audio track %1 is not DTS")},
+    MessageText{ContainerDamaged, QUARNEL_MESSAGE("Message", "The container is damaged or cut short at byte %1")},
+    MessageText{DamagedPacket,
+                QUARNEL_MESSAGE("Message", "The DTS packet %1 at %2 s (byte %3) has no valid DTS frame header")},
+    MessageText{PacketSizeDiffers,
+                QUARNEL_MESSAGE("Message",
+                                "The DTS packet %1 at %2 s (byte %3) holds %4 bytes, "
+                                "but its frame header gives %5")},
+    MessageText{AudioTracks, QUARNEL_MESSAGE("Message", "Its audio tracks: %1")},
+    MessageText{AudioTrack, QUARNEL_MESSAGE("Message", "Its audio track: %1")},
+    MessageText{NoAudioTrack, QUARNEL_MESSAGE("Message", "It has no audio track")},
     MessageText{ChapterTime, QUARNEL_MESSAGE("Message", "Line %1: '%2' is not a chapter time")},
     MessageText{ChapterOutOfOrder, QUARNEL_MESSAGE("Message", "Line %1: '%2' comes before the chapter above it")},
     MessageText{

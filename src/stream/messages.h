@@ -76,6 +76,18 @@ enum class MessageId : std::uint16_t {
     SilenceTooLarge,  // %1 the frames' bytes, %2 the bytes a silent frame needs
     SilenceOddSize,   // %1 the cores' bytes
 
+    // Containers and their tracks.
+    NotAContainer,
+    NoDtsTrack,
+    NoSuchTrack,       // %1 the track asked for, %2 how many there are
+    NotDtsTrack,       // %1 the track asked for
+    ContainerDamaged,  // %1 the byte
+    DamagedPacket,     // %1 the packet, %2 its time, %3 its byte: no valid frame header
+    PacketSizeDiffers, // likewise, %4 its bytes, %5 those its frame header gives
+    AudioTracks,       // %1 the tracks
+    AudioTrack,        // %1 the track
+    NoAudioTrack,
+
     // Chapter files.
     ChapterTime,       // %1 the line, %2 the text
     ChapterOutOfOrder, // %1 the line, %2 the text

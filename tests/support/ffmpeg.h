@@ -29,12 +29,14 @@ inline std::string RunShell(const std::string &command)
     return ::pclose(pipe) == 0 ? out : std::string();
 }
 
-// ffprobe's key=value lines for the entries asked of a file's first stream
-// and its container, e.g. "stream=profile,channels:format=format_name".
-inline std::map<std::string, std::string> Probe(const std::string &file, const std::string &entries)
+// ffprobe's key=value lines for the entries asked of a file's stream (its
+// first audio stream unless told) and its container, e.g.
+// "stream=profile,channels:format=format_name".
+inline std::map<std::string, std::string> Probe(const std::string &file, const std::string &entries,
+                                                const std::string &stream = "a:0")
 {
     std::map<std::string, std::string> values;
-    const std::string out = RunShell("ffprobe -v error -select_streams a:0 -show_entries '" + entries
+    const std::string out = RunShell("ffprobe -v error -select_streams " + stream + " -show_entries '" + entries
                                      + "' -of default=nw=1 '" + file + "'");
     std::size_t start = 0;
     while (start < out.size()) {
