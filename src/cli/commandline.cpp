@@ -205,15 +205,17 @@ void AddCoreCommand(CLI::App &app, HelpFormatter &help, CoreArgs &args)
     CLI::App *core =
         app.add_subcommand("core", "write every frame of SOURCE to TARGET without its DTS-HD extension block");
     core->add_flag("--force", args.force, "replace TARGET if it exists");
+    core->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     core->add_option("SOURCE", args.source, "the stream to read")->type_name("")->required();
     core->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
-    help.add(core, {"core [--force] SOURCE TARGET", "SOURCE and TARGET"});
+    help.add(core, {"core [--force] [--full] SOURCE TARGET", "SOURCE and TARGET"});
 }
 
 void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
 {
     CLI::App *convert = app.add_subcommand("convert", "write the frames of SOURCE to TARGET in another packing");
     convert->add_flag("--force", args.force, "replace TARGET if it exists");
+    convert->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     convert->add_option("SOURCE", args.source, "the stream to read")->type_name("")->required();
     convert->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     // A packing named, or a DTS CD's, which sets the rest itself.
@@ -225,14 +227,16 @@ void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
             ->check(CLI::IsMember({"be16", "le16", "be14", "le14"}));
     CLI::Option *dtsCd = packing->add_flag(
         "--dts-cd", args.dtsCd, "a DTS CD's WAV: 14-bit little-endian, padded to 4 bytes a sample, 44100 Hz");
-    convert->add_option("--pad", args.pad, "pad every frame with zeros to SLOT bytes")
+    convert->add_option("--pad", args.pad,
+                        "pad every frame with zeros to SLOT bytes: an even number, at least the largest frame as "
+                        "written, at most 65536")
         ->type_name("SLOT")
         ->transform(kByteCount)
         ->excludes(dtsCd);
     convert->add_flag("--wav", args.wav, "wrap the frames in a WAV file of 16-bit stereo PCM")->excludes(dtsCd);
     named->excludes(dtsCd);
     help.add(convert,
-             {"convert [--force] SOURCE TARGET (--packing PACKING [--pad SLOT] [--wav] | --dts-cd)",
+             {"convert [--force] [--full] SOURCE TARGET (--packing PACKING [--pad SLOT] [--wav] | --dts-cd)",
               "SOURCE and TARGET", "--packing be16|le16|be14|le14 or --dts-cd"});
 }
 
@@ -240,6 +244,7 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
 {
     CLI::App *split = app.add_subcommand("split", "write SOURCE in parts named from PATTERN, such as part-%02d.dts");
     split->add_flag("--force", args.force, "replace parts that exist");
+    split->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     split->add_option("SOURCE", args.source, "the stream to split")->type_name("")->required();
     split->add_option("PATTERN", args.pattern, "the parts' names, with one number conversion")
         ->type_name("")
@@ -250,7 +255,8 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     boundaries->add_option("--every", args.every, "start a part every T")->type_name("T");
     boundaries->add_option("--chapters", args.chapters, "start a part at each chapter of FILE")->type_name("FILE");
     help.add(split,
-             {"split [--force] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)", "SOURCE and PATTERN",
+             {"split [--force] [--full] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)",
+              "SOURCE and PATTERN",
               "one of --at T1,T2,..., --every T and --chapters FILE"});
 }
 

@@ -61,6 +61,7 @@ struct CoreArgs
     std::string source;
     std::string target;
     bool force = false;
+    bool full = false;
 };
 
 struct ConvertArgs
@@ -72,6 +73,7 @@ struct ConvertArgs
     bool wav = false;
     bool dtsCd = false;
     bool force = false;
+    bool full = false;
 };
 
 struct SplitArgs
@@ -82,6 +84,7 @@ struct SplitArgs
     std::string every;    // T
     std::string chapters; // FILE
     bool force = false;
+    bool full = false;
 };
 
 // Text for standard output and nothing else to do: --help, --version.

@@ -376,11 +376,10 @@ int RunJoin(const JoinArgs &args)
     quarnel::FrameFormat format;
     format.coreOnly = args.coreOnly;
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
-    for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        if (args.inputs[i].repeats > 0)
-            job.targets.front().pieces.push_back(
-                {(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
-    }
+    // Inputs written no time still say what the target is: a WAV file's
+    // join is a WAV file, even of nothing.
+    for (std::size_t i = 0; i < args.inputs.size(); ++i)
+        job.targets.front().pieces.push_back({(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
     return Write(job, args.target, args.full);
 }
 
@@ -429,7 +428,7 @@ int RunCore(const CoreArgs &args)
 {
     quarnel::FrameFormat format;
     format.coreOnly = true;
-    return RewriteStream(args.source, args.target, args.force, format);
+    return RewriteStream(args.source, args.target, args.force, format, false, args.full);
 }
 
 int RunConvert(const ConvertArgs &args)
@@ -438,7 +437,7 @@ int RunConvert(const ConvertArgs &args)
     format.packing = PackingOf(args.packing);
     format.slot = args.pad;
     format.wav = args.wav;
-    return RewriteStream(args.source, args.target, args.force, format, args.dtsCd);
+    return RewriteStream(args.source, args.target, args.force, format, args.dtsCd, args.full);
 }
 
 int RunSplit(const SplitArgs &args)
@@ -469,7 +468,7 @@ int RunSplit(const SplitArgs &args)
             throw UsageError("--every '" + args.every + "' is not a positive frame count or time");
     }
 
-    const auto sources = MeasureAll({args.source});
+    const auto sources = MeasureAll({args.source}, args.full);
     if (!sources)
         return 1;
     const Source &source = sources->front();
@@ -503,5 +502,5 @@ int RunSplit(const SplitArgs &args)
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw quarnel::IoError::FromErrno(errno, "standard output");
     };
-    return Write(job, args.pattern, false);
+    return Write(job, args.pattern, args.full);
 }
