@@ -188,15 +188,7 @@ TEST(ConvertTest, PadsToASlotAndWrapsAsWav)
 TEST(ConvertTest, DtsCd)
 {
     TempDir dir;
-    // 44.1 kHz frames of 1792 bytes: 2048 in 14-bit packing, a CD's slot.
-    std::vector<std::string> frames;
-    for (std::size_t i = 0; i < 10; ++i) {
-        std::string frame = Stereo44()[i].substr(0, 1792);
-        frame[5] = static_cast<char>((frame[5] & 0xFC) | (1791 >> 12));
-        frame[6] = static_cast<char>((1791 >> 4) & 0xFF);
-        frame[7] = static_cast<char>((frame[7] & 0x0F) | (1791 & 15) << 4);
-        frames.push_back(frame);
-    }
+    const std::vector<std::string> frames = CdFrames(10);
     const auto fits = dir.write("fits.dts", Join(frames));
     const FrameIndex index = FrameIndex::Measure(fits);
     ASSERT_EQ(index.frameCount(), 10);

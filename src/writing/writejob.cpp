@@ -6,6 +6,7 @@
 #include "stream/ioerror.h"
 #include "writing/copy.h"
 #include "writing/reframe.h"
+#include "writing/silentframe.h"
 
 #include <algorithm>
 #include <array>
@@ -86,12 +87,23 @@ std::pair<std::int64_t, std::int64_t> RawBytesOf(const WritePiece &piece)
 
 std::int64_t PieceBytes(const WritePiece &piece)
 {
+    const FrameIndex &index = piece.source->index();
+    if (piece.silence) // about as many as the frame it is made for takes
+        return index.frameLength(piece.from) * std::max(piece.count, 0);
     if (!Measured(*piece.source)) {
         const InputFile *file = piece.source->file();
         return file && !file->isRegular() ? 0 : RawBytesOf(piece).second;
     }
     const auto [from, count] = FramesOf(piece);
-    return piece.source->index().rangeBytes(from, count);
+    return index.rangeBytes(from, count);
+}
+
+// The frames a piece writes, once.
+std::int64_t PieceFrames(const WritePiece &piece)
+{
+    if (piece.silence)
+        return std::max(piece.count, 0);
+    return Measured(*piece.source) ? FramesOf(piece).second : 0;
 }
 
 // Throws unless the bytes at offset are frame n as index measured it: a
@@ -113,15 +125,11 @@ FrameHeader CheckFrame(const FrameIndex &index, const std::filesystem::path &pat
     throw IoError::NoFrameAt(offset, n, path);
 }
 
-// Gathers small writes into large ones and tells the job's progress.
+// Gathers small writes into large ones.
 class Sink
 {
 public:
-    Sink(SafeOutput &output, std::function<void(std::int64_t)> progressed)
-        : m_output(output)
-        , m_progressed(std::move(progressed))
-    {
-    }
+    explicit Sink(SafeOutput &output) : m_output(output) { }
 
     SafeOutput &output() { return m_output; }
     std::int64_t total() const { return m_total; }
@@ -156,28 +164,29 @@ public:
         m_output.write(m_pending.data(), m_pending.size());
         m_pending.clear();
     }
-    // The source's bytes read so far, for the progress.
-    void read(std::int64_t bytes) { m_progressed(bytes); }
 
 private:
     SafeOutput &m_output;
-    std::function<void(std::int64_t)> m_progressed;
     std::vector<unsigned char> m_pending;
     std::int64_t m_total = 0;
 };
 
-// Writes one target: a WAV header where asked, the frames as they come or
-// each rewritten, and the WAV header's sizes at the end.
-class TargetWriter
+// A stream file: a WAV header where asked, the frames as they come or each
+// rewritten, and the WAV header's sizes at the end.
+class StreamSink : public FrameSink
 {
 public:
-    TargetWriter(Sink &sink, const FrameFormat &format, int wavRate) : m_sink(sink), m_format(format), m_rate(wavRate)
+    StreamSink(SafeOutput &output, const FrameFormat &format, int wavRate)
+        : m_sink(output)
+        , m_format(format)
+        , m_rate(wavRate)
     {
     }
 
+    // Whether runs of frames go out as they are, whole (see bytes()).
     bool copiesAsTheyAre() const { return !m_format.rewrites() && !m_format.dtsCd; }
 
-    void begin(std::int64_t frames)
+    void begin(std::int64_t frames) override
     {
         if (!m_format.wav)
             return;
@@ -195,9 +204,8 @@ public:
     // Frames that are written as they are.
     void bytes(std::span<const unsigned char> bytes) { m_sink.append(bytes); }
 
-    // One frame, rewritten as the format says.
     void frame(const std::filesystem::path &path, std::int64_t offset, const FrameHeader &header,
-               std::span<const unsigned char> bytes)
+               std::span<const unsigned char> bytes) override
     {
         const Packing source = header.packing;
         const Packing target = m_format.packing.value_or(source);
@@ -230,7 +238,7 @@ public:
             m_sink.zeros(m_format.slot - size);
     }
 
-    void end(const std::filesystem::path &target)
+    void end() override
     {
         if (m_format.wav) {
             // Whole sample frames of 4 bytes.
@@ -238,20 +246,23 @@ public:
             m_sink.zeros((4 - data % 4) % 4);
             const std::int64_t padded = m_sink.total() - static_cast<std::int64_t>(kWavHeader);
             if (padded > kMaxWavData)
-                throw IoError(Message{MessageId::WavTooLarge, {}}, target);
+                throw IoError(Message{MessageId::WavTooLarge, {}}, m_sink.output().path());
             m_sink.flush();
             if (m_sink.output().isRegular()) {
                 const auto header = WavHeader(m_rate, static_cast<std::uint32_t>(padded));
                 if (::pwrite(m_sink.output().fd(), header.data(), header.size(), 0)
                     != static_cast<ssize_t>(header.size()))
-                    throw IoError::FromErrno(errno, target);
+                    throw IoError::FromErrno(errno, m_sink.output().path());
             }
         }
         m_sink.flush();
     }
 
+    // Bytes of a source copied as they are, around the frames.
+    void raw(const WritePiece &piece, Copier &copier, const std::function<void(std::int64_t)> &read);
+
 private:
-    Sink &m_sink;
+    Sink m_sink;
     const FrameFormat &m_format;
     int m_rate;
     std::vector<unsigned char> m_stream, m_packed;
@@ -271,8 +282,16 @@ void CheckFollowedAt(ByteWindow &window, const StreamSource &source, std::int32_
     CheckFrame(index, source.path(), n, offset, window.at(offset, length).first(std::min(length, bytes.size())));
 }
 
+// Where the frames of a target go, and what has been read for them.
+struct Destination
+{
+    FrameSink &sink;
+    StreamSink *asTheyAre; // runs of frames go here whole, where it is given
+    const std::function<void(std::int64_t)> &read;
+};
+
 // Writes the frames of a piece once, each checked as it is read.
-void CopyFrames(const WritePiece &piece, TargetWriter &writer, Sink &sink)
+void CopyFrames(const WritePiece &piece, const Destination &to)
 {
     const StreamSource &source = *piece.source;
     const FrameIndex &index = source.index();
@@ -280,7 +299,6 @@ void CopyFrames(const WritePiece &piece, TargetWriter &writer, Sink &sink)
     if (count == 0)
         return;
     ByteWindow window(source.bytes(), {}, kReadBlock);
-    const bool asTheyAre = writer.copiesAsTheyAre();
     for (const ByteRun &run : index.rangeRuns(from, count)) {
         std::int32_t n = run.firstFrame;
         while (n <= run.lastFrame) {
@@ -296,15 +314,15 @@ void CopyFrames(const WritePiece &piece, TargetWriter &writer, Sink &sink)
                 const auto bytes =
                     held.subspan(static_cast<std::size_t>(end - start), static_cast<std::size_t>(length));
                 const FrameHeader header = CheckFrame(index, source.path(), next, end, bytes);
-                if (!asTheyAre)
-                    writer.frame(source.path(), end, header, bytes);
+                if (!to.asTheyAre)
+                    to.sink.frame(source.path(), end, header, bytes);
                 end += length;
             }
             if (next == n)
                 throw IoError::NoFrameAt(start, n, source.path()); // the file was cut short
-            if (asTheyAre)
-                writer.bytes(held.first(static_cast<std::size_t>(end - start)));
-            sink.read(end - start);
+            if (to.asTheyAre)
+                to.asTheyAre->bytes(held.first(static_cast<std::size_t>(end - start)));
+            to.read(end - start);
             n = next;
         }
         // What follows the run: the file's end, or a frame where the index
@@ -315,13 +333,51 @@ void CopyFrames(const WritePiece &piece, TargetWriter &writer, Sink &sink)
     }
 }
 
+// The silent frame for the frames of a piece of silence, as its source
+// holds them: padded to their slot where they are.
+struct Silence
+{
+    SilentFrame frame;
+    std::int64_t offset = 0; // of the frame it is made for
+};
+
+Silence SilenceOf(const WritePiece &piece, SilentFrames &made)
+{
+    const StreamSource &source = *piece.source;
+    const FrameIndex &index = source.index();
+    if (!index.fromHeaders() || piece.from < 0 || piece.from >= index.frameCount())
+        throw IoError::UnmeasuredFrames(source.path());
+    const std::int64_t offset = index.frameOffset(piece.from);
+    const auto length = static_cast<std::size_t>(index.frameLength(piece.from));
+    std::vector<unsigned char> bytes(length);
+    bytes.resize(source.bytes().readAt(offset, bytes.data(), length));
+    const FrameHeader header = CheckFrame(index, source.path(), piece.from, offset, bytes);
+    Silence silence{made.frameFor(bytes, header, source.path()), offset};
+    if (index.paddedTo() > static_cast<std::int64_t>(silence.frame.bytes.size()))
+        silence.frame.bytes.resize(static_cast<std::size_t>(index.paddedTo()), 0);
+    return silence;
+}
+
+void WriteSilence(const WritePiece &piece, SilentFrames &made, const Destination &to)
+{
+    const Silence silence = SilenceOf(piece, made);
+    const std::span<const unsigned char> bytes = silence.frame.bytes;
+    for (std::int64_t i = 0; i < std::int64_t{std::max(piece.count, 0)}; ++i) {
+        if (to.asTheyAre)
+            to.asTheyAre->bytes(bytes);
+        else
+            to.sink.frame(piece.source->path(), silence.offset, silence.frame.header, bytes);
+        to.read(static_cast<std::int64_t>(bytes.size()));
+    }
+}
+
 // Copies a piece's bytes as they are: a stream without frame headers.
-void CopyRaw(const WritePiece &piece, Sink &sink, Copier &copier)
+void StreamSink::raw(const WritePiece &piece, Copier &copier, const std::function<void(std::int64_t)> &read)
 {
     const auto [offset, length] = RawBytesOf(piece);
-    sink.flush();
+    m_sink.flush();
     if (const InputFile *file = piece.source->file()) {
-        copier.copy(*file, offset, sink.output(), length);
+        copier.copy(*file, offset, m_sink.output(), length);
         return;
     }
     ByteWindow window(piece.source->bytes(), {}, kReadBlock);
@@ -330,11 +386,11 @@ void CopyRaw(const WritePiece &piece, Sink &sink, Copier &copier)
         if (bytes.empty())
             break;
         const auto now = static_cast<std::size_t>(std::min<std::int64_t>(offset + length - at, bytes.size()));
-        sink.append(bytes.first(now));
-        sink.read(static_cast<std::int64_t>(now));
+        m_sink.append(bytes.first(now));
+        read(static_cast<std::int64_t>(now));
         at += static_cast<std::int64_t>(now);
     }
-    sink.flush();
+    m_sink.flush();
 }
 
 // The folder a target is written in and its name there, as the file system
@@ -423,9 +479,16 @@ void CheckWriteJob(const WriteJob &job)
             const StreamSource &source = *piece.source;
             if (!job.targetsMayNameSources && IdentityOf(target.path) == source.identity())
                 throw IoError::PartIsSource(target.path);
-            if (piece.repeats <= 0 || Measured(source))
+            if (piece.repeats <= 0)
                 continue;
-            if (format.rewrites() || format.dtsCd)
+            if (piece.silence) {
+                SilentFrames made;
+                SilenceOf(piece, made); // a stream no silent frame can match is refused now
+                continue;
+            }
+            if (Measured(source))
+                continue;
+            if (format.rewrites() || format.dtsCd || target.sink)
                 throw IoError::UnmeasuredFrames(source.path());
             if (format.wav)
                 throw IoError(Message{MessageId::UnmeasuredWav, {}}, source.path());
@@ -486,27 +549,30 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         rate = kDtsCdRate;
 
     OutputSet outputs;
+    SilentFrames silentFrames;
     std::vector<WrittenTarget> written;
     for (const WriteTarget &target : job.targets) {
         SafeOutput &output = outputs.add(target.path, job.replace);
-        Sink sink(output, report);
-        TargetWriter writer(sink, format, rate);
+        StreamSink stream(output, format, rate);
+        const std::unique_ptr<FrameSink> own = target.sink ? target.sink(output, format) : nullptr;
+        FrameSink &sink = own ? *own : stream;
+        const Destination to{sink, !own && stream.copiesAsTheyAre() ? &stream : nullptr, report};
         Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); }, total);
         std::int64_t frames = 0;
-        for (const WritePiece &piece : target.pieces) {
-            if (piece.repeats > 0 && Measured(*piece.source))
-                frames += std::int64_t{FramesOf(piece).second} * piece.repeats;
-        }
-        writer.begin(frames);
+        for (const WritePiece &piece : target.pieces)
+            frames += PieceFrames(piece) * std::max<std::int64_t>(piece.repeats, 0);
+        sink.begin(frames);
         for (const WritePiece &piece : target.pieces) {
             for (std::int64_t r = 0; r < piece.repeats; ++r) {
-                if (Measured(*piece.source))
-                    CopyFrames(piece, writer, sink);
+                if (piece.silence)
+                    WriteSilence(piece, silentFrames, to);
+                else if (Measured(*piece.source))
+                    CopyFrames(piece, to);
                 else
-                    CopyRaw(piece, sink, copier);
+                    stream.raw(piece, copier, report);
             }
         }
-        writer.end(target.path);
+        sink.end();
         // Each part goes to the disk as soon as it is complete.
         if (job.targets.size() > 1)
             output.prepare();

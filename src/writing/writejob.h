@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quarnel {
@@ -39,7 +40,8 @@ FrameFormat DtsCdFormat(const FrameIndex &index, const std::filesystem::path &pa
 // Frames from...from + count of a source, written repeats times in a row.
 // Of a source measured by the sync distance, the frames' bytes from
 // from * frame size; of one not measured, or with count kAllFrames of one
-// measured by the sync distance, the whole file.
+// measured by the sync distance, the whole file. A piece of silence is
+// count silent frames made to the measure of frame from (see SilentFrames).
 struct WritePiece
 {
     static constexpr std::int32_t kAllFrames = std::numeric_limits<std::int32_t>::max();
@@ -48,13 +50,36 @@ struct WritePiece
     std::int32_t from = 0;
     std::int32_t count = kAllFrames;
     std::int64_t repeats = 1;
+    bool silence = false;
 };
+
+// Where a job's frames go: by default a stream file (as the format says,
+// perhaps in a WAV file). Another kind of target (a container) gives a sink
+// of its own, which is given every frame, checked, one at a time.
+class FrameSink
+{
+public:
+    virtual ~FrameSink() = default;
+    // Before the first frame: how many frames will come.
+    virtual void begin(std::int64_t frames) = 0;
+    // A frame, as a measured stream holds it: header read from its bytes,
+    // in the source's packing; offset is its byte in source.
+    virtual void frame(const std::filesystem::path &source, std::int64_t offset, const FrameHeader &header,
+                       std::span<const unsigned char> bytes) = 0;
+    // After the last frame, before the output is synced and put in place.
+    virtual void end() = 0;
+};
+
+// Makes the sink of a target that writes to output.
+using FrameSinkFactory = std::function<std::unique_ptr<FrameSink>(SafeOutput &output, const FrameFormat &format)>;
 
 // One file a job writes: its pieces one after another.
 struct WriteTarget
 {
     std::filesystem::path path;
     std::vector<WritePiece> pieces;
+    // None: a stream file.
+    FrameSinkFactory sink = {};
 };
 
 // What a cut, a join or a split writes: one file or several, every frame as
@@ -86,10 +111,10 @@ FrameFormat EffectiveFormat(const WriteJob &job);
 
 // Refuses, with IoError, what can't be written as asked, before anything is
 // written: frames that are unknown (a rewrite of a stream measured by the
-// sync distance), a slot that is odd, too large or smaller than a frame, a
-// DTS CD of a stream not at 44100 Hz, two targets that are one file, a
-// target that is a folder, in a folder that does not exist, or (where not
-// allowed) names a source.
+// sync distance, or its silence), a slot that is odd or too large, a DTS CD
+// of a stream not at 44100 Hz, a silent frame that can't be made for a
+// stream, two targets that are one file, a target that is a folder, in a
+// folder that does not exist, or (where not allowed) names a source.
 void CheckWriteJob(const WriteJob &job);
 
 // Runs the job: writes every target to a temporary file, reading each

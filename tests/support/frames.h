@@ -164,3 +164,13 @@ inline std::string ClaimingSize(std::string frame, int size)
     frame[7] = static_cast<char>((frame[7] & 0x0F) | (field & 0x0F) << 4);
     return frame;
 }
+
+// count frames of 1792 bytes at 44.1 kHz: in 14-bit packing each fills the
+// 2048-byte slot a DTS CD gives it. Cut from the 44.1 kHz sample's frames.
+inline std::vector<std::string> CdFrames(std::size_t count)
+{
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < count; ++i)
+        frames.push_back(ClaimingSize(Stereo44()[i % Stereo44().size()].substr(0, 1792), 1792));
+    return frames;
+}
