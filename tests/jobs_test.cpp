@@ -6,8 +6,10 @@
 
 #include "stream/chapters.h"
 #include "stream/frameindex.h"
-#include "writing/reframe.h"
+#include "stream/packing.h"
+#include "stream/streamsource.h"
 #include "writing/split.h"
+#include "writing/writejob.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +23,30 @@
 
 using quarnel::FrameFormat;
 using quarnel::FrameIndex;
-using quarnel::FramePiece;
 using quarnel::Packing;
 
 namespace {
 
+using Pieces = std::vector<quarnel::WritePiece>;
+
+std::shared_ptr<const quarnel::StreamSource> Source(const std::filesystem::path &path)
+{
+    return quarnel::StreamSource::Open(path);
+}
+
+// Writes the pieces to target as format says.
+void Write(const std::filesystem::path &target, Pieces pieces, const FrameFormat &format)
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({target, std::move(pieces)});
+    job.format = format;
+    quarnel::RunWriteJob(job);
+}
+
 // Writes a whole measured stream as format says; the bytes written.
 std::string Rewritten(const TempDir &dir, const std::string &bytes, const FrameFormat &format)
 {
-    const auto source = dir.write("source.dts", bytes);
-    const FrameIndex index = FrameIndex::Measure(source);
-    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
-    quarnel::WriteFrames(dir / "target", {&piece, 1}, format);
+    Write(dir / "target", {{Source(dir.write("source.dts", bytes))}}, format);
     return ReadFile(dir / "target");
 }
 
@@ -93,9 +107,7 @@ TEST(CoreOnlyTest, MatchesFfmpegsCoreFilter)
     ASSERT_NE(RunShell("ffmpeg -v error -i '" + source + "' -c:a copy -bsf:a dca_core -f dts '"
                        + (dir / "ffmpeg.dts").string() + "' && echo ok"),
               "");
-    const FrameIndex index = FrameIndex::Measure(source);
-    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
-    quarnel::WriteFrames(dir / "core.dts", {&piece, 1}, CoreOnly());
+    Write(dir / "core.dts", {{Source(source)}}, CoreOnly());
     EXPECT_EQ(ReadFile(dir / "core.dts"), ReadFile(dir / "ffmpeg.dts"));
 }
 
@@ -104,11 +116,7 @@ TEST(CoreOnlyTest, RefusesStreamsWithoutHeaders)
     TempDir dir;
     const auto source = dir.write("synced.dts", MakeStream(10, 100));
     const auto target = dir.write("target.dts", "old");
-    const FrameIndex index = FrameIndex::Measure(source);
-    const FramePiece piece{&index, source, 0, index.frameCount(), 1};
-    EXPECT_EQ(ErrorOf([&] {
-                  quarnel::WriteFrames(target, {&piece, 1}, CoreOnly());
-              }),
+    EXPECT_EQ(ErrorOf([&] { Write(target, {{Source(source)}}, CoreOnly()); }),
               "No frame header was found, so the frames and their cores are unknown");
     EXPECT_EQ(ReadFile(target), "old");
 }
@@ -118,9 +126,7 @@ TEST(CoreOnlyTest, JoinsPiecesOfDifferentStreamsRepeated)
     TempDir dir;
     const auto hd = dir.write("hd.dts", Join(SurroundWithExtensions()));
     const auto plain = dir.write("plain.dts", Join(Surround(), 10, 13));
-    const FrameIndex hdIndex = FrameIndex::Measure(hd), plainIndex = FrameIndex::Measure(plain);
-    const FramePiece pieces[] = {{&hdIndex, hd, 2, 3, 2}, {&plainIndex, plain, 0, 3, 1}};
-    quarnel::WriteFrames(dir / "joined.dts", pieces, CoreOnly());
+    Write(dir / "joined.dts", {{Source(hd), 2, 3, 2}, {Source(plain), 0, 3, 1}}, CoreOnly());
     EXPECT_EQ(ReadFile(dir / "joined.dts"), Join(Surround(), 2, 5) + Join(Surround(), 2, 5) + Join(Surround(), 10, 13));
 }
 
@@ -196,8 +202,7 @@ TEST(ConvertTest, DtsCd)
     EXPECT_EQ(cd.packing, Packing::Le14);
     EXPECT_EQ(cd.slot, 2048);
     EXPECT_TRUE(cd.wav);
-    const FramePiece piece{&index, fits, 0, 10, 1};
-    quarnel::WriteFrames(dir / "cd.wav", {&piece, 1}, cd);
+    Write(dir / "cd.wav", {{Source(fits)}}, cd);
     const std::string wav = ReadFile(dir / "cd.wav");
     EXPECT_EQ(Le32(wav, 24), 44100u);
     EXPECT_EQ(wav.substr(44), PackedFrames(frames, 10, Packing::Le14));
@@ -210,8 +215,8 @@ TEST(ConvertTest, DtsCd)
     const auto refusal = [&](const char *sample) {
         return ErrorOf([&] {
             const FrameIndex measured = FrameIndex::Measure(SamplePath(sample));
-            const FramePiece whole{&measured, SamplePath(sample), 0, measured.frameCount(), 1};
-            quarnel::WriteFrames(dir / "refused.wav", {&whole, 1}, quarnel::DtsCdFormat(measured, SamplePath(sample)));
+            Write(dir / "refused.wav", {{Source(SamplePath(sample))}},
+                  quarnel::DtsCdFormat(measured, SamplePath(sample)));
         });
     };
     EXPECT_EQ(refusal("tone-stereo-44k-1411k.dts"),
@@ -229,8 +234,7 @@ TEST(ConvertTest, DtsCd)
                        + encoded.string() + "' && echo ok"),
               "");
     const FrameIndex stream = FrameIndex::Measure(encoded);
-    const FramePiece whole{&stream, encoded, 0, stream.frameCount(), 1};
-    quarnel::WriteFrames(dir / "encoded.wav", {&whole, 1}, quarnel::DtsCdFormat(stream, encoded));
+    Write(dir / "encoded.wav", {{Source(encoded)}}, quarnel::DtsCdFormat(stream, encoded));
     const auto probed =
         Probe((dir / "encoded.wav").string(), "stream=codec_name,sample_rate:format=format_name,duration");
     EXPECT_EQ(probed.at("codec_name"), "dts");
@@ -415,7 +419,7 @@ TEST(SplitTest, PartsJoinedGiveTheWholeFrames)
 
     for (const auto &every : {quarnel::StreamPosition{false, 7, 0}, quarnel::StreamPosition{true, 0, 0.05}}) {
         const auto split = quarnel::PlanSplit(index, quarnel::EveryBoundary(index, every), *pattern);
-        quarnel::WriteSplit(index, source, split);
+        quarnel::RunWriteJob(quarnel::SplitJob(Source(source), split));
         std::string joined;
         for (const auto &part : split) {
             EXPECT_GT(part.count, 0);
@@ -436,13 +440,15 @@ TEST(SplitTest, AFailedPartTakesTheWrittenOnesAway)
     std::filesystem::create_directory(dir / "p3"); // cannot be written
     const std::vector<quarnel::StreamPosition> boundaries = {{false, 2, 0}, {false, 5, 0}};
     const auto parts = quarnel::PlanSplit(index, boundaries, *pattern);
-    EXPECT_NE(ErrorOf([&] { quarnel::WriteSplit(index, source, parts); }), "no error");
+    EXPECT_NE(ErrorOf([&] { quarnel::RunWriteJob(quarnel::SplitJob(Source(source), parts)); }), "no error");
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"p3", "source.dts"}));
 
     const auto self = quarnel::PartPattern::Parse((dir / "source.dts%d").string());
     std::filesystem::rename(source, dir / "source.dts1");
     const FrameIndex moved = FrameIndex::Measure(dir / "source.dts1");
-    EXPECT_EQ(
-        ErrorOf([&] { quarnel::WriteSplit(moved, dir / "source.dts1", quarnel::PlanSplit(moved, boundaries, *self)); }),
-        "A part may not replace the stream being split");
+    EXPECT_EQ(ErrorOf([&] {
+                  quarnel::RunWriteJob(
+                      quarnel::SplitJob(Source(dir / "source.dts1"), quarnel::PlanSplit(moved, boundaries, *self)));
+              }),
+              "A part may not replace the stream being split");
 }

@@ -10,7 +10,6 @@
 #include "stream/position.h"
 #include "stream/streamsource.h"
 #include "writing/joinrules.h"
-#include "writing/reframe.h"
 #include "writing/split.h"
 #include "writing/writejob.h"
 
@@ -379,7 +378,8 @@ int RunJoin(const JoinArgs &args)
     // Inputs written no time still say what the target is: a WAV file's
     // join is a WAV file, even of nothing.
     for (std::size_t i = 0; i < args.inputs.size(); ++i)
-        job.targets.front().pieces.push_back({(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
+        job.targets.front().pieces.push_back(
+            {(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
     return Write(job, args.target, args.full);
 }
 
@@ -486,11 +486,7 @@ int RunSplit(const SplitArgs &args)
     if (!ok)
         return 1;
 
-    quarnel::WriteJob job;
-    job.replace = Replacing(args.force);
-    job.targetsMayNameSources = false;
-    for (const quarnel::SplitPart &part : parts)
-        job.targets.push_back({part.path, {{source, part.from, part.count, 1}}});
+    quarnel::WriteJob job = quarnel::SplitJob(source, parts, Replacing(args.force));
     // Each part, and how far its start moved to reach a frame, told before
     // any part is in place: output that can't be written fails the job.
     job.beforeCommit = [&parts] {

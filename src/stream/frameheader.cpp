@@ -1,5 +1,7 @@
 #include "stream/frameheader.h"
 
+#include "stream/packing.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -67,14 +69,8 @@ public:
     }
 
 private:
-    std::uint32_t word14(std::size_t word) const
-    {
-        if (2 * word + 1 >= m_bytes.size())
-            return 0; // past the end: only reached for bits that are not used
-        const unsigned high = m_bytes[2 * word + (P == Packing::Be14 ? 0 : 1)];
-        const unsigned low = m_bytes[2 * word + (P == Packing::Be14 ? 1 : 0)];
-        return (high << 8 | low) & 0x3FFF;
-    }
+    // Past the end only for bits that are not used.
+    std::uint32_t word14(std::size_t word) const { return Word14At(m_bytes, word, P == Packing::Le14); }
 
     std::span<const unsigned char> m_bytes;
 };

@@ -1,5 +1,6 @@
 #include "stream/syncscan.h"
 
+#include "stream/bytesource.h"
 #include "stream/file.h"
 #include "stream/frameheader.h"
 #include "stream/handybits.h"
@@ -104,31 +105,20 @@ std::optional<std::int64_t> FindSyncWord(InputFile &file, std::int64_t first, st
     if (last < first)
         return std::nullopt;
 
-    file.seek(first);
     // Every window lies in [first, last + 4): read that and no more.
-    std::int64_t remaining = last - first + static_cast<std::int64_t>(kWindow);
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kWindow - 1 + kScanChunk);
-    unsigned char *const data = buffer.get();
-    std::size_t filled = 0;    // bytes held in data
-    std::int64_t base = first; // file offset of data[0]
-
-    while (remaining > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, kScanChunk));
-        if (file.read(data + filled, want) != want)
+    FileSource whole(file);
+    LimitedSource source(whole, last + static_cast<std::int64_t>(kWindow));
+    ByteWindow reader(source, {}, kScanChunk);
+    for (std::int64_t at = first; at <= last;) {
+        const auto held = reader.at(at, kWindow);
+        if (held.size() < kWindow)
             throw IoError::ReadBeyondEnd(file.path());
-        remaining -= static_cast<std::int64_t>(want);
-        filled += want;
-
-        // Windows that start at 0 .. windows - 1 lie wholly in the buffer.
-        const std::size_t windows = filled >= kWindow ? filled - (kWindow - 1) : 0;
-        if (const std::size_t p = FirstBigEndianSyncWord(data, windows); p < windows)
-            return base + static_cast<std::int64_t>(p);
-
-        // The last bytes may begin a window that the next chunk completes.
-        const std::size_t keep = std::min(filled, kWindow - 1);
-        std::memmove(data, data + filled - keep, keep);
-        base += static_cast<std::int64_t>(filled - keep);
-        filled = keep;
+        // Windows that start in the bytes held lie wholly in them; the last
+        // bytes may begin one that the next read completes.
+        const std::size_t windows = held.size() - (kWindow - 1);
+        if (const std::size_t p = FirstBigEndianSyncWord(held.data(), windows); p < windows)
+            return at + static_cast<std::int64_t>(p);
+        at += static_cast<std::int64_t>(windows);
     }
     return std::nullopt;
 }

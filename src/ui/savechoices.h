@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "writing/reframe.h"
+#include "writing/writejob.h"
 
 #include <QString>
 

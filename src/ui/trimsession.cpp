@@ -253,11 +253,8 @@ TJob TTrimSession::SaveJob(const TCutRequest &request)
 TJob TTrimSession::SplitJob(const std::vector<quarnel::SplitPart> &parts, bool replaces)
 {
     const auto count = static_cast<qint64>(parts.size());
-    quarnel::WriteJob job;
-    job.replace = replaces ? quarnel::Replace::Allowed : quarnel::Replace::Never;
-    job.targetsMayNameSources = false;
-    for (const quarnel::SplitPart &part : parts)
-        job.targets.push_back({part.path, {{m_source, part.from, part.count, 1}}});
+    quarnel::WriteJob job =
+        quarnel::SplitJob(m_source, parts, replaces ? quarnel::Replace::Allowed : quarnel::Replace::Never);
     return TJob(
         [job = std::move(job)](const quarnel::ProgressCallback &progress) { quarnel::RunWriteJob(job, progress); },
         [this, count] {

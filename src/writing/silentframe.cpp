@@ -2,7 +2,7 @@
 #include "writing/silentframe.h"
 
 #include "stream/ioerror.h"
-#include "writing/reframe.h"
+#include "stream/packing.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -116,16 +116,14 @@ std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamP
     return boundaries;
 }
 
-void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath, std::span<const SplitPart> parts,
-                const ProgressCallback &progress, Replace replace)
+WriteJob SplitJob(const std::shared_ptr<const StreamSource> &source, std::span<const SplitPart> parts, Replace replace)
 {
     WriteJob job;
     job.replace = replace;
     job.targetsMayNameSources = false;
-    const auto source = StreamSource::OpenMeasured(sourcePath, index);
     for (const SplitPart &part : parts)
-        job.targets.push_back({part.path, {{source, part.from, part.count, 1}}});
-    RunWriteJob(job, progress);
+        job.targets.push_back({part.path, {{source, part.from, part.count}}});
+    return job;
 }
 
 } // namespace quarnel

@@ -5,6 +5,7 @@
 #include "stream/position.h"
 #include "stream/progress.h"
 #include "writing/safeoutput.h"
+#include "writing/writejob.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -56,10 +57,9 @@ std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const Stream
 // Boundaries every interval (a frame count or a time) from the start.
 std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamPosition &interval);
 
-// Writes the parts, each as a cut of its frames would be, all of them or
-// none (see RunWriteJob). A part that names the source is refused before
-// anything is written.
-void WriteSplit(const FrameIndex &index, const std::filesystem::path &sourcePath, std::span<const SplitPart> parts,
-                const ProgressCallback &progress = {}, Replace replace = Replace::Allowed);
+// The job that writes the parts, each as a cut of its frames would be, all
+// of them or none (see RunWriteJob). A part may not name the source.
+WriteJob SplitJob(const std::shared_ptr<const StreamSource> &source, std::span<const SplitPart> parts,
+                  Replace replace = Replace::Allowed);
 
 } // namespace quarnel

@@ -4,8 +4,8 @@
 #include "stream/bytesource.h"
 #include "stream/file.h"
 #include "stream/ioerror.h"
+#include "stream/packing.h"
 #include "writing/copy.h"
-#include "writing/reframe.h"
 #include "writing/silentframe.h"
 
 #include <algorithm>

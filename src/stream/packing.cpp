@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "writing/reframe.h"
-
-#include "stream/ioerror.h"
+#include "stream/packing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <unistd.h>
 
 namespace quarnel {
 
@@ -107,9 +102,6 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
         return;
     }
     const bool little = packing == Packing::Le14;
-    const auto word = [&](std::size_t at) -> std::uint64_t {
-        return (little ? packed[at + 1] << 8 | packed[at] : packed[at] << 8 | packed[at + 1]) & 0x3FFF;
-    };
     // Four words make seven bytes.
     std::size_t done = 0, i = 0;
     for (; i + 8 <= packed.size() && done + 7 <= streamBytes; i += 8, done += 7) {
@@ -126,30 +118,13 @@ void UnpackBytes(std::span<const unsigned char> packed, Packing packing, std::si
     std::uint64_t bits = 0;
     int count = 0;
     for (; i + 1 < packed.size() && done < streamBytes; i += 2) {
-        bits = bits << 14 | word(i);
+        bits = bits << 14 | Word14At(packed, i / 2, little);
         count += 14;
         while (count >= 8 && done < streamBytes) {
             count -= 8;
             out[done++] = static_cast<unsigned char>(bits >> count);
         }
     }
-}
-
-void WriteFrames(const std::filesystem::path &destPath, std::span<const FramePiece> pieces, const FrameFormat &format,
-                 const ProgressCallback &progress, Replace replace)
-{
-    WriteTarget target{destPath, {}};
-    for (const FramePiece &piece : pieces) {
-        if (!piece.index || !piece.index->fromHeaders())
-            throw IoError::UnmeasuredFrames(piece.path);
-        target.pieces.push_back(
-            {StreamSource::OpenMeasured(piece.path, *piece.index), piece.from, piece.count, piece.repeats});
-    }
-    WriteJob job;
-    job.targets.push_back(std::move(target));
-    job.format = format;
-    job.replace = replace;
-    RunWriteJob(job, progress);
 }
 
 } // namespace quarnel
