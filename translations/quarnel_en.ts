@@ -371,6 +371,26 @@
         <source>It has no audio track</source>
         <translation>It has no audio track</translation>
     </message>
+    <message>
+        <source>in packet %1 at %2 s (byte %3 of the container)</source>
+        <translation>in packet %1 at %2 s (byte %3 of the container)</translation>
+    </message>
+    <message>
+        <source>starts %1 ms after the video</source>
+        <translation>starts %1 ms after the video</translation>
+    </message>
+    <message>
+        <source>starts %1 ms before the video</source>
+        <translation>starts %1 ms before the video</translation>
+    </message>
+    <message>
+        <source>starts %1 ms after the file&apos;s first packet</source>
+        <translation>starts %1 ms after the file&apos;s first packet</translation>
+    </message>
+    <message>
+        <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
+        <translation>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>

@@ -371,6 +371,26 @@
         <source>It has no audio track</source>
         <translation>它没有音轨</translation>
     </message>
+    <message>
+        <source>in packet %1 at %2 s (byte %3 of the container)</source>
+        <translation>位于第 %1 个数据包，%2 秒处（容器的第 %3 字节）</translation>
+    </message>
+    <message>
+        <source>starts %1 ms after the video</source>
+        <translation>比视频晚 %1 毫秒开始</translation>
+    </message>
+    <message>
+        <source>starts %1 ms before the video</source>
+        <translation>比视频早 %1 毫秒开始</translation>
+    </message>
+    <message>
+        <source>starts %1 ms after the file&apos;s first packet</source>
+        <translation>比文件的第一个数据包晚 %1 毫秒开始</translation>
+    </message>
+    <message>
+        <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
+        <translation>Matroska 文件以 16 位大端封装保存帧：其中的帧不能重新封装、填充或放入 WAV 文件</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>

@@ -127,6 +127,14 @@ constexpr std::array kCatalogue{
     MessageText{AudioTracks, QUARNEL_MESSAGE("Message", "Its audio tracks: %1")},
     MessageText{AudioTrack, QUARNEL_MESSAGE("Message", "Its audio track: %1")},
     MessageText{NoAudioTrack, QUARNEL_MESSAGE("Message", "It has no audio track")},
+    MessageText{PacketPlace, QUARNEL_MESSAGE("Message", "in packet %1 at %2 s (byte %3 of the container)")},
+    MessageText{DelayAfterVideo, QUARNEL_MESSAGE("Message", "starts %1 ms after the video")},
+    MessageText{DelayBeforeVideo, QUARNEL_MESSAGE("Message", "starts %1 ms before the video")},
+    MessageText{DelayAfterStart, QUARNEL_MESSAGE("Message", "starts %1 ms after the file's first packet")},
+    MessageText{MatroskaFrames,
+                QUARNEL_MESSAGE("Message",
+                                "A Matroska file holds the frames in 16-bit big-endian packing: they can't be "
+                                "repacked, padded or put in a WAV file there")},
     MessageText{ChapterTime, QUARNEL_MESSAGE("Message", "Line %1: '%2' is not a chapter time")},
     MessageText{ChapterOutOfOrder, QUARNEL_MESSAGE("Message", "Line %1: '%2' comes before the chapter above it")},
     MessageText{

@@ -87,6 +87,11 @@ enum class MessageId : std::uint16_t {
     AudioTracks,       // %1 the tracks
     AudioTrack,        // %1 the track
     NoAudioTrack,
+    PacketPlace,       // %1 the packet, %2 its time, %3 its byte in the container
+    DelayAfterVideo,   // %1 milliseconds
+    DelayBeforeVideo,  // %1 milliseconds
+    DelayAfterStart,   // %1 milliseconds: after the container's first packet
+    MatroskaFrames,
 
     // Chapter files.
     ChapterTime,       // %1 the line, %2 the text
