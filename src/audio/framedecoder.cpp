@@ -2,6 +2,7 @@
 #include "audio/framedecoder.h"
 
 #include "stream/file.h"
+#include "stream/ioerror.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -55,7 +56,13 @@ std::string ErrorText(int code)
 
 struct FrameDecoder::Codec
 {
-    explicit Codec(const std::filesystem::path &path) : file(path) { }
+    explicit Codec(const std::filesystem::path &path)
+        : file(std::make_unique<InputFile>(path))
+        , fileBytes(std::make_unique<FileSource>(*file))
+        , bytes(*fileBytes)
+    {
+    }
+    explicit Codec(ByteSource &source) : bytes(source) { }
     ~Codec()
     {
         av_frame_free(&frame);
@@ -63,7 +70,9 @@ struct FrameDecoder::Codec
         avcodec_free_context(&context);
     }
 
-    InputFile file;
+    std::unique_ptr<InputFile> file; // one opened for this decoder
+    std::unique_ptr<FileSource> fileBytes;
+    ByteSource &bytes;
     AVCodecContext *context = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
@@ -73,6 +82,19 @@ FrameDecoder::FrameDecoder(const std::filesystem::path &file, const FrameIndex &
     : m_index(index)
     , m_options(options)
     , m_codec(std::make_unique<Codec>(file))
+{
+    open();
+}
+
+FrameDecoder::FrameDecoder(ByteSource &bytes, const FrameIndex &index, DecoderOptions options)
+    : m_index(index)
+    , m_options(options)
+    , m_codec(std::make_unique<Codec>(bytes))
+{
+    open();
+}
+
+void FrameDecoder::open()
 {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] { av_log_set_callback(CaptureLog); });
@@ -122,8 +144,8 @@ bool FrameDecoder::decode(std::int32_t from, std::int32_t count, const FrameSink
                 ++last;
             const std::int64_t blockBytes = m_index.frameOffset(last) + m_index.frameLength(last) - blockStart;
             m_buffer.resize(static_cast<std::size_t>(blockBytes));
-            m_codec->file.seek(blockStart);
-            m_codec->file.readExactly(m_buffer.data(), m_buffer.size());
+            if (m_codec->bytes.readAt(blockStart, m_buffer.data(), m_buffer.size()) != m_buffer.size())
+                throw IoError::ReadBeyondEnd(m_codec->bytes.path());
             for (; frame <= last; ++frame) {
                 const auto at = static_cast<std::size_t>(m_index.frameOffset(frame) - blockStart);
                 const auto length = static_cast<std::size_t>(m_index.frameLength(frame));
