@@ -1,4 +1,5 @@
 #include "support/assets.h"
+#include "support/containers.h"
 #include "support/frames.h"
 #include "support/tempdir.h"
 
@@ -7,6 +8,7 @@
 #include "stream/position.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -843,13 +845,16 @@ TEST(CliTest, HelpAndVersion)
     for (const auto &args : {std::vector<std::string>{"--help"}, {"help"}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] [--full] FILE...\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind("Usage: quarnel-cli info [--json] [--full] [--track N] FILE...\n", 0), 0u);
         EXPECT_NE(r.out.find("\n  split "), std::string::npos);
     }
     // A command's help: its usage, then its options.
     const Result cut = Cli({"cut", "--help"});
     EXPECT_EQ(cut.status, 0);
-    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO\n", 0), 0u);
+    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] [--track N] [--format FORMAT] "
+                            "[--keep-time] SOURCE TARGET FROM TO\n",
+                            0),
+              0u);
     EXPECT_NE(cut.out.find("\n  --core-only "), std::string::npos);
 
     const Result r = Cli({"--version"});
@@ -1012,3 +1017,250 @@ TEST(JsonLineTest, OneLineValidUtf8)
 }
 
 } // namespace
+
+// --- Tracks of containers ---------------------------------------------------
+
+const std::string kHd = SamplePath("hd-variable-5.1.dts").string();
+
+// ffprobe's field of the first audio track, as a number.
+double ProbeNumber(const std::filesystem::path &file, const std::string &entry, const std::string &stream = "a:0")
+{
+    const auto values = Probe(file.string(), entry, stream);
+    const std::string key = entry.substr(entry.find('=') + 1);
+    return values.count(key) ? std::stod(values.at(key)) : NAN;
+}
+
+TEST(CliContainerTest, EveryCommandReadsTheTrackAsTheStreamCopysBytes)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    struct Case
+    {
+        const char *extension;
+        const std::string &sample;
+    };
+    for (const Case &c : {Case{"mkv", kSurround}, Case{"m2ts", kSurround}, Case{"ts", kSurround},
+                          Case{"mp4", kSurround}, Case{"vob", kSurround}, Case{"avi", kSurround},
+                          Case{"mka", kSurround}, Case{"mkv", kHd}, Case{"m2ts", kHd}}) {
+        const std::string name = std::string("film.") + c.extension;
+        SCOPED_TRACE(name + " of " + std::filesystem::path(c.sample).filename().string());
+        TempDir dir;
+        const auto film = dir / name;
+        const bool audioOnly = std::string_view(c.extension) == "mka";
+        if (!MakeContainer(film, audioOnly ? "" : Video(2.2), {Audio("-i " + Quoted(c.sample))}))
+            continue; // this ffmpeg makes no such file
+        const std::string copy = StreamCopy(film);
+        ASSERT_FALSE(copy.empty());
+
+        Result r = Cli({"extract", film, dir / "track.dts"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(dir / "track.dts"), copy);
+
+        // A cut by time is the same frames as the extracted stream's.
+        r = Cli({"cut", film, dir / "cut.dts", "0.25", "0.75"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(Cli({"cut", dir / "track.dts", dir / "expected.dts", "0.25", "0.75"}).status, 0);
+        EXPECT_EQ(ReadFile(dir / "cut.dts"), ReadFile(dir / "expected.dts"));
+
+        // info estimates, info --full measures, as of the extracted stream.
+        const Result stream = Cli({"info", "--json", dir / "track.dts"});
+        const auto expected = nlohmann::json::parse(stream.out)[0];
+        for (const bool full : {false, true}) {
+            std::vector<std::string> args = {"info", "--json", film};
+            if (full)
+                args.insert(args.begin() + 1, "--full");
+            r = Cli(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const auto info = nlohmann::json::parse(r.out)[0];
+            EXPECT_EQ(info["frames"], expected["frames"]) << full;
+            EXPECT_NEAR(info["duration"].get<double>(), expected["duration"].get<double>(), 1e-3) << full;
+            EXPECT_EQ(info["track"]["codec"], "dts");
+            if (full) {
+                EXPECT_EQ(info["size"], expected["size"]);
+                EXPECT_EQ(info["profile"], expected["profile"]);
+            }
+        }
+    }
+}
+
+TEST(CliContainerTest, TracksAndMatroskaTargetsKeepLanguageAndTitle)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir dir;
+    const auto film = dir / "film.mkv";
+    const Audio ac3("-f lavfi -i sine=frequency=300:duration=2", "ac3", "fra");
+    Audio main("-i " + Quoted(kSurround)), commentary("-i " + Quoted(kStereo));
+    main.language = "eng";
+    main.title = "Main";
+    commentary.language = "deu";
+    commentary.title = "Kommentar";
+    ASSERT_TRUE(MakeContainer(film, Video(2.2), {ac3, main, commentary}));
+
+    Result r = Cli({"tracks", film});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(film.string() + ": matroska,webm, with video, 3 audio tracks\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  a:1 dts (DTS), 5.1(side), 48000 Hz, eng, \"Main\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("starts 0 ms"), std::string::npos) << r.out; // no delay told where there is none
+    EXPECT_NE(r.out.find("\n  a:2 dts (DTS), stereo, 48000 Hz, deu, \"Kommentar\""), std::string::npos) << r.out;
+    r = Cli({"tracks", "--json", film});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto tracks = nlohmann::json::parse(r.out)[0]["tracks"];
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0]["codec"], "ac3");
+    EXPECT_EQ(tracks[2]["language"], "deu");
+    EXPECT_EQ(tracks[2]["title"], "Kommentar");
+
+    // The default is the first DTS track; --track names another.
+    ASSERT_EQ(Cli({"extract", film, dir / "main.dts"}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "main.dts"), StreamCopy(film, 1));
+    ASSERT_EQ(Cli({"extract", "--track", "2", film, dir / "commentary.mka"}).status, 0);
+    const std::string fields = "size,data_hash";
+    EXPECT_EQ(ProbePackets(dir / "commentary.mka", 0, fields), ProbePackets(film, 2, fields));
+    const std::string tagFields = "stream_tags=language,title";
+    EXPECT_EQ(Probe((dir / "commentary.mka").string(), tagFields), Probe(film.string(), tagFields, "a:2"));
+    EXPECT_EQ(Probe((dir / "commentary.mka").string(), tagFields).at("TAG:title"), "Kommentar");
+
+    // A cut starts at 0 unless its time is kept; its frames are the same.
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        std::vector<std::string> args = {"cut", "--force", "--track", "2", film, dir / "scene.mka", "0.5", "1.5"};
+        if (keep)
+            args.insert(args.begin() + 1, "--keep-time");
+        r = Cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(
+            Cli({"cut", "--force", "--format", "dts", "--track", "2", film, dir / "scene.dts", "0.5", "1.5"}).status,
+            0);
+        const auto packets = ProbePackets(dir / "scene.mka", 0, "pts_time,size");
+        ASSERT_FALSE(packets.empty());
+        // Kept, the time frame 47 plays at in the source, after the track's own start.
+        const double kept = ProbeNumber(film, "stream=start_time", "a:2") + 0.501;
+        EXPECT_NEAR(std::stod(packets.front().at("pts_time")), keep ? kept : 0.0, 0.0015);
+        EXPECT_EQ(StreamCopy(dir / "scene.mka"), ReadFile(dir / "scene.dts"));
+        EXPECT_EQ(Probe((dir / "scene.mka").string(), "stream_tags=title").at("TAG:title"), "Kommentar");
+    }
+    // A raw stream's join to Matroska; its frames read back.
+    ASSERT_EQ(Cli({"join", dir / "joined.mka", kStereo, "-r", "2", kStereo}).status, 0);
+    EXPECT_EQ(StreamCopy(dir / "joined.mka"), ReadFile(kStereo) + ReadFile(kStereo) + ReadFile(kStereo));
+}
+
+TEST(CliContainerTest, DelayIsShownAndKept)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir dir;
+    const auto late = dir / "late.mkv";
+    ASSERT_TRUE(MakeContainer(late, Video(2), {Audio("-itsoffset 0.12 -i " + Quoted(kSurround))}));
+    const auto early = dir / "early.mkv";
+    ASSERT_TRUE(MakeContainer(early, "-itsoffset 0.2 " + Video(2), {Audio("-i " + Quoted(kSurround))}));
+    const double frame = 512 / 48000.0;
+
+    Result r = Cli({"info", late});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  delay:       starts 120 ms after the video\n"), std::string::npos) << r.out;
+    r = Cli({"tracks", "--json", early});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(nlohmann::json::parse(r.out)[0]["tracks"][0]["delay"].get<double>(), -0.2, 1e-3);
+
+    // In Matroska as its start; in raw DTS as whole frames.
+    ASSERT_EQ(Cli({"extract", "--keep-delay", late, dir / "late.mka"}).status, 0);
+    EXPECT_NEAR(ProbeNumber(dir / "late.mka", "stream=start_time"), 0.12, 0.0015);
+    EXPECT_EQ(StreamCopy(dir / "late.mka"), StreamCopy(late));
+    ASSERT_EQ(Cli({"extract", "--keep-delay", late, dir / "late.dts"}).status, 0);
+    const int added = static_cast<int>(std::lround(0.12 / frame));
+    r = Cli({"info", "--json", dir / "late.dts"});
+    EXPECT_EQ(nlohmann::json::parse(r.out)[0]["frames"], 94 + added);
+    EXPECT_EQ(ReadFile(dir / "late.dts").substr(static_cast<std::size_t>(added) * 2012), ReadFile(kSurround));
+
+    ASSERT_EQ(Cli({"extract", "--keep-delay", early, dir / "early.dts"}).status, 0);
+    const int dropped = static_cast<int>(std::lround(0.2 / frame));
+    EXPECT_EQ(ReadFile(dir / "early.dts"), ReadFile(kSurround).substr(static_cast<std::size_t>(dropped) * 2012));
+    ASSERT_EQ(Cli({"extract", "--keep-delay", early, dir / "early.mka"}).status, 0);
+    const int droppedWhole = static_cast<int>(std::ceil(0.2 / frame));
+    EXPECT_NEAR(ProbeNumber(dir / "early.mka", "stream=start_time"), droppedWhole * frame - 0.2, 0.0015);
+}
+
+TEST(CliContainerTest, ErrorsNameTheFileAndItsTracksAndWriteNothing)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir dir;
+    const auto ac3 = dir / "ac3.mkv";
+    ASSERT_TRUE(MakeContainer(ac3, Video(1), {Audio("-f lavfi -i sine=duration=1", "ac3", "eng")}));
+    const auto film = dir / "film.mkv";
+    ASSERT_TRUE(MakeContainer(film, Video(2), {Audio("-i " + Quoted(kSurround))}));
+    const std::string bytes = ReadFile(film);
+    const auto cutShort = dir.write("short.mkv", bytes.substr(0, bytes.size() * 6 / 10));
+    // Frame 41's sync word broken where the container holds it.
+    std::string broken = bytes;
+    const std::size_t at = broken.find(ReadFile(kSurround).substr(41 * 2012, 48));
+    ASSERT_NE(at, std::string::npos);
+    broken[at + 1] = '\0';
+    const auto damaged = dir.write("damaged.mkv", broken);
+    const std::string listed = "Its audio track: a:0 dts (DTS), 5.1(side), 48000 Hz\n";
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string error; // the start of standard error
+    };
+    const std::string out = (dir / "out.dts").string(), mka = (dir / "out.mka").string();
+    const std::vector<Case> cases = {
+        {{"extract", ac3, out},
+         "quarnel-cli: " + ac3.string() + ": The container holds no DTS track\nIts audio track: a:0 ac3, mono, "},
+        {{"info", ac3}, "quarnel-cli: " + ac3.string() + ": The container holds no DTS track\n"},
+        {{"cut", "--track", "3", film, out, "0", "10"},
+         "quarnel-cli: " + film.string() + ": The container has no audio track 3 (it has 1)\n" + listed},
+        {{"extract", "--track", "1", film, mka},
+         "quarnel-cli: " + film.string() + ": The container has no audio track 1 (it has 1)\n" + listed},
+        {{"extract", cutShort, out}, "quarnel-cli: " + cutShort.string() + ": The container is damaged or cut short"},
+        {{"extract", damaged, mka}, "quarnel-cli: " + damaged.string() + ": The DTS packet 41 at 0.437 s"},
+        {{"extract", damaged, out}, "quarnel-cli: " + damaged.string() + ": The DTS packet 41 at 0.437 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, c.error.size()), c.error) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(mka));
+    }
+
+    // Damage found by measuring is named by its packet, and left out.
+    Result r = Cli({"info", "--full", damaged});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("damaged frame at byte 82492 in packet 41 at 0.437 s (byte "), std::string::npos) << r.out;
+    r = Cli({"cut", damaged, out, "0", "93"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), ReadFile(kSurround).substr(0, 41 * 2012) + ReadFile(kSurround).substr(42 * 2012));
+}
+
+TEST(CliContainerTest, ASignalLeavesNoPartOfAnExtraction)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir sources, dir;
+    std::string long_;
+    for (int i = 0; i < 150; ++i)
+        long_ += ReadFile(kSurround);
+    const auto stream = sources.write("long.dts", long_);
+    const auto film = sources / "long.mkv";
+    ASSERT_TRUE(MakeContainer(film, "", {Audio("-i " + Quoted(stream))}));
+    for (const char *target : {"out.dts", "out.mka"}) {
+        for (const int number : {SIGINT, SIGKILL}) {
+            SCOPED_TRACE(std::string(target) + " " + strsignal(number));
+            const pid_t pid = Start({"extract", film, dir / target});
+            for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(pid, number);
+            const int status = ShellStatus(pid);
+            if (status == 0) // done before the signal came
+                std::filesystem::remove(dir / target);
+            else
+                EXPECT_EQ(status, 128 + number);
+            EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DTS tracks of containers that ffmpeg makes from the sample streams here.
+#include "support/containers.h"
 #include "support/ffmpeg.h"
 #include "support/tempdir.h"
 
@@ -25,72 +26,6 @@ constexpr char kSurround[] = "tone-5.1-1509k.dts"; // 94 frames of 2012 bytes, 1
 constexpr char kStereo[] = "tone-stereo-768k.dts"; // 188 frames of 1024 bytes, 2 s
 constexpr char kHd[] = "hd-variable-5.1.dts";      // 188 DTS-HD frames whose sizes vary
 
-// One audio input of a container made for a test, with what it is tagged.
-struct Audio
-{
-    explicit Audio(std::string in, std::string as = "copy", std::string tag = {}, std::string name = {})
-        : input(std::move(in))
-        , codec(std::move(as))
-        , language(std::move(tag))
-        , title(std::move(name))
-    {
-    }
-
-    std::string input; // ffmpeg's input options and file
-    std::string codec;
-    std::string language, title;
-};
-
-// Text as one word of the shell's.
-std::string Quoted(const std::string &text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string Quoted(const std::filesystem::path &path)
-{
-    return Quoted(path.string());
-}
-
-// Makes dir/name with ffmpeg: a short video track first where video is
-// given (its input options), then the audio tracks in order. False where
-// this machine's ffmpeg cannot.
-bool MakeContainer(const std::filesystem::path &file, const std::string &video, const std::vector<Audio> &audio,
-                   const std::string &extra = "")
-{
-    std::string command = "ffmpeg -v error -nostdin -y";
-    if (!video.empty())
-        command += " " + video;
-    for (const Audio &a : audio)
-        command += " " + a.input;
-    int input = 0;
-    if (!video.empty())
-        command += " -map " + std::to_string(input++) + ":v -c:v mpeg2video";
-    for (std::size_t i = 0; i < audio.size(); ++i) {
-        const std::string n = std::to_string(i);
-        command += " -map " + std::to_string(input++) + ":a -c:a:" + n + " " + audio[i].codec;
-        if (!audio[i].language.empty())
-            command += " -metadata:s:a:" + n + " language=" + audio[i].language;
-        if (!audio[i].title.empty())
-            command += " -metadata:s:a:" + n + " title=" + Quoted(audio[i].title);
-    }
-    command += " -strict -2 " + extra + " " + Quoted(file) + " 2>/dev/null";
-    return std::system(command.c_str()) == 0 && std::filesystem::file_size(file) > 0;
-}
-
-std::string Video(double seconds)
-{
-    return "-f lavfi -i testsrc=size=64x48:rate=25:duration=" + std::to_string(seconds);
-}
-
-Audio Sample(const char *name)
-{
-    return Audio("-i " + Quoted(SamplePath(name)));
-}
-
 // A stream of the sample repeated: frames of constant size follow each other.
 std::filesystem::path Repeated(const TempDir &dir, const char *name, int times)
 {
@@ -99,39 +34,6 @@ std::filesystem::path Repeated(const TempDir &dir, const char *name, int times)
     for (int i = 0; i < times; ++i)
         all += bytes;
     return dir.write(std::string("repeated-") + name, all);
-}
-
-// What ffmpeg's stream copy of audio track n writes as a raw DTS stream.
-std::string StreamCopy(const std::filesystem::path &file, int n = 0)
-{
-    return RunShell("ffmpeg -v error -nostdin -i " + Quoted(file) + " -map 0:a:" + std::to_string(n)
-                    + " -c copy -f dts -");
-}
-
-// ffprobe's packets of audio track n: their fields, one map a packet.
-std::vector<std::map<std::string, std::string>> ProbePackets(const std::filesystem::path &file, int n = 0,
-                                                             const std::string &fields = "pts_time,size,pos")
-{
-    const std::string out =
-        RunShell("ffprobe -v error -select_streams a:" + std::to_string(n)
-                 + " -show_data_hash sha256 -show_entries packet=" + fields + " -of compact=p=0 " + Quoted(file));
-    // Fields come in order, a packet's on one line or on several (around
-    // its side data): a field met again begins the next packet.
-    std::vector<std::map<std::string, std::string>> packets(1);
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const std::size_t end = std::min(out.find_first_of("|\n", at), out.size());
-        const std::string field = out.substr(at, end - at);
-        if (const std::size_t eq = field.find('='); eq != std::string::npos) {
-            if (packets.back().count(field.substr(0, eq)))
-                packets.emplace_back();
-            packets.back()[field.substr(0, eq)] = field.substr(eq + 1);
-        }
-        at = end + 1;
-    }
-    if (packets.back().empty())
-        packets.pop_back();
-    return packets;
 }
 
 std::string ReadAll(ByteSource &source, std::size_t chunk)

@@ -24,6 +24,7 @@ expected=(
   usr/bin/quarnel
   usr/bin/quarnel-cli
   usr/lib/quarnel/quarnel-cli-verify.so
+  usr/lib/quarnel/quarnel-cli-media.so
   usr/share/doc/quarnel/copyright
   "usr/share/applications/$id.desktop"
   "usr/share/metainfo/$id.metainfo.xml"

@@ -1,14 +1,20 @@
 #include "commandline.h"
 
+#include "media/signature.h"
 #include "quarnel/version.h"
 #include "writing/joinrules.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +22,8 @@ namespace {
 
 constexpr char kDescription[] =
     "Measure, cut, join, reduce to the core, repack and split raw DTS audio streams (files of DTS frames\n"
-    "back to back). 'quarnel-cli COMMAND --help' shows the options of a command.";
+    "back to back) and the DTS tracks of containers (Matroska, M2TS, MPEG-TS and -PS, MP4, AVI, ...).\n"
+    "'quarnel-cli COMMAND --help' shows the options of a command.";
 constexpr char kFooter[] =
     "FROM and TO are frame numbers, counted from 0, or times [[H:]M:]S[.fff] such as 1:02.5, 0:02 or 1.0;\n"
     "a time picks the first frame that starts at or after it. split's boundaries are read alike, and its\n"
@@ -97,14 +104,62 @@ const CLI::Validator kByteCount(
     },
     "");
 
+// --track N: an audio track of a container, counted as ffprobe's a:N.
+void AddTrackOption(CLI::App *command, TrackArgs &args)
+{
+    command->add_option("--track", args.track, "read audio track N of a container (a:N); default: its first DTS track")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+}
+
+// --track N, and what the target is: --format, --keep-time.
+void AddTargetOptions(CLI::App *command, TrackArgs &args, bool keepTime = true)
+{
+    AddTrackOption(command, args);
+    command
+        ->add_option("--format", args.format,
+                     "write raw DTS (dts) or a Matroska audio file (mka); default: mka for a TARGET named *.mka, "
+                     "dts otherwise")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"dts", "mka"}));
+    if (keepTime)
+        command->add_flag("--keep-time", args.keepTime,
+                          "start a Matroska target's times where its first frame plays in the source, not at 0");
+}
+
 void AddInfoCommand(CLI::App &app, HelpFormatter &help, InfoArgs &args)
 {
     CLI::App *info =
         app.add_subcommand("info", "show what each FILE holds: frames, frame size, rate, channels, duration, problems");
     info->add_flag("--json", args.json, "print the measurements as a JSON array");
     info->add_flag("--full", args.full, "read every frame's header, so that every problem is found");
-    info->add_option("FILE", args.files, "a stream to measure")->type_name("")->required();
-    help.add(info, {"info [--json] [--full] FILE...", "at least one FILE"});
+    AddTrackOption(info, args.choice);
+    info->add_option("FILE", args.files, "a stream or container to measure")->type_name("")->required();
+    help.add(info, {"info [--json] [--full] [--track N] FILE...", "at least one FILE"});
+}
+
+void AddTracksCommand(CLI::App &app, HelpFormatter &help, TracksArgs &args)
+{
+    CLI::App *tracks = app.add_subcommand("tracks", "list the audio tracks of each container FILE");
+    tracks->add_flag("--json", args.json, "print the tracks as a JSON array");
+    tracks->add_option("FILE", args.files, "a container (Matroska, M2TS, MPEG-TS or -PS, MP4, AVI, ...)")
+        ->type_name("")
+        ->required();
+    help.add(tracks, {"tracks [--json] FILE...", "at least one FILE"});
+}
+
+void AddExtractCommand(CLI::App &app, HelpFormatter &help, ExtractArgs &args)
+{
+    CLI::App *extract = app.add_subcommand("extract", "write a DTS track of the container SOURCE to TARGET");
+    extract->add_flag("--force", args.force, "replace TARGET if it exists");
+    AddTargetOptions(extract, args.choice, false);
+    extract->add_flag("--keep-delay", args.keepDelay,
+                      "keep the track's delay: in a Matroska target as its start, in raw DTS as silent frames "
+                      "added or frames left out");
+    extract->add_option("SOURCE", args.source, "the container to read")->type_name("")->required();
+    extract->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
+    help.add(extract,
+             {"extract [--force] [--track N] [--format FORMAT] [--keep-delay] SOURCE TARGET", "SOURCE and TARGET"});
 }
 
 void AddCutCommand(CLI::App &app, HelpFormatter &help, CutArgs &args)
@@ -113,11 +168,15 @@ void AddCutCommand(CLI::App &app, HelpFormatter &help, CutArgs &args)
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
     cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     cut->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
+    AddTargetOptions(cut, args.choice);
     cut->add_option("SOURCE", args.source, "the stream to cut")->type_name("")->required();
     cut->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     cut->add_option("FROM", args.from, "the first frame written: a frame number or a time")->type_name("")->required();
     cut->add_option("TO", args.to, "the frame after the last one written")->type_name("")->required();
-    help.add(cut, {"cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO", "SOURCE, TARGET, FROM and TO"});
+    help.add(cut,
+             {"cut [--force] [--full] [--core-only] [--track N] [--format FORMAT] [--keep-time] SOURCE TARGET "
+              "FROM TO",
+              "SOURCE, TARGET, FROM and TO"});
 }
 
 // join's -r is given before the INPUT it repeats, so which INPUT a count
@@ -134,6 +193,7 @@ public:
         m_command->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
         m_command->add_flag("--full", args.full,
                             "read every frame's header first, so that damaged frames are left out");
+        AddTargetOptions(m_command, args.choice, false);
         m_repeat = m_command
                        ->add_option("-r", m_repeats,
                                     "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
@@ -145,7 +205,8 @@ public:
         m_target = m_command->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
         m_inputs = m_command->add_option("INPUT", m_paths, "a stream to write")->type_name("")->required();
         help.add(m_command,
-                 {"join [--force] [--allow-mixed] [--full] [--core-only] TARGET [-r COUNT] INPUT "
+                 {"join [--force] [--allow-mixed] [--full] [--core-only] [--track N] [--format FORMAT] TARGET "
+                  "[-r COUNT] INPUT "
                   "[[-r COUNT] INPUT]...",
                   "a TARGET and at least one INPUT"});
     }
@@ -196,8 +257,9 @@ void AddVerifyCommand(CLI::App &app, HelpFormatter &help, VerifyArgs &args)
     CLI::App *verify =
         app.add_subcommand("verify", "decode every frame of each FILE and list the frames the decoder rejects");
     verify->add_flag("--json", args.json, "print the measurements as a JSON array");
+    AddTrackOption(verify, args.choice);
     verify->add_option("FILE", args.files, "a stream to decode")->type_name("")->required();
-    help.add(verify, {"verify [--json] FILE...", "at least one FILE"});
+    help.add(verify, {"verify [--json] [--track N] FILE...", "at least one FILE"});
 }
 
 void AddCoreCommand(CLI::App &app, HelpFormatter &help, CoreArgs &args)
@@ -206,9 +268,10 @@ void AddCoreCommand(CLI::App &app, HelpFormatter &help, CoreArgs &args)
         app.add_subcommand("core", "write every frame of SOURCE to TARGET without its DTS-HD extension block");
     core->add_flag("--force", args.force, "replace TARGET if it exists");
     core->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    AddTargetOptions(core, args.choice, false);
     core->add_option("SOURCE", args.source, "the stream to read")->type_name("")->required();
     core->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
-    help.add(core, {"core [--force] [--full] SOURCE TARGET", "SOURCE and TARGET"});
+    help.add(core, {"core [--force] [--full] [--track N] [--format FORMAT] SOURCE TARGET", "SOURCE and TARGET"});
 }
 
 void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
@@ -216,6 +279,7 @@ void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
     CLI::App *convert = app.add_subcommand("convert", "write the frames of SOURCE to TARGET in another packing");
     convert->add_flag("--force", args.force, "replace TARGET if it exists");
     convert->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    AddTrackOption(convert, args.choice);
     convert->add_option("SOURCE", args.source, "the stream to read")->type_name("")->required();
     convert->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     // A packing named, or a DTS CD's, which sets the rest itself.
@@ -235,9 +299,10 @@ void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
         ->excludes(dtsCd);
     convert->add_flag("--wav", args.wav, "wrap the frames in a WAV file of 16-bit stereo PCM")->excludes(dtsCd);
     named->excludes(dtsCd);
-    help.add(convert,
-             {"convert [--force] [--full] SOURCE TARGET (--packing PACKING [--pad SLOT] [--wav] | --dts-cd)",
-              "SOURCE and TARGET", "--packing be16|le16|be14|le14 or --dts-cd"});
+    help.add(
+        convert,
+        {"convert [--force] [--full] [--track N] SOURCE TARGET (--packing PACKING [--pad SLOT] [--wav] | --dts-cd)",
+         "SOURCE and TARGET", "--packing be16|le16|be14|le14 or --dts-cd"});
 }
 
 void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
@@ -245,6 +310,7 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     CLI::App *split = app.add_subcommand("split", "write SOURCE in parts named from PATTERN, such as part-%02d.dts");
     split->add_flag("--force", args.force, "replace parts that exist");
     split->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    AddTargetOptions(split, args.choice);
     split->add_option("SOURCE", args.source, "the stream to split")->type_name("")->required();
     split->add_option("PATTERN", args.pattern, "the parts' names, with one number conversion")
         ->type_name("")
@@ -255,9 +321,9 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     boundaries->add_option("--every", args.every, "start a part every T")->type_name("T");
     boundaries->add_option("--chapters", args.chapters, "start a part at each chapter of FILE")->type_name("FILE");
     help.add(split,
-             {"split [--force] [--full] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)",
-              "SOURCE and PATTERN",
-              "one of --at T1,T2,..., --every T and --chapters FILE"});
+             {"split [--force] [--full] [--track N] [--format FORMAT] [--keep-time] SOURCE PATTERN (--at T1,T2,... | "
+              "--every T | --chapters FILE)",
+              "SOURCE and PATTERN", "one of --at T1,T2,..., --every T and --chapters FILE"});
 }
 
 // A usage error in a line that names the problem: what CLI11 found, worded
@@ -322,13 +388,17 @@ Request ParseCommandLine(int argc, const char *const *argv)
     ConvertArgs convert;
     SplitArgs split;
     VerifyArgs verify;
+    TracksArgs tracks;
+    ExtractArgs extract;
     AddInfoCommand(app, *help, info);
+    AddTracksCommand(app, *help, tracks);
     AddCutCommand(app, *help, cut);
     JoinCommand joinCommand(app, *help, join);
     AddCoreCommand(app, *help, core);
     AddConvertCommand(app, *help, convert);
     AddSplitCommand(app, *help, split);
     AddVerifyCommand(app, *help, verify);
+    AddExtractCommand(app, *help, extract);
     for (CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; }))
         command->group("Commands");
     // "help" asks for the help, as --help does; it is not listed.
@@ -358,6 +428,10 @@ Request ParseCommandLine(int argc, const char *const *argv)
         info.files.insert(info.files.end(), operands.begin(), operands.end());
         return info;
     }
+    if (name == "tracks") {
+        tracks.files.insert(tracks.files.end(), operands.begin(), operands.end());
+        return tracks;
+    }
     if (name == "verify") {
         verify.files.insert(verify.files.end(), operands.begin(), operands.end());
         return verify;
@@ -374,5 +448,59 @@ Request ParseCommandLine(int argc, const char *const *argv)
         return core;
     if (name == "convert")
         return convert;
+    if (name == "extract")
+        return extract;
     return split;
+}
+
+bool IsContainerFile(const std::string &file)
+{
+    std::array<unsigned char, 4096> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char *>(head.data()), head.size());
+    return quarnel::ContainerSignature(std::span(head.data(), static_cast<std::size_t>(in.gcount()))).has_value();
+}
+
+bool WritesMatroska(const std::string &target, const TrackArgs &choice)
+{
+    if (!choice.format.empty())
+        return choice.format == "mka";
+    std::string extension = std::filesystem::path(target).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".mka" || extension == ".mkv";
+}
+
+namespace {
+
+bool Reads(const TrackArgs &choice, const std::vector<std::string> &sources)
+{
+    return choice.track >= 0 || std::any_of(sources.begin(), sources.end(), IsContainerFile);
+}
+
+} // namespace
+
+bool NeedsContainers(const Request &request)
+{
+    return std::visit(
+        [](const auto &args) {
+            using Args = std::decay_t<decltype(args)>;
+            if constexpr (std::is_same_v<Args, TracksArgs> || std::is_same_v<Args, ExtractArgs>) {
+                return true;
+            } else if constexpr (std::is_same_v<Args, InfoArgs> || std::is_same_v<Args, VerifyArgs>) {
+                return Reads(args.choice, args.files);
+            } else if constexpr (std::is_same_v<Args, JoinArgs>) {
+                std::vector<std::string> inputs;
+                for (const JoinInput &input : args.inputs)
+                    inputs.push_back(input.path);
+                return WritesMatroska(args.target, args.choice) || Reads(args.choice, inputs);
+            } else if constexpr (std::is_same_v<Args, SplitArgs>) {
+                return WritesMatroska(args.pattern, args.choice) || Reads(args.choice, {args.source});
+            } else if constexpr (std::is_same_v<Args, PrintArgs>) {
+                return false;
+            } else {
+                return WritesMatroska(args.target, args.choice) || Reads(args.choice, {args.source});
+            }
+        },
+        request);
 }

@@ -16,8 +16,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Which audio track of a container a command reads, and what it writes.
+struct TrackArgs
+{
+    int track = -1;        // among the audio tracks, as ffprobe's a:N; -1: the first DTS track
+    std::string format;    // the target's: "dts" or "mka"; empty: by the target's name
+    bool keepTime = false; // a Matroska target's times start where the source's frames do
+};
+
 struct InfoArgs
 {
+    TrackArgs choice;
     std::vector<std::string> files;
     bool json = false;
     bool full = false; // walk every frame, even of a stream that looks constant
@@ -25,12 +34,14 @@ struct InfoArgs
 
 struct VerifyArgs
 {
+    TrackArgs choice;
     std::vector<std::string> files;
     bool json = false;
 };
 
 struct CutArgs
 {
+    TrackArgs choice;
     std::string source;
     std::string target;
     std::string from; // as typed: the job says what a bad value means
@@ -48,6 +59,7 @@ struct JoinInput
 
 struct JoinArgs
 {
+    TrackArgs choice;
     std::string target;
     std::vector<JoinInput> inputs;
     bool force = false;
@@ -58,6 +70,7 @@ struct JoinArgs
 
 struct CoreArgs
 {
+    TrackArgs choice;
     std::string source;
     std::string target;
     bool force = false;
@@ -66,6 +79,7 @@ struct CoreArgs
 
 struct ConvertArgs
 {
+    TrackArgs choice;
     std::string source;
     std::string target;
     std::string packing;  // be16, le16, be14, le14; empty with dtsCd
@@ -78,6 +92,7 @@ struct ConvertArgs
 
 struct SplitArgs
 {
+    TrackArgs choice;
     std::string source;
     std::string pattern;
     std::string at;       // T1,T2,... as typed
@@ -87,13 +102,40 @@ struct SplitArgs
     bool full = false;
 };
 
+struct TracksArgs
+{
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+struct ExtractArgs
+{
+    TrackArgs choice;
+    std::string source;
+    std::string target;
+    bool force = false;
+    bool keepDelay = false; // the track's delay kept in the target
+};
+
 // Text for standard output and nothing else to do: --help, --version.
 struct PrintArgs
 {
     std::string text;
 };
 
-using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs>;
+using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs,
+                             TracksArgs, ExtractArgs>;
+
+// Whether the file's first bytes are a container's (ContainerSignature);
+// a file that can't be read is left to the command to report.
+bool IsContainerFile(const std::string &file);
+// Whether a target's name (*.mka, *.mkv) or --format asks for a Matroska file.
+bool WritesMatroska(const std::string &target, const TrackArgs &choice);
+
+// Whether a request needs the container module: it lists or extracts tracks,
+// names a track, reads a container or writes a Matroska file. A file is a
+// container by its first bytes (ContainerSignature).
+bool NeedsContainers(const Request &request);
 
 // Reads the command line (the program's name first, as in main's argv).
 // Throws UsageError.

@@ -14,10 +14,12 @@
 #include "writing/writejob.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -31,29 +33,8 @@ using Source = std::shared_ptr<const quarnel::StreamSource>;
 using quarnel::StreamPosition;
 using std::filesystem::path;
 
-// Shows a job's progress on a terminal only; a pipe or a log gets no \r lines.
-class Progress
-{
-public:
-    explicit Progress(const std::string &label)
-    {
-        if (::isatty(STDERR_FILENO))
-            m_line.emplace(stderr, std::string(kProgram) + ": " + label);
-    }
+} // namespace
 
-    quarnel::ProgressCallback callback()
-    {
-        return [this](std::int64_t done, std::int64_t total) {
-            if (m_line)
-                m_line->update(done, total);
-        };
-    }
-
-private:
-    std::optional<ProgressLine> m_line;
-};
-
-// The message of an error and what explains it, each on a line.
 std::string ErrorText(const quarnel::IoError &error)
 {
     std::string text = quarnel::EnglishText(error.message());
@@ -62,10 +43,23 @@ std::string ErrorText(const quarnel::IoError &error)
     return text;
 }
 
+namespace {
+
 // A stream opened and measured, or the reason it is no stream. Files
 // without a valid frame header are measured by the sync distance, with its
 // failures.
-std::variant<Source, std::string> Measure(const path &file, bool full = false)
+ContainerHooks &Hooks()
+{
+    static ContainerHooks hooks;
+    return hooks;
+}
+
+bool IsContainer(const path &file)
+{
+    return Hooks().isContainer && Hooks().isContainer(file);
+}
+
+std::variant<Source, std::string> Measure(const path &file, bool full = false, const TrackArgs &choice = {})
 {
     try {
         Progress progress("measuring " + file.string());
@@ -73,6 +67,8 @@ std::variant<Source, std::string> Measure(const path &file, bool full = false)
         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
         options.full = full;
         options.progress = progress.callback();
+        if (IsContainer(file))
+            return Hooks().open(file, choice, options);
         return quarnel::StreamSource::Open(file, options);
     } catch (const quarnel::IoError &error) {
         return ErrorText(error);
@@ -86,8 +82,9 @@ std::string DurationSeconds(double seconds)
     return text;
 }
 
-void PrintInfoText(const path &file, const FrameIndex &index)
+void PrintInfoText(const path &file, const quarnel::StreamSource &source)
 {
+    const FrameIndex &index = source.index();
     const double duration = index.duration();
     std::printf("%s\n"
                 "  %s\n"
@@ -98,21 +95,16 @@ void PrintInfoText(const path &file, const FrameIndex &index)
                 file.c_str(), index.summary().line().c_str(), static_cast<long long>(index.fileSize()),
                 index.frameSizeText().c_str(), index.frameCount(), DurationSeconds(duration).c_str(),
                 quarnel::FrameTimeCode(index, index.frameCount()).c_str());
-    const auto &problems = index.problems();
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
-    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
-    if (untold > 0)
-        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+    PrintProblems(source);
 }
 
 // Measures each of files, reporting every one that is not a stream.
-std::optional<std::vector<Source>> MeasureAll(const std::vector<std::string> &files, bool full = false)
+std::optional<std::vector<Source>> MeasureAll(const std::vector<std::string> &files, bool full, const TrackArgs &choice)
 {
     std::vector<Source> sources;
     bool ok = true;
     for (const std::string &file : files) {
-        auto measured = Measure(file, full);
+        auto measured = Measure(file, full, choice);
         if (const auto *error = std::get_if<std::string>(&measured)) {
             PrintError(file, *error);
             ok = false;
@@ -124,6 +116,8 @@ std::optional<std::vector<Source>> MeasureAll(const std::vector<std::string> &fi
         return std::nullopt;
     return sources;
 }
+
+} // namespace
 
 // Without --force a target is never replaced, not even by a file that
 // appears while the job runs.
@@ -148,6 +142,8 @@ bool TargetMayBeWritten(const path &target, bool force)
     }
     return false;
 }
+
+namespace {
 
 std::int64_t FrameOf(const StreamPosition &position, const FrameIndex &index)
 {
@@ -187,9 +183,66 @@ bool InputsMayBeJoined(const JoinArgs &args, const std::vector<Source> &sources)
 
 } // namespace
 
-std::variant<Source, std::string> MeasureStream(const path &file, bool full)
+std::variant<Source, std::string> MeasureStream(const path &file, bool full, const TrackArgs &choice)
 {
-    return Measure(file, full);
+    return Measure(file, full, choice);
+}
+
+const ContainerHooks &CurrentHooks()
+{
+    return Hooks();
+}
+
+void SetContainerHooks(ContainerHooks hooks)
+{
+    Hooks() = std::move(hooks);
+}
+
+void PrintFileError(const path &file, const std::string &error, bool json)
+{
+    if (json)
+        std::printf("  %s", JsonLine({{"file", file.string()}, {"error", error}}).c_str());
+    else
+        PrintError(file, error);
+}
+
+void EndFileEntry(std::size_t i, std::size_t count, bool json)
+{
+    if (json)
+        std::fputs(i + 1 < count ? ",\n" : "\n", stdout);
+    else
+        std::fflush(stdout);
+}
+
+void PrintProblems(const quarnel::StreamSource &source)
+{
+    const FrameIndex &index = source.index();
+    const auto &problems = index.problems();
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        std::string text = problems[i].text();
+        if (Hooks().packet) {
+            if (const auto packet = Hooks().packet(source, problems[i].offset))
+                text += " " + quarnel::EnglishText(*packet);
+        }
+        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", text.c_str());
+    }
+    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
+    if (untold > 0)
+        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+}
+
+int RunTracks(const TracksArgs &args)
+{
+    if (!Hooks().tracks)
+        throw std::logic_error("tracks needs the container module");
+    return Hooks().tracks(args);
+}
+
+int RunExtract(const ExtractArgs &args)
+{
+    if (!Hooks().extract)
+        throw std::logic_error("extract needs the container module");
+    return Hooks().extract(args);
 }
 
 void PrintError(const path &file, std::string_view message)
@@ -262,22 +315,31 @@ int RunInfo(const InfoArgs &args)
         std::fputs("[\n", stdout);
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const path file = args.files[i];
-        const auto measured = Measure(file, args.full);
+        if (IsContainer(file) && Hooks().info) {
+            try {
+                nlohmann::ordered_json json;
+                const std::string text = Hooks().info(file, args, args.json ? &json : nullptr);
+                if (args.json)
+                    std::printf("  %s", JsonLine(json).c_str());
+                else
+                    std::fputs(text.c_str(), stdout);
+            } catch (const quarnel::IoError &error) {
+                status = 1;
+                PrintFileError(file, ErrorText(error), args.json);
+            }
+            EndFileEntry(i, args.files.size(), args.json);
+            continue;
+        }
+        const auto measured = Measure(file, args.full, args.choice);
         if (const auto *error = std::get_if<std::string>(&measured)) {
             status = 1;
-            if (args.json)
-                std::printf("  %s", JsonLine({{"file", file.string()}, {"error", *error}}).c_str());
-            else
-                PrintError(file, *error);
+            PrintFileError(file, *error, args.json);
         } else if (args.json) {
             std::printf("  %s", JsonLine(InfoJson(file, std::get<Source>(measured)->index())).c_str());
         } else {
-            PrintInfoText(file, std::get<Source>(measured)->index());
+            PrintInfoText(file, *std::get<Source>(measured));
         }
-        if (args.json)
-            std::fputs(i + 1 < args.files.size() ? ",\n" : "\n", stdout);
-        else
-            std::fflush(stdout); // each file's lines as soon as it is measured
+        EndFileEntry(i, args.files.size(), args.json); // each file's lines as soon as it is measured
     }
     if (args.json)
         std::fputs("]\n", stdout);
@@ -286,9 +348,26 @@ int RunInfo(const InfoArgs &args)
 
 namespace {
 
-// Runs a job that writes. A frame the measurement did not see as it is
-// found while writing fails the job with nothing written; the advice says
-// how to have damage left out, where that applies.
+// Where in its container a frame fault of a track's stream lies.
+std::string PacketOfFault(const quarnel::WriteJob &job, const quarnel::IoError &error)
+{
+    const auto *offset =
+        error.message().args.empty() ? nullptr : std::get_if<std::int64_t>(&error.message().args.front());
+    if (!Hooks().packet || !offset)
+        return {};
+    for (const quarnel::WriteTarget &target : job.targets) {
+        for (const quarnel::WritePiece &piece : target.pieces) {
+            if (piece.source->path() != error.path())
+                continue;
+            if (const auto packet = Hooks().packet(*piece.source, *offset))
+                return " " + quarnel::EnglishText(*packet);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 int Write(const quarnel::WriteJob &job, const std::string &label, bool full)
 {
     Progress progress("writing " + label);
@@ -297,7 +376,7 @@ int Write(const quarnel::WriteJob &job, const std::string &label, bool full)
     } catch (const quarnel::IoError &error) {
         if (!error.isFrameFault())
             throw;
-        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        PrintError(error.path(), quarnel::EnglishText(error.message()) + PacketOfFault(job, error));
         const bool damage = error.kind() != quarnel::MessageId::PackingChangeAt && !full;
         std::fprintf(
             stderr, "%s\n",
@@ -307,6 +386,19 @@ int Write(const quarnel::WriteJob &job, const std::string &label, bool full)
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+// The sink of a target: a Matroska file's where asked, else none (a stream
+// file). Its first frame is frame from of source.
+quarnel::FrameSinkFactory SinkFor(const path &target, const TrackArgs &choice, const Source &source, std::int32_t from)
+{
+    if (!WritesMatroska(target, choice))
+        return {};
+    if (!Hooks().matroska)
+        throw UsageError("Matroska targets need the container module");
+    return Hooks().matroska(source, from, choice);
 }
 
 quarnel::WriteJob JobFor(const std::string &target, bool force, const quarnel::FrameFormat &format = {})
@@ -330,7 +422,7 @@ int RunCut(const CutArgs &args)
     if (!to)
         throw UsageError("TO '" + args.to + "' " + kForms);
 
-    const auto sources = MeasureAll({args.source}, args.full);
+    const auto sources = MeasureAll({args.source}, args.full, args.choice);
     if (!sources)
         return 1;
     const Source &source = sources->front();
@@ -354,6 +446,7 @@ int RunCut(const CutArgs &args)
     quarnel::FrameFormat format;
     format.coreOnly = args.coreOnly;
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
+    job.targets.front().sink = SinkFor(args.target, args.choice, source, static_cast<std::int32_t>(first));
     job.targets.front().pieces.push_back(
         {source, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), 1});
     return Write(job, args.target, args.full);
@@ -364,7 +457,7 @@ int RunJoin(const JoinArgs &args)
     std::vector<std::string> paths;
     for (const JoinInput &input : args.inputs)
         paths.push_back(input.path);
-    const auto sources = MeasureAll(paths, args.full);
+    const auto sources = MeasureAll(paths, args.full, args.choice);
     if (!sources)
         return 1;
     if (!InputsMayBeJoined(args, *sources))
@@ -375,6 +468,8 @@ int RunJoin(const JoinArgs &args)
     quarnel::FrameFormat format;
     format.coreOnly = args.coreOnly;
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
+    if (!sources->empty())
+        job.targets.front().sink = SinkFor(args.target, args.choice, sources->front(), 0);
     // Inputs written no time still say what the target is: a WAV file's
     // join is a WAV file, even of nothing.
     for (std::size_t i = 0; i < args.inputs.size(); ++i)
@@ -387,9 +482,9 @@ namespace {
 
 // Writes a whole stream's frames to TARGET as format says.
 int RewriteStream(const std::string &source, const std::string &target, bool force, const quarnel::FrameFormat &format,
-                  bool dtsCd = false, bool full = false)
+                  const TrackArgs &choice, bool dtsCd = false, bool full = false)
 {
-    const auto sources = MeasureAll({source}, full);
+    const auto sources = MeasureAll({source}, full, choice);
     if (!sources)
         return 1;
     const Source &stream = sources->front();
@@ -397,6 +492,7 @@ int RewriteStream(const std::string &source, const std::string &target, bool for
     if (!TargetMayBeWritten(target, force))
         return 1;
     quarnel::WriteJob job = JobFor(target, force, written);
+    job.targets.front().sink = SinkFor(target, choice, stream, 0);
     job.targets.front().pieces.push_back({stream, 0, quarnel::WritePiece::kAllFrames, 1});
     return Write(job, target, full);
 }
@@ -428,7 +524,7 @@ int RunCore(const CoreArgs &args)
 {
     quarnel::FrameFormat format;
     format.coreOnly = true;
-    return RewriteStream(args.source, args.target, args.force, format, false, args.full);
+    return RewriteStream(args.source, args.target, args.force, format, args.choice, false, args.full);
 }
 
 int RunConvert(const ConvertArgs &args)
@@ -437,7 +533,7 @@ int RunConvert(const ConvertArgs &args)
     format.packing = PackingOf(args.packing);
     format.slot = args.pad;
     format.wav = args.wav;
-    return RewriteStream(args.source, args.target, args.force, format, args.dtsCd, args.full);
+    return RewriteStream(args.source, args.target, args.force, format, args.choice, args.dtsCd, args.full);
 }
 
 int RunSplit(const SplitArgs &args)
@@ -468,7 +564,7 @@ int RunSplit(const SplitArgs &args)
             throw UsageError("--every '" + args.every + "' is not a positive frame count or time");
     }
 
-    const auto sources = MeasureAll({args.source}, args.full);
+    const auto sources = MeasureAll({args.source}, args.full, args.choice);
     if (!sources)
         return 1;
     const Source &source = sources->front();
@@ -487,6 +583,8 @@ int RunSplit(const SplitArgs &args)
         return 1;
 
     quarnel::WriteJob job = quarnel::SplitJob(source, parts, Replacing(args.force));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        job.targets[i].sink = SinkFor(parts[i].path, args.choice, source, parts[i].from);
     // Each part, and how far its start moved to reach a frame, told before
     // any part is in place: output that can't be written fails the job.
     job.beforeCommit = [&parts] {

@@ -11,8 +11,11 @@
 #include "audio/verification.h"
 #include "stream/ioerror.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -24,19 +27,60 @@ namespace {
 using quarnel::FrameIndex;
 using std::filesystem::path;
 
+// A stream read from elsewhere than a file of its own (a container's
+// track), copied to a file that has no name and goes with the descriptor.
+class StreamCopy
+{
+public:
+    explicit StreamCopy(const quarnel::StreamSource &source)
+    {
+        const char *folder = std::getenv("TMPDIR");
+        const std::string place = folder && *folder ? folder : "/tmp";
+        m_fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            throw quarnel::IoError::FromErrno(errno, place);
+        std::vector<unsigned char> block(std::size_t{4} << 20);
+        for (std::int64_t at = 0;;) {
+            const std::size_t got = source.bytes().readAt(at, block.data(), block.size());
+            for (std::size_t written = 0; written < got;) {
+                const ssize_t now =
+                    ::pwrite(m_fd, block.data() + written, got - written, at + static_cast<std::int64_t>(written));
+                if (now < 0 && errno != EINTR)
+                    throw quarnel::IoError::FromErrno(errno, place);
+                written += static_cast<std::size_t>(std::max<ssize_t>(now, 0));
+            }
+            at += static_cast<std::int64_t>(got);
+            if (got < block.size())
+                break;
+        }
+    }
+    ~StreamCopy() { ::close(m_fd); }
+    StreamCopy(const StreamCopy &) = delete;
+    StreamCopy &operator=(const StreamCopy &) = delete;
+
+    std::filesystem::path name() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
 // The command line's progress display, on a terminal only.
-quarnel::Verification Verify(const path &file, const FrameIndex &index)
+quarnel::Verification Verify(const quarnel::StreamSource &source)
 {
     std::optional<ProgressLine> progress;
     if (::isatty(STDERR_FILENO))
-        progress.emplace(stderr, std::string(kProgram) + ": verifying " + file.string());
-    return quarnel::VerifyStream(file, index, [&](std::int64_t done, std::int64_t total) {
+        progress.emplace(stderr, std::string(kProgram) + ": verifying " + source.path().string());
+    const auto report = [&](std::int64_t done, std::int64_t total) {
         if (progress)
             progress->update(done, total);
-    });
+    };
+    if (source.file())
+        return quarnel::VerifyStream(source.path(), source.index(), report);
+    const StreamCopy copy(source);
+    return quarnel::VerifyStream(copy.name(), source.index(), report);
 }
 
-void PrintVerifyText(const path &file, const FrameIndex &index, const quarnel::Verification &result)
+void PrintVerifyText(const path &file, const quarnel::StreamSource &source, const quarnel::Verification &result)
 {
     std::printf("%s\n", file.c_str());
     if (result.rejected.empty())
@@ -45,15 +89,15 @@ void PrintVerifyText(const path &file, const FrameIndex &index, const quarnel::V
         std::printf("  %-13s%d, %zu rejected by the decoder\n", "frames:", result.frames, result.rejected.size());
     for (std::size_t i = 0; i < result.rejected.size(); ++i) {
         const quarnel::FrameRejection &rejection = result.rejected[i];
-        std::printf("  %-13sframe %d at byte %lld: %s\n", i == 0 ? "rejected:" : "", rejection.frame,
-                    static_cast<long long>(rejection.offset), rejection.message.c_str());
+        std::string packet;
+        if (CurrentHooks().packet) {
+            if (const auto place = CurrentHooks().packet(source, rejection.offset))
+                packet = " " + quarnel::EnglishText(*place);
+        }
+        std::printf("  %-13sframe %d at byte %lld%s: %s\n", i == 0 ? "rejected:" : "", rejection.frame,
+                    static_cast<long long>(rejection.offset), packet.c_str(), rejection.message.c_str());
     }
-    const auto &problems = index.problems();
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
-    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
-    if (untold > 0)
-        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+    PrintProblems(source);
 }
 
 nlohmann::ordered_json VerifyJson(const path &file, const FrameIndex &index, const quarnel::Verification &result)
@@ -82,19 +126,20 @@ int VerifyFiles(const VerifyArgs &args)
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const path file = args.files[i];
         std::string error;
-        auto measured = MeasureStream(file, true);
+        auto measured = MeasureStream(file, true, args.choice);
         if (const auto *notStream = std::get_if<std::string>(&measured)) {
             error = *notStream;
         } else {
-            const FrameIndex &index = std::get<0>(measured)->index();
+            const quarnel::StreamSource &source = *std::get<0>(measured);
+            const FrameIndex &index = source.index();
             try {
-                const quarnel::Verification result = Verify(file, index);
+                const quarnel::Verification result = Verify(source);
                 if (!result.passed())
                     status = 1;
                 if (args.json)
                     std::printf("  %s", JsonLine(VerifyJson(file, index, result)).c_str());
                 else
-                    PrintVerifyText(file, index, result);
+                    PrintVerifyText(file, source, result);
             } catch (const quarnel::IoError &failure) {
                 error = failure.what();
             } catch (const quarnel::DecoderError &failure) {
@@ -103,15 +148,9 @@ int VerifyFiles(const VerifyArgs &args)
         }
         if (!error.empty()) {
             status = 1;
-            if (args.json)
-                std::printf("  %s", JsonLine({{"file", file.string()}, {"error", error}}).c_str());
-            else
-                PrintError(file, error);
+            PrintFileError(file, error, args.json);
         }
-        if (args.json)
-            std::fputs(i + 1 < args.files.size() ? ",\n" : "\n", stdout);
-        else
-            std::fflush(stdout);
+        EndFileEntry(i, args.files.size(), args.json);
     }
     if (args.json)
         std::fputs("]\n", stdout);
