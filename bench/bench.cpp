@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -375,8 +376,9 @@ JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::pat
 // A film's DTS track in containers: extracted from 2 GiB Matroska and M2TS
 // files that hold a video track too, against ffmpeg's stream copy; its
 // frames estimated from its first and last packets, against ffprobe; and
-// every frame measured, against the extraction. Timed through
-// quarnel-media-timer, the container layer as the command line uses it.
+// every frame measured, against the extraction. Timed through quarnel-cli
+// (which loads the container module for them); quarnel-media-timer tells
+// what loading libavformat alone costs.
 struct MediaOutcomes
 {
     Outcome mkvExtract, m2tsExtract, estimate, measure;
@@ -385,7 +387,7 @@ struct MediaOutcomes
     long librariesRssKiB = 0; // of a process that loads libavformat and does nothing
 };
 
-MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
+MediaOutcomes BenchMedia(const std::string &cli, const fs::path &dir, const fs::path &sample, int runs)
 {
     const std::string timer = QUARNEL_MEDIA_TIMER;
     const fs::path minute = dir / "minute.dts", base = dir / "minute.mkv";
@@ -440,7 +442,7 @@ MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
     // against ffmpeg alone.
     const std::string copy = "ffmpeg -nostdin -v error -i \"$1\" -map 0:a:0 -c copy -f dts \"$2\"";
     for (const fs::path &file : {mkv, m2ts}) {
-        const Command extract = {timer, "extract", file.string(), quarnelOut.string()};
+        const Command extract = {cli, "extract", file.string(), quarnelOut.string()};
         std::printf("extract the DTS track of %s / ffmpeg -c copy, then sync\n", file.c_str());
         (file == mkv ? outcomes.mkvExtract : outcomes.m2tsExtract) =
             Compare({"sh", "-c", copy + " && sync \"$2\"", "sh", file.string(), ffmpegOut.string()}, extract, runs,
@@ -452,18 +454,19 @@ MediaOutcomes BenchMedia(const fs::path &dir, const fs::path &sample, int runs)
     }
     std::printf("estimate the DTS track of %s\n", mkv.c_str());
     outcomes.estimate = Compare({"ffprobe", "-v", "error", "-show_entries", "stream=duration", mkv.string()},
-                                {timer, "estimate", mkv.string()}, runs * 4, {});
-    const std::string estimate = timer + " estimate '" + mkv.string() + "'";
+                                {cli, "info", mkv.string()}, runs * 4, {});
+    const std::string estimate = "'" + cli + "' info --json '" + mkv.string() + "'";
     if (std::FILE *out = popen(estimate.c_str(), "r")) {
-        long long frames = 0, read = 0;
-        double seconds = 0;
-        if (std::fscanf(out, "%lld frames, %lf s, %lld bytes read", &frames, &seconds, &read) == 3)
-            outcomes.estimateBytesRead = read;
+        char json[4096] = {};
+        const std::size_t got = std::fread(json, 1, sizeof json - 1, out);
+        const std::string text(json, got);
+        if (const std::size_t at = text.find("\"bytes_read\":"); at != std::string::npos)
+            outcomes.estimateBytesRead = std::atoll(text.c_str() + at + 13);
         pclose(out);
     }
     std::printf("measure every frame of the DTS track of %s\n", mkv.c_str());
-    outcomes.measure = Compare({timer, "extract", mkv.string(), quarnelOut.string()}, {timer, "measure", mkv.string()},
-                               runs, {quarnelOut});
+    outcomes.measure = Compare({cli, "extract", mkv.string(), quarnelOut.string()},
+                               {cli, "info", "--full", mkv.string()}, runs, {quarnelOut});
     fs::remove(mkv);
     fs::remove(m2ts);
     // Its usage: the libraries loaded, nothing read.
@@ -502,7 +505,7 @@ int main(int argc, char **argv)
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
 #ifdef QUARNEL_MEDIA_TIMER
     if (argc > 5 && std::string_view(argv[5]) == "media") { // the containers' figures alone
-        const MediaOutcomes media = BenchMedia(dir, sample, runs);
+        const MediaOutcomes media = BenchMedia(cli, dir, sample, runs);
         std::printf("\n");
         ReportMedia(media);
         return failed ? 1 : 0;
@@ -602,7 +605,7 @@ int main(int argc, char **argv)
 
     const AudioFigures audio = BenchAudio(cli, dir, sample, runs);
 #ifdef QUARNEL_MEDIA_TIMER
-    const MediaOutcomes media = BenchMedia(dir, sample, runs);
+    const MediaOutcomes media = BenchMedia(cli, dir, sample, runs);
 #endif
 #ifdef QUARNEL_DETAIL_TIMER
     // The detail strip redrawn across a 2-hour 5.1 stream: its worst
