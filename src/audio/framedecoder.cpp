@@ -2,7 +2,6 @@
 #include "audio/framedecoder.h"
 
 #include "stream/file.h"
-#include "stream/ioerror.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,13 +55,7 @@ std::string ErrorText(int code)
 
 struct FrameDecoder::Codec
 {
-    explicit Codec(const std::filesystem::path &path)
-        : file(std::make_unique<InputFile>(path))
-        , fileBytes(std::make_unique<FileSource>(*file))
-        , bytes(*fileBytes)
-    {
-    }
-    explicit Codec(ByteSource &source) : bytes(source) { }
+    explicit Codec(const std::filesystem::path &path) : file(path) { }
     ~Codec()
     {
         av_frame_free(&frame);
@@ -70,9 +63,7 @@ struct FrameDecoder::Codec
         avcodec_free_context(&context);
     }
 
-    std::unique_ptr<InputFile> file; // one opened for this decoder
-    std::unique_ptr<FileSource> fileBytes;
-    ByteSource &bytes;
+    InputFile file;
     AVCodecContext *context = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
@@ -82,19 +73,6 @@ FrameDecoder::FrameDecoder(const std::filesystem::path &file, const FrameIndex &
     : m_index(index)
     , m_options(options)
     , m_codec(std::make_unique<Codec>(file))
-{
-    open();
-}
-
-FrameDecoder::FrameDecoder(ByteSource &bytes, const FrameIndex &index, DecoderOptions options)
-    : m_index(index)
-    , m_options(options)
-    , m_codec(std::make_unique<Codec>(bytes))
-{
-    open();
-}
-
-void FrameDecoder::open()
 {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] { av_log_set_callback(CaptureLog); });
@@ -144,8 +122,8 @@ bool FrameDecoder::decode(std::int32_t from, std::int32_t count, const FrameSink
                 ++last;
             const std::int64_t blockBytes = m_index.frameOffset(last) + m_index.frameLength(last) - blockStart;
             m_buffer.resize(static_cast<std::size_t>(blockBytes));
-            if (m_codec->bytes.readAt(blockStart, m_buffer.data(), m_buffer.size()) != m_buffer.size())
-                throw IoError::ReadBeyondEnd(m_codec->bytes.path());
+            m_codec->file.seek(blockStart);
+            m_codec->file.readExactly(m_buffer.data(), m_buffer.size());
             for (; frame <= last; ++frame) {
                 const auto at = static_cast<std::size_t>(m_index.frameOffset(frame) - blockStart);
                 const auto length = static_cast<std::size_t>(m_index.frameLength(frame));

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "audio/sampleconverter.h"
-#include "stream/bytesource.h"
 #include "stream/frameindex.h"
 
 #include <cstdint>
@@ -68,9 +67,6 @@ public:
 
     // Opens the file (IoError when it cannot be read) and the decoder.
     FrameDecoder(const std::filesystem::path &file, const FrameIndex &index, DecoderOptions options = {});
-    // Reads the frames from bytes, which must outlive the decoder: the
-    // bytes a stream was measured through (a container's track, say).
-    FrameDecoder(ByteSource &bytes, const FrameIndex &index, DecoderOptions options = {});
     ~FrameDecoder();
     FrameDecoder(const FrameDecoder &) = delete;
     FrameDecoder &operator=(const FrameDecoder &) = delete;
@@ -85,7 +81,6 @@ public:
 private:
     struct Codec;
 
-    void open();
     bool feed(std::int32_t frame, std::span<const unsigned char> bytes, bool deliver, const FrameSink &sink,
               const RejectSink &rejected);
 

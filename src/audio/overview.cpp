@@ -63,24 +63,20 @@ bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, i
     return true;
 }
 
-// The decoder's options for an overview: cores only, one frame to settle.
-DecoderOptions OverviewDecoding()
-{
-    DecoderOptions options;
-    options.coreOnly = true;
-    options.settleFrames = 1;
-    return options;
-}
+} // namespace
 
-bool Compute(FrameDecoder &decoder, std::int32_t from, std::int32_t count, int columns,
-             const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
-             std::stop_token stop, const OverviewOptions &options)
+bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
+                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+                     std::stop_token stop, const OverviewOptions &options)
 {
-    const FrameIndex &index = decoder.index();
     from = std::clamp(from, 0, index.frameCount());
     count = std::clamp(count, 0, index.frameCount() - from);
     const ColumnMap map(count, columns);
     std::vector<OverviewColumn> levels(static_cast<std::size_t>(map.columns()));
+    DecoderOptions decoderOptions;
+    decoderOptions.coreOnly = true;
+    decoderOptions.settleFrames = 1;
+    FrameDecoder decoder(file, index, decoderOptions);
 
     bool sampled = false; // some column was decoded only in part
     const auto pass = [&](int budget, int runs) {
@@ -112,24 +108,6 @@ bool Compute(FrameDecoder &decoder, std::int32_t from, std::int32_t count, int c
     if (ready)
         ready(levels, true);
     return true;
-}
-
-} // namespace
-
-bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
-                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
-                     std::stop_token stop, const OverviewOptions &options)
-{
-    FrameDecoder decoder(file, index, OverviewDecoding());
-    return Compute(decoder, from, count, columns, ready, stop, options);
-}
-
-bool ComputeOverview(const StreamSource &source, std::int32_t from, std::int32_t count, int columns,
-                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
-                     std::stop_token stop, const OverviewOptions &options)
-{
-    FrameDecoder decoder(source.bytes(), source.index(), OverviewDecoding());
-    return Compute(decoder, from, count, columns, ready, stop, options);
 }
 
 } // namespace quarnel

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "stream/frameindex.h"
-#include "stream/streamsource.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -62,11 +61,6 @@ struct OverviewOptions
 // requested. Lets IoError and DecoderError through.
 bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
                      int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
-                     std::stop_token stop = {}, const OverviewOptions &options = {});
-// Likewise, read through the bytes the stream was measured through (a
-// container's track, say).
-bool ComputeOverview(const StreamSource &source, std::int32_t from, std::int32_t count, int columns,
-                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
                      std::stop_token stop = {}, const OverviewOptions &options = {});
 
 } // namespace quarnel
