@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +25,7 @@ struct Result
 {
     int status = -1;
     std::string out, err;
+    long peakKiB = 0; // the largest resident size it had
 };
 
 std::string Drain(int fd)
@@ -86,8 +88,12 @@ Result Cli(std::vector<std::string> args, const char *outputFile = nullptr, int 
     result.out = Drain(out[0]);
     result.err = Drain(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage
+    {
+    };
+    ::wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
     return result;
 }
 
@@ -318,30 +324,65 @@ TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
     EXPECT_EQ(closed.err, "quarnel-cli: standard output: Broken pipe\n");
 }
 
-TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
+// Past the size measured whole, with damage between the frames sampled:
+// every job and every way of writing stops at the frame not as measured,
+// says where and what --full would do, and leaves nothing behind.
+TEST(CliJobsTest, DamageStopsEveryJobUnlessEveryFrameIsReadFirst)
 {
-    // Past the size measured whole, with damage between the frames sampled.
     TempDir dir;
     constexpr int kFrames = 17 * 1024;
-    std::string stream;
-    stream.reserve(std::size_t{kFrames} * 1024);
-    for (int i = 0; i < kFrames; ++i)
-        stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
-    stream[1000 * 1024 + 1] = 0; // frame 1000's sync word
-    const auto source = dir.write("long.dts", stream);
-    const std::string target = (dir / "cut.dts").string();
+    const auto damaged = [&](const std::vector<std::string> &frames, const char *name) {
+        const std::size_t size = frames.front().size();
+        std::string stream;
+        stream.reserve(std::size_t{kFrames} * size);
+        for (int i = 0; i < kFrames; ++i)
+            stream += frames[static_cast<std::size_t>(i) % frames.size()];
+        stream[1000 * size + 1] = 0; // frame 1000's sync word
+        return std::pair{dir.write(name, stream).string(), stream};
+    };
+    const auto [source, stream] = damaged(Stereo48(), "long.dts");
+    const auto [cdSource, cdStream] = damaged(CdFrames(Stereo44().size()), "long44.dts");
+    const std::string target = (dir / "out.dts").string();
+    const std::string advice = "\nNothing was written. With --full every frame is read first, "
+                               "and damaged frames are left out.\n";
+    const auto fault = [&](const std::string &file, int bytes) {
+        return "quarnel-cli: " + file + ": No frame starts at byte " + std::to_string(1000 * bytes)
+            + " (frame 1000): the file has changed since it was measured, or is damaged there" + advice;
+    };
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool cd = false;
+    };
+    const std::vector<Case> cases = {
+        {{"cut", source, target, "900", "1100"}},
+        {{"cut", "--core-only", source, target, "900", "1100"}},
+        {{"join", target, kStereo, source}},
+        {{"join", "--core-only", target, "-r", "2", source}},
+        {{"core", source, target}},
+        {{"convert", source, target, "--packing", "le16"}},
+        {{"convert", source, target, "--packing", "be14"}},
+        {{"convert", source, target, "--packing", "le14", "--wav"}},
+        {{"convert", source, target, "--packing", "be16", "--pad", "2048"}},
+        {{"convert", cdSource, target, "--dts-cd"}, true},
+        {{"split", source, (dir / "part-%d.dts").string(), "--at", "500,1500"}},
+        {{"split", source, (dir / "part-%d.dts").string(), "--every", "1"}},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &arg : c.args)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result refused = Cli(c.args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, c.cd ? fault(cdSource, 1792) : fault(source, 1024));
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"long.dts", "long44.dts"}));
+    }
 
-    const Result refused = Cli({"cut", source, target, "900", "1100"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "quarnel-cli: " + source.string()
-                  + ": No frame starts at byte 1024000 (frame 1000): the file has changed since it was measured, "
-                    "or is damaged there\nNothing was written. With --full every frame is read first, "
-                    "and damaged frames are left out.\n");
-    EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
-
-    const Result full = Cli({"cut", "--full", source, target, "900", "1100"});
-    EXPECT_EQ(full.status, 0) << full.err;
+    std::vector<std::string> full = cases.front().args;
+    full.insert(full.begin() + 1, "--full");
+    const Result r = Cli(full);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(target), stream.substr(900 * 1024, 100 * 1024) + stream.substr(1001 * 1024, 100 * 1024));
 }
 
@@ -815,6 +856,58 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     r = Cli({"split", kStereo, pattern, "--force", "--chapters", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
+}
+
+// Memory does not grow with the input: every job on a 1 GiB stream (frames
+// in 64 KiB slots, the file sparse) stays well within a fixed bound.
+TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
+{
+    TempDir dir;
+    constexpr std::int64_t kSlot = 64 * 1024;
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 30) / kSlot;
+    const auto source = dir / "large.dts";
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        for (std::int64_t i = 0; i < kFrames; ++i) {
+            const std::string &frame = Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+            ASSERT_EQ(::pwrite(fd, frame.data(), frame.size(), i * kSlot), static_cast<ssize_t>(frame.size()));
+        }
+        ASSERT_EQ(::ftruncate(fd, kFrames * kSlot), 0);
+        ::close(fd);
+    }
+    const std::string large = source.string();
+    const std::string parts = (dir / "part-%d.dts").string();
+    const std::vector<std::vector<std::string>> jobs = {
+        {"info", "--full", large},
+        {"cut", "--force", large, "/dev/null", "0", std::to_string(kFrames)},
+        {"cut", "--force", "--core-only", large, "/dev/null", "1", std::to_string(kFrames)},
+        {"join", "--force", "/dev/null", large, kStereo, large},
+        {"convert", "--force", large, "/dev/null", "--packing", "le14"},
+        {"convert", "--force", kStereo, "/dev/null", "--packing", "be16", "--pad", "65536"},
+        {"core", "--force", large, "/dev/null"},
+        {"split", kStereo, parts, "--every", "0.0000001"},
+        {"verify", large},
+    };
+    constexpr long kBoundKiB = 64 * 1024;
+    // A child's peak counts its parent's at the moment it was spawned: this
+    // process must be small for the figure to be the job's own (as it is when
+    // the test runs alone, as CTest runs it).
+    struct rusage self
+    {
+    };
+    ::getrusage(RUSAGE_SELF, &self);
+    if (self.ru_maxrss >= kBoundKiB / 2)
+        GTEST_SKIP() << "this process is too large for its children's peaks to be their own; run the test alone";
+    for (const auto &job : jobs) {
+        std::string line;
+        for (const std::string &arg : job)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result r = Cli(job);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_LT(r.peakKiB, kBoundKiB);
+    }
 }
 
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
