@@ -858,24 +858,30 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
 }
 
+// A stream of count frames, each in a slot of 64 KiB whose zeros are holes:
+// a large stream that takes little room.
+constexpr std::int64_t kSparseSlot = 64 * 1024;
+
+void WriteSparseStream(const std::filesystem::path &path, std::int64_t count)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string &frame = Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+        ASSERT_EQ(::pwrite(fd, frame.data(), frame.size(), i * kSparseSlot), static_cast<ssize_t>(frame.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, count * kSparseSlot), 0);
+    ::close(fd);
+}
+
 // Memory does not grow with the input: every job on a 1 GiB stream (frames
 // in 64 KiB slots, the file sparse) stays well within a fixed bound.
 TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
 {
     TempDir dir;
-    constexpr std::int64_t kSlot = 64 * 1024;
-    constexpr std::int64_t kFrames = (std::int64_t{1} << 30) / kSlot;
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 30) / kSparseSlot;
     const auto source = dir / "large.dts";
-    {
-        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        for (std::int64_t i = 0; i < kFrames; ++i) {
-            const std::string &frame = Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
-            ASSERT_EQ(::pwrite(fd, frame.data(), frame.size(), i * kSlot), static_cast<ssize_t>(frame.size()));
-        }
-        ASSERT_EQ(::ftruncate(fd, kFrames * kSlot), 0);
-        ::close(fd);
-    }
+    WriteSparseStream(source, kFrames);
     const std::string large = source.string();
     const std::string parts = (dir / "part-%d.dts").string();
     const std::vector<std::vector<std::string>> jobs = {
@@ -907,6 +913,41 @@ TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
         const Result r = Cli(job);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_LT(r.peakKiB, kBoundKiB);
+    }
+}
+
+// A split is one transaction: its parts are in place together or not at
+// all, and files it would replace are touched only then.
+TEST(CliJobsTest, ASplitPutsAllItsPartsInPlaceOrNone)
+{
+    TempDir dir;
+    for (const char *folder : {"d1", "d2", "same/1", "same/2"})
+        std::filesystem::create_directories(dir / folder);
+    dir.write("d1/x.dts", "precious");
+    dir.write("d2/x.dts", "precious");
+    const auto before = Listing(dir);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+        const char *output = nullptr;
+    };
+    const std::string d = dir.path().string() + "/";
+    const std::vector<Case> cases = {
+        {{"split", "--force", kStereo, d + "d%d/x.dts", "--at", "50,100"},
+         "quarnel-cli: " + d + "d3/x.dts: No such folder: " + d + "d3\n"},
+        {{"split", kStereo, d + "same/%d/../x.dts", "--at", "50"},
+         "quarnel-cli: " + d + "same/2/../x.dts: Two parts name one file, " + d + "same/1/../x.dts\n"},
+        {{"split", kStereo, d + "part-%d.dts", "--at", "50"}, "quarnel-cli: standard output: Disk full\n", "/dev/full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = Cli(c.args, c.output);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Listing(dir), before);
+        EXPECT_EQ(ReadFile(dir / "d1/x.dts"), "precious");
+        EXPECT_EQ(ReadFile(dir / "d2/x.dts"), "precious");
     }
 }
 
@@ -1032,6 +1073,26 @@ TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
         EXPECT_EQ(status, 128 + number) << strsignal(number);
         EXPECT_EQ(Listing(dir), before) << strsignal(number);
         EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
+    }
+}
+
+TEST(CliSignalTest, AnInterruptedSplitLeavesNoPartAndReplacesNothing)
+{
+    TempDir dir;
+    const auto source = dir / "large.dts";
+    WriteSparseStream(source, 4096); // 256 MiB, parts of about 6 MiB each
+    const auto part = dir.write("part-1.dts", "old");
+    const std::vector<std::string> args = {"split", "--force", source, (dir / "part-%d.dts").string(), "--every", "1"};
+    const auto before = Listing(dir);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = Start(args);
+        for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WritesIn(pid, dir)) << "the split never started";
+        ::kill(pid, number);
+        EXPECT_EQ(ShellStatus(pid), 128 + number) << strsignal(number);
+        EXPECT_EQ(Listing(dir), before) << strsignal(number);
+        EXPECT_EQ(ReadFile(part), "old") << strsignal(number);
     }
 }
 
