@@ -895,6 +895,9 @@ TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
         {"split", kStereo, parts, "--every", "0.0000001"},
         {"verify", large},
     };
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of a job's own";
+#endif
     constexpr long kBoundKiB = 64 * 1024;
     // A child's peak counts its parent's at the moment it was spawned: this
     // process must be small for the figure to be the job's own (as it is when
