@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -129,9 +130,11 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto single = dir.write("single.dts", MakeStream(1, 100));
     const auto empty = dir.write("empty.dts", "");
     const auto twoSyncs = dir.write("two.dts", "\x7F\xFE\x80\x01\x7F\xFE\x80\x01");
+    const auto fifo = dir / "fifo.dts"; // nobody writes to it: no waiting for a writer
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    const Result r = Cli(
-        {"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs, "", kSurround});
+    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs,
+                          fifo, "", kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "quarnel-cli: " + (dir / "missing.dts").string()
@@ -152,6 +155,9 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
                   + twoSyncs.string()
                   + ": Not a DTS stream: there is no second sync word, "
                     "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
+                    "quarnel-cli: "
+                  + fifo.string()
+                  + ": A pipe can't be measured: save it to a file first\n"
                     "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }
