@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -765,8 +766,8 @@ TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
                     "  frames:      188, all decoded\n"
                   + damaged.string()
                   + "\n"
-                    "  frames:      188, 1 rejected by the decoder\n"
-                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
+                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n"
+                    "  frames:      188, 1 rejected by the decoder\n");
 
     r = Cli({"verify", "--json", damaged.string(), (dir / "missing.dts").string()});
     EXPECT_EQ(r.status, 1);
@@ -805,6 +806,57 @@ TEST(CliVerifyTest, PassesTheSamplesAndFailsOnDamageBetweenFrames)
     r = Cli({"verify", cutShort.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  frames:      187, all decoded\n  problems:    partial frame"), std::string::npos) << r.out;
+}
+
+// Frames the decoder rejects one and all, 175,000 of them: a stereo frame
+// whose header claims 96 bytes, cut there, 16 MiB of it. verify prints
+// each rejection as it is found, the lists complete, and holds none of them.
+TEST(CliVerifyTest, PrintsEveryRejectionWithoutHoldingThem)
+{
+    TempDir dir;
+    std::string frame = ReadFile(kStereo).substr(10 * 1024, 96);
+    // FSIZE, the frame's length less one, is bits 14 to 27 after the sync word.
+    std::uint32_t fields = 0;
+    for (int i = 4; i < 8; ++i)
+        fields = fields << 8 | static_cast<unsigned char>(frame[i]);
+    fields = (fields & ~(0x3FFFu << 4)) | (95u << 4);
+    for (int i = 7; i >= 4; --i, fields >>= 8)
+        frame[i] = static_cast<char>(fields & 0xFF);
+    constexpr int kFrames = (16 << 20) / 96;
+    const std::string file = (dir / "rejected.dts").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < kFrames; ++i)
+            out << frame;
+    }
+    // A child started by posix_spawn shares this process's memory until it
+    // runs quarnel-cli, and its peak counts this one's: the outputs go to
+    // files, read once both have run.
+    const auto json = dir.write("json.txt", ""), text = dir.write("text.txt", "");
+    const Result jsonRun = Cli({"verify", "--json", file}, json.c_str());
+    const Result textRun = Cli({"verify", file}, text.c_str());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(jsonRun.peakKiB, 64 * 1024);
+    EXPECT_LT(textRun.peakKiB, 64 * 1024);
+#endif
+
+    EXPECT_EQ(jsonRun.status, 1);
+    EXPECT_EQ(jsonRun.err, "");
+    const nlohmann::ordered_json result = nlohmann::ordered_json::parse(ReadFile(json)).at(0);
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : result.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "frames", "rejected", "problems"}));
+    const auto &rejected = result["rejected"];
+    ASSERT_EQ(rejected.size(), std::size_t{kFrames});
+    for (std::size_t i = 0; i < rejected.size(); i += 9973)
+        ASSERT_EQ(rejected[i]["offset"], 96 * rejected[i]["frame"].get<std::int64_t>()) << rejected[i];
+    EXPECT_EQ(rejected.back()["frame"], kFrames - 1);
+
+    EXPECT_EQ(textRun.status, 1);
+    const std::string lines = ReadFile(text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), kFrames + 2);
+    EXPECT_TRUE(lines.ends_with("  frames:      174762, 174762 rejected by the decoder\n"));
 }
 
 TEST(CliJobsTest, CoreConvertAndSplit)
