@@ -890,6 +890,20 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     r = Cli({"convert", (dir / "le14.dts").string(), (dir / "back.dts").string(), "--packing", "be16"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "back.dts"), ReadFile(kStereo));
+    // Out of a WAV file and back.
+    r = Cli({"convert", kStereo, (dir / "be16.wav").string(), "--packing", "be16", "--wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "be16.wav").string(), (dir / "unwrapped.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "unwrapped.dts"), ReadFile(kStereo));
+    // Frames that fill no whole 4-byte sample of a WAV file are followed by
+    // zeros there, and read back as they went in.
+    const std::string odd = SamplePath("tone-stereo-44k-1411k.dts").string();
+    r = Cli({"convert", odd, (dir / "le14.wav").string(), "--packing", "le14", "--wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "le14.wav").string(), (dir / "odd.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "odd.dts"), ReadFile(odd));
     r = Cli({"convert", kStereo, (dir / "cd.wav").string(), "--dts-cd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A DTS CD holds 44100 Hz streams only; this one is 48000 Hz\n");
@@ -1145,11 +1159,13 @@ TEST(CliSignalTest, AnInterruptedSplitLeavesNoPartAndReplacesNothing)
     const auto part = dir.write("part-1.dts", "old");
     const std::vector<std::string> args = {"split", "--force", source, (dir / "part-%d.dts").string(), "--every", "1"};
     const auto before = Listing(dir);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         const pid_t pid = Start(args);
         for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(WritesIn(pid, dir)) << "the split never started";
+        // Some parts complete first: not even a kill leaves them behind.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::kill(pid, number);
         EXPECT_EQ(ShellStatus(pid), 128 + number) << strsignal(number);
         EXPECT_EQ(Listing(dir), before) << strsignal(number);

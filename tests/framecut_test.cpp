@@ -504,19 +504,23 @@ TEST(PaddedStreamTest, EveryPackingIsMeasuredAndCutWithItsPadding)
 }
 
 // The stream is found wherever its data chunk starts, and silence before
-// the first frame is PCM of the WAV file, not damage.
+// the first frame or after the last is PCM of the WAV file, not damage.
 TEST(WavStreamTest, FoundPastLargeChunksAndLeadingSilence)
 {
     const std::string frames = PackedFrames(Stereo44(), 10, Packing::Le14);
     struct Case
     {
         std::uint32_t chunkBefore;
-        std::size_t zeros;
+        std::size_t zeros, zerosAfter = 0;
     };
-    for (const Case &c : {Case{70000, 0}, Case{0, 24}, Case{0, 4096}, Case{70000, 1000}}) {
-        SCOPED_TRACE(std::to_string(c.chunkBefore) + " bytes of chunk, " + std::to_string(c.zeros) + " zero bytes");
+    for (const Case &c :
+         {Case{70000, 0}, Case{0, 24}, Case{0, 4096}, Case{70000, 1000}, Case{0, 0, 2}, Case{0, 8, 5000}}) {
+        SCOPED_TRACE(std::to_string(c.chunkBefore) + " bytes of chunk, " + std::to_string(c.zeros) + " zero bytes, "
+                     + std::to_string(c.zerosAfter) + " after");
         TempDir dir;
-        const auto source = dir.write("stream.wav", WavOf(std::string(c.zeros, '\0') + frames, 44100, c.chunkBefore));
+        const auto source = dir.write(
+            "stream.wav",
+            WavOf(std::string(c.zeros, '\0') + frames + std::string(c.zerosAfter, '\0'), 44100, c.chunkBefore));
         const FrameIndex index = FrameIndex::Measure(source);
         ASSERT_TRUE(index.wav());
         const std::int64_t dataOffset = 44 + (c.chunkBefore ? 8 + c.chunkBefore : 0);

@@ -449,6 +449,7 @@ int RunConvert(const ConvertArgs &args)
     format.packing = PackingOf(args.packing);
     format.slot = args.pad;
     format.wav = args.wav;
+    format.wavAsSource = false; // what to write is said in full: a WAV file only with --wav or --dts-cd
     return RewriteStream(args.source, args.target, args.force, format, args.dtsCd, args.full);
 }
 

@@ -110,8 +110,19 @@ public:
         m.m_fileSize = fileSize;
     }
 
+    // Zeros at the end of a WAV file's data, from..end: silence after the
+    // last frame, PCM like any other, not damage.
+    void setSilentTail(std::int64_t from, std::int64_t end)
+    {
+        m_silentFrom = from;
+        m_silentEnd = end;
+    }
+
     void problem(StreamProblem problem)
     {
+        if ((problem.kind == ProblemKind::PartialFrame || problem.kind == ProblemKind::DamagedFrame)
+            && problem.offset >= m_silentFrom && problem.offset + problem.bytes == m_silentEnd)
+            return;
         // Damage that runs on from the last is one stretch of it.
         if (problem.kind == ProblemKind::DamagedFrame && problem.offset == m_damageEnd) {
             m_damageEnd += problem.bytes;
@@ -237,6 +248,7 @@ private:
     Packing m_lastPacking = Packing::Be16;
     std::int64_t m_total = 0;
     std::int64_t m_streamStart = 0;
+    std::int64_t m_silentFrom = -1, m_silentEnd = -1;
     std::int64_t m_damageEnd = -1; // of the last problem, when it is damage
     bool m_damageStored = false;
 };
@@ -752,6 +764,15 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions
             streamStart = first->offset;
     }
     builder.setStreamStart(streamStart, wav, slot);
+    if (wav) {
+        const std::int64_t end = window.size();
+        const auto tail = static_cast<std::size_t>(std::min<std::int64_t>(end - first->offset, kFirstFrameWithin));
+        std::vector<unsigned char> bytes(tail);
+        if (source.readAt(end - static_cast<std::int64_t>(tail), bytes.data(), tail) == tail) {
+            const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](unsigned char byte) { return byte != 0; });
+            builder.setSilentTail(end - (last - bytes.rbegin()), end);
+        }
+    }
     const auto frameBytes = static_cast<std::size_t>(first->header.fileSize);
     const auto firstBytes = window.at(first->offset, frameBytes);
     builder.identify(IdentifyFrame(firstBytes.first(std::min(firstBytes.size(), frameBytes)), first->header.packing));

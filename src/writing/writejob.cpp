@@ -448,7 +448,7 @@ FrameFormat EffectiveFormat(const WriteJob &job)
     for (const WriteTarget &target : job.targets) {
         for (const WritePiece &piece : target.pieces) {
             const FrameIndex &index = piece.source->index();
-            if (!index.fromHeaders() || !index.wav())
+            if (!format.wavAsSource || !index.fromHeaders() || !index.wav())
                 continue;
             // A stream that came in a WAV file goes out in one, a rewrite of
             // its frames in the slots they came in.
@@ -575,7 +575,7 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         sink.end();
         // Each part goes to the disk as soon as it is complete.
         if (job.targets.size() > 1)
-            output.prepare();
+            outputs.finish(output);
         written.push_back({target.path, frames, output.written()});
     }
     // What was written is what was measured only if every source still is.

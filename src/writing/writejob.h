@@ -25,6 +25,7 @@ struct FrameFormat
     std::int64_t slot = 0;          // pad every frame with zeros up to this many bytes; 0: none
     bool wav = false;               // wrap the frames in a WAV file of 16-bit stereo PCM at the stream's rate
     bool dtsCd = false;             // a DTS CD: every frame at 44100 Hz and within its slot
+    bool wavAsSource = true;        // a stream that came in a WAV file goes out in one, as it came
 
     bool rewrites() const { return coreOnly || packing || slot > 0; }
 };
