@@ -57,7 +57,7 @@ TTrimPage::TTrimPage(TPageHost *host, const QFont &font) : m_host(host), m_sessi
 
     m_waveformView = new TWaveformController(m_waveform, m_session, this);
     m_detailView = new TDetailController(m_detail, m_session, this);
-    m_listenView = new TListenController(m_listen, m_stop, m_stopKey, m_session, this);
+    m_listenView = new TListenController(m_listen, m_stop, m_session, this);
     Connect();
 }
 
@@ -144,8 +144,7 @@ void TTrimPage::CreateListenRow()
         m_listen[i]->setShortcut(QKeySequence(keys[i]));
     }
     m_stop = MakeButton(m_cutBox, "stopplay", QRect(518, 275, 100, 25), TWindowText::tr("Stop (Space)"), false);
-    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Space), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    m_stopKey->setEnabled(false);
+    m_stop->setToolTip(TWindowText::tr("Stop playing (Space or Escape, wherever the focus is)"));
 }
 
 void TTrimPage::CreateSaveRow()

@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShortcut;
 class TDetailController;
 class TListenController;
 class TPageHost;
@@ -114,7 +113,6 @@ private:
     FrameDetailStrip *m_detail = nullptr;
     std::array<QPushButton *, 3> m_listen{};
     QPushButton *m_stop = nullptr;
-    QShortcut *m_stopKey = nullptr;
     QCheckBox *m_checkSaved = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;

@@ -283,7 +283,7 @@ private slots:
         typeInto(fromEdit, QStringLiteral("1:70"));
         QCOMPARE(page()->Session()->Selection(), chosen);
         QCOMPARE(fromEdit->text(), shown);
-        QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff]."));
+        QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff] nor a frame #N."));
     }
 
     // The listen buttons play exactly these frames, the audio source giving
@@ -367,11 +367,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, 20000);
         QCOMPARE(checked.last().at(0).toBool(), false);
         QVERIFY(error->answered());
-        QCOMPARE(error->seen().text,
-                 QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
-                                "frame 10 at byte 10240"));
+        // The frame, and the decoder's reason for it, in its own words.
+        const QString prefix = QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
+                                              "frame 10 at byte 10240: ");
+        QVERIFY2(error->seen().text.startsWith(prefix) && error->seen().text.size() > prefix.size() + 3,
+                 qPrintable(error->seen().text));
         QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
     }
+
+    // Space and Escape stop what plays wherever the focus is, a box's
+    // text untouched; nothing playing, they are the box's own.
+    void spaceAndEscapeStopPlayingWhereverTheFocusIs()
+    {
+        if (!AudioPlayer().hasDevice())
+            QSKIP("no audio output device");
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 20))));
+        auto *stop = get<QPushButton>("stopplay");
+        auto *fromEdit = get<QLineEdit>("fromtimeedit");
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+            for (QWidget *focus : {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
+                                   static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
+                get<QPushButton>("playcut")->click();
+                QTRY_VERIFY(stop->isEnabled());
+                focus->setFocus();
+                const QString before = fromEdit->text();
+                QTest::keyClick(focus, key);
+                QTRY_VERIFY(!stop->isEnabled());
+                QCOMPARE(fromEdit->text(), before);
+            }
+        }
+        QTest::keyClick(fromEdit, Qt::Key_End);
+        QTest::keyClick(fromEdit, Qt::Key_Space);
+        QVERIFY(fromEdit->text().endsWith(u' '));
+        // The window closed while it plays.
+        get<QPushButton>("playcut")->click();
+        QTRY_VERIFY(stop->isEnabled());
+    }
+
 };
 
 QUARNEL_UI_TEST_MAIN(TrimViewTest)
