@@ -320,9 +320,14 @@ void TTrimPage::updateledClick()
 void TTrimPage::ShowSelection(const TFrameSelection &before)
 {
     const TFrameSelection &selection = m_session->Selection();
+    // The file the save would write as its options stand; nothing where it
+    // would refuse, and why in the tooltip.
+    const bool known = m_session->Target().has_value();
     m_targetFrames->setText(Decimal(m_session->TargetFrames()));
-    m_targetSize->setText(Decimal(m_session->TargetSize()));
+    m_targetSize->setText(known ? Decimal(m_session->TargetSize()) : QString());
     m_targetFrameSize->setText(m_session->TargetFrameSizeText());
+    for (QLineEdit *field : {m_targetSize, m_targetFrameSize})
+        field->setToolTip(m_session->TargetProblem());
     m_fromTime->setText(m_session->TimeAt(selection.first));
     m_toTime->setText(m_session->TimeAt(selection.end()));
     m_targetDuration->setText(m_session->RangeTime(selection.first, selection.end()));

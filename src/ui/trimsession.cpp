@@ -28,6 +28,16 @@ namespace {
 // the rest.
 constexpr std::size_t kListedRejections = 10;
 
+// The one write job of a cut.
+quarnel::WriteJob CutJob(const std::shared_ptr<const quarnel::StreamSource> &source, TFrameSelection selection,
+                         const quarnel::FrameFormat &format, const std::filesystem::path &target)
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({target, {{source, selection.first, selection.count, 1}}});
+    job.format = format;
+    return job;
+}
+
 } // namespace
 
 TTrimSession::TTrimSession(QObject *parent) : QObject(parent) { }
@@ -70,23 +80,38 @@ QString TTrimSession::SourceFrameSizeText() const
     return m_index ? QString::fromStdString(m_index->frameSizeText()) : QString();
 }
 
-std::int64_t TTrimSession::TargetSize() const
-{
-    if (m_index && m_index->fromHeaders())
-        return m_index->rangeBytes(m_selection.first, m_selection.count);
-    return std::int64_t{m_selection.count} * m_info.FrameSize;
-}
-
 QString TTrimSession::TargetFrameSizeText() const
 {
-    if (m_index && m_index->fromHeaders())
-        return QString::fromStdString(m_index->frameSizeText(m_selection.first, m_selection.count));
-    return Decimal(TargetFrameSize());
+    if (!m_estimate)
+        return {};
+    // A stream without headers is cut in frames of its one size.
+    if (!m_index->fromHeaders())
+        return Decimal(m_info.FrameSize);
+    QString text = Decimal(m_estimate->firstFrameSize);
+    if (m_estimate->minFrameSize != m_estimate->maxFrameSize)
+        text += QStringLiteral(" (%1–%2)").arg(m_estimate->minFrameSize).arg(m_estimate->maxFrameSize);
+    return text;
+}
+
+void TTrimSession::Estimate()
+{
+    m_estimate.reset();
+    m_estimateProblem.clear();
+    if (!m_source)
+        return;
+    try {
+        const quarnel::FrameFormat format =
+            m_saveChoices.Rewrites() ? m_saveChoices.Format(*m_index, m_source->path()) : quarnel::FrameFormat();
+        m_estimate = quarnel::EstimateWriteJob(CutJob(m_source, m_selection, format, {}), &m_frameSizes).front();
+    } catch (const quarnel::IoError &error) {
+        m_estimateProblem = TApplication::ErrorText(error);
+    }
 }
 
 void TTrimSession::SetSelection(TFrameSelection selection)
 {
     const TFrameSelection before = std::exchange(m_selection, selection);
+    Estimate();
     emit SelectionChanged(before);
 }
 
@@ -181,15 +206,21 @@ QString TTrimSession::ProposedTarget() const
 
 void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
 {
+    if (m_saveChoices == choices)
+        return;
     m_saveChoices = choices;
+    // The target's figures follow what is written.
+    Estimate();
+    emit SelectionChanged(m_selection);
 }
 
-TJob TTrimSession::MeasureJob(const QString &fileName, bool full)
+TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason reason)
 {
     return TJob(
-        [fileName, full](const quarnel::ProgressCallback &progress) {
+        [fileName, full, reason](const quarnel::ProgressCallback &progress) {
             TMeasuredSource measured;
             measured.fileName = fileName;
+            measured.reason = reason;
             const std::filesystem::path path = ToPath(fileName);
             if (!quarnel::FileExists(path))
                 return measured;
@@ -238,9 +269,7 @@ TCutRequest TTrimSession::CutRequest() const
 
 TJob TTrimSession::SaveJob(const TCutRequest &request)
 {
-    quarnel::WriteJob job;
-    job.targets.push_back({request.target, {{request.source, request.selection.first, request.selection.count, 1}}});
-    job.format = request.format;
+    quarnel::WriteJob job = CutJob(request.source, request.selection, request.format, request.target);
     // A target that did not exist when asked is never put in place of a file
     // that appeared meanwhile.
     job.replace = request.newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;

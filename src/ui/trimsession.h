@@ -99,8 +99,11 @@ public:
     std::int32_t SourceFrames() const { return m_info.Frames; }
     double SecondsPerFrame() const { return m_secondsPerFrame; }
     QString SourceFrameSizeText() const;
-    std::int64_t TargetSize() const;
-    std::int64_t TargetFrameSize() const { return m_info.FrameSize; }
+    // The target as the save would write it, as the save choices stand:
+    // none, with TargetProblem() saying why, where the save would refuse.
+    const std::optional<quarnel::TargetEstimate> &Target() const { return m_estimate; }
+    const QString &TargetProblem() const { return m_estimateProblem; }
+    std::int64_t TargetSize() const { return m_estimate ? m_estimate->bytes : 0; }
     std::int64_t TargetFrames() const { return m_selection.count; }
     QString TargetFrameSizeText() const;
 
@@ -165,6 +168,9 @@ signals:
 
 private:
     void SetSource(const TMeasuredSource &measured);
+    // The range of the stream measured before, by its times, on this one.
+    TFrameSelection KeptSelection(const quarnel::FrameIndex &before) const;
+    void Estimate();
 
     QString m_sourceName;
     std::shared_ptr<const quarnel::StreamSource> m_source;
@@ -175,4 +181,7 @@ private:
     QString m_targetName;
     bool m_targetChosen = false; // for this source: then proposed again
     TSaveChoices m_saveChoices;
+    std::optional<quarnel::TargetEstimate> m_estimate;
+    QString m_estimateProblem;
+    quarnel::FrameSizeCache m_frameSizes; // of frames the estimate read
 };

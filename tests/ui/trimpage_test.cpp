@@ -677,7 +677,7 @@ private slots:
             QCOMPARE(spin(name)->MinValue(), 0);
             QCOMPARE(spin(name)->MaxValue(), newFrames);
         }
-        QCOMPARE(m_form->TrimPage()->Session()->TargetFrameSize(), newFrameSize);
+        QCOMPARE(text("d_samplesizefield"), QString::number(newFrameSize));
     }
 
     void cancelledDialogsChangeNothing()
