@@ -191,6 +191,9 @@ void TForm1::CreateDialogs()
     m_openDialog = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
     m_addDialog = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
     m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    QStringList filters = m_targetDialog->nameFilters();
+    filters.insert(1, tr("WAV Files (*.wav)"));
+    m_targetDialog->setNameFilters(filters);
     // The pages ask before they overwrite.
     m_targetDialog->setOption(QFileDialog::DontConfirmOverwrite);
     m_targetDialog->selectFile(tr("目标文件.dts"));
@@ -208,15 +211,19 @@ QStringList TForm1::ChooseSources()
 
 QString TForm1::ChooseTarget(const QString &proposal)
 {
-    if (!proposal.isEmpty()) {
-        m_targetDialog->setDirectory(QFileInfo(proposal).absolutePath());
-        m_targetDialog->selectFile(proposal);
-    }
+    // Each page proposes its own name; without one, the dialog's first.
+    const QString name = proposal.isEmpty() ? tr("目标文件.dts") : proposal;
+    const QFileInfo info(name);
+    if (info.isAbsolute())
+        m_targetDialog->setDirectory(info.absolutePath());
+    // The filter of the kind of file proposed, so that the name shows.
+    const QStringList filters = m_targetDialog->nameFilters();
+    m_targetDialog->selectNameFilter(
+        info.suffix().compare(QStringLiteral("wav"), Qt::CaseInsensitive) == 0 ? filters.value(1) : filters.value(0));
+    m_targetDialog->selectFile(info.isAbsolute() ? name : info.fileName());
     if (!ExecFileDialog(m_targetDialog))
         return {};
-    const QString fileName = m_targetDialog->selectedFiles().value(0);
-    m_targetDialog->selectFile(fileName);
-    return fileName;
+    return m_targetDialog->selectedFiles().value(0);
 }
 
 bool TForm1::MayWriteTarget(const QString &fileName, bool isSource)

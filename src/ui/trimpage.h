@@ -43,6 +43,8 @@ public:
     void SetSelection(TFrameSelection selection);
     // Every frame of it read when full.
     void MeasureSource(const QString &fileName, bool full = false);
+    // The source measured again, as reason says, every frame read when full.
+    void MeasureAgain(TMeasureReason reason, bool full);
 
 public slots:
     void SclickClick();
@@ -76,6 +78,9 @@ private:
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);
     void ShowNotice(const QString &text);
+    // A path typed into the source or target field and Enter pressed.
+    void SourceTyped();
+    void TargetTyped();
     void CutSaved(const TSavedCut &saved);
     // Says why a job can't start, and measures a stale source again.
     void Refused(const quarnel::IoError &error);

@@ -8,6 +8,7 @@
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
+#include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/streamtexts.h"
 #include "ui/windowtext.h"
@@ -244,9 +245,47 @@ void TTrimSession::SetSource(const TMeasuredSource &measured)
     m_index = std::shared_ptr<const quarnel::FrameIndex>(m_source, &m_source->index());
     m_info = m_index->streamInfo();
     m_secondsPerFrame = quarnel::ExtendedQuotient(m_info.Duration, m_info.Frames);
-    m_targetChosen = false;
-    m_selection = {0, m_info.Frames};
+    const bool reread = measured.reason == TMeasureReason::Reread && before;
+    m_selection = reread ? KeptSelection(*before) : TFrameSelection{0, m_info.Frames};
+    if (measured.reason == TMeasureReason::New) {
+        // The target and how it is written belong to the source they were
+        // chosen for.
+        m_targetChosen = false;
+        if (!m_targetName.isEmpty()) {
+            m_targetName.clear();
+            emit TargetChanged();
+        }
+        if (m_saveChoices != TSaveChoices()) {
+            m_saveChoices = {};
+            emit SaveChoicesChanged();
+        }
+    }
+    Estimate();
     emit SourceChanged();
+    if (reread) {
+        const QString range = TypedTime(m_selection.first) + QStringLiteral("–") + TypedTime(m_selection.end());
+        emit Notice(m_selection == selectionBefore
+                        ? TWindowText::tr("The source was read again; the range %1 is kept.").arg(range)
+                        : TWindowText::tr("The source was read again; the range is kept by its times, now %1 "
+                                          "(frames %2 to %3).")
+                              .arg(range)
+                              .arg(m_selection.first)
+                              .arg(m_selection.end()));
+    }
+}
+
+TFrameSelection TTrimSession::KeptSelection(const quarnel::FrameIndex &before) const
+{
+    // The first frame that starts at or after the start's time, and the
+    // last boundary at or before the end's: the range never grows.
+    const quarnel::FrameIndex &index = *m_index;
+    const double from = before.startTime(std::min(m_selection.first, before.frameCount()));
+    const double to = before.startTime(std::min(m_selection.end(), before.frameCount()));
+    const std::int32_t first = index.frameAtOrAfter(from);
+    std::int32_t end = index.frameAtOrAfter(to);
+    if (end > 0 && (end == index.frameCount() ? index.duration() : index.startTime(end)) > to)
+        --end;
+    return Clamped({first, std::max(end - first, 1)});
 }
 
 TCutRequest TTrimSession::CutRequest() const

@@ -40,11 +40,20 @@ enum class TMarker {
     End
 };
 
+// Why a source is measured: chosen anew, measured again once a save wrote
+// over it, or read again after a save found it other than measured.
+enum class TMeasureReason {
+    New,
+    SavedOver,
+    Reread
+};
+
 // A source as a measurement found it: none where the name names no file.
 struct TMeasuredSource
 {
     QString fileName;
     std::shared_ptr<const quarnel::StreamSource> source;
+    TMeasureReason reason = TMeasureReason::New;
 };
 
 // A cut to save, as checked before the user is asked about its target.
@@ -138,7 +147,11 @@ public:
     // Measures fileName; a name that names no file is shown, and nothing
     // else changes. After a failure the session keeps the stream it measured
     // last, under its own name, so that a save cuts that stream and no other.
-    TJob MeasureJob(const QString &fileName, bool full = false);
+    // A new source starts with the whole stream, no target and the save
+    // choices as they first are; one saved over keeps its target and
+    // choices; one read again keeps them and the range, by its times,
+    // within the stream and never wider, and says so.
+    TJob MeasureJob(const QString &fileName, bool full = false, TMeasureReason reason = TMeasureReason::New);
     // The cut as it stands; throws IoError where the source changed or a
     // rewrite refuses the stream, before anything is asked.
     TCutRequest CutRequest() const;
@@ -156,6 +169,8 @@ signals:
     void SourceChanged();
     void SelectionChanged(const TFrameSelection &before);
     void TargetChanged();
+    // The save choices were set back for a new source.
+    void SaveChoicesChanged();
     // For an error box and for the status bar.
     void Problem(const QString &text, const QString &fileName);
     void Notice(const QString &text);

@@ -232,9 +232,17 @@ private slots:
             frames.push_back(frame);
         }
         const QString source = Name(m_dir->write("fits.dts", Join(frames)));
+        {
+            const auto answer = modal::ChooseFile(source);
+            click("Sclick");
+        }
+        // The options belong to the source: chosen once it is open.
         chooseTarget(QStringLiteral("DTS-CD WAV"));
-        // The target proposed is a WAV file.
-        QCOMPARE(cutTo(source, path("cd.wav")), path("fits-cut.wav"));
+        // The target proposed is a WAV file, shown as one.
+        const auto answer = modal::ChooseFile(path("cd.wav"));
+        click("Dclick");
+        QCOMPARE(answer->seen().proposed, path("fits-cut.wav"));
+        QCOMPARE(answer->seen().filter, QStringLiteral("WAV Files (*.wav)"));
         m_form->TrimPage()->SetSelection({2, 5});
         click("savebutton");
         const std::string wav = read("cd.wav");
