@@ -111,8 +111,9 @@ void TTrimPage::CreateCutBox()
     for (QLineEdit *edit : {m_fromTimeEdit, m_toTimeEdit}) {
         edit->setReadOnly(false);
         edit->setPlaceholderText(TWindowText::tr("m:s.fff"));
-        edit->setToolTip(TWindowText::tr("Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the "
-                                         "first frame that starts at or after it"));
+        edit->setToolTip(TWindowText::tr("Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame "
+                                         "N and press Enter: the marker goes to the first frame that starts at or "
+                                         "after it"));
     }
     MakeCaption(m_cutBox, "Label13", QRect(312, 40, 73, 17), TWindowText::tr("移动"));
     m_moveLeft = MakeButton(m_cutBox, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
@@ -446,7 +447,7 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
         m_detailView->SetMarker(start ? TMarker::Start : TMarker::End);
         MoveMarker(m_detailView->Marker(), *frame);
     } else {
-        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff].").arg(edit->text().trimmed()));
+        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(edit->text().trimmed()));
     }
     // Also when the frame is the one the box had.
     const TFrameSelection &selection = m_session->Selection();

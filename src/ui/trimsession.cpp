@@ -169,16 +169,12 @@ std::optional<std::int32_t> TTrimSession::FrameAtTypedTime(const QString &text) 
 {
     if (!m_index)
         return std::nullopt;
-    const auto position = quarnel::ParsePosition(text.trimmed().toStdString());
-    // A number alone is seconds here.
-    std::optional<double> seconds;
-    if (position && position->isTime)
-        seconds = position->seconds;
-    else if (position && position->frame >= 0)
-        seconds = static_cast<double>(position->frame);
-    if (!seconds)
+    const auto position = quarnel::ParseTimeOrFrame(text.trimmed().toStdString());
+    if (!position)
         return std::nullopt;
-    return m_index->frameAtOrAfter(*seconds);
+    if (!position->isTime)
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(position->frame, 0, m_index->frameCount()));
+    return m_index->frameAtOrAfter(position->seconds);
 }
 
 void TTrimSession::SetTargetName(const QString &fileName)

@@ -132,7 +132,8 @@ public:
     QString RangeTime(std::int32_t from, std::int32_t to) const;
     QString TypedTime(std::int32_t frame) const;
     // The first frame that starts at or after a typed time [[H:]M:]S[.fff]
-    // (a number alone is seconds); none when the text is no time.
+    // (a number alone is seconds), or a frame typed as "#N", within the
+    // stream; none when the text is neither.
     std::optional<std::int32_t> FrameAtTypedTime(const QString &text) const;
 
     const QString &TargetName() const { return m_targetName; }

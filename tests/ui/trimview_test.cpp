@@ -9,6 +9,7 @@
 #include "ui/detailcontroller.h"
 #include "ui/framerangesource.h"
 #include "ui/main.h"
+#include "ui/splitdialog.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
 #include "ui/waveformcontroller.h"
@@ -404,6 +405,30 @@ private slots:
         QTRY_VERIFY(stop->isEnabled());
     }
 
+    // The split dialog reads its times as every time field does: a bare
+    // number is seconds, a frame is written #N.
+    void splitTimesAreSeconds()
+    {
+        const auto index = std::make_shared<const quarnel::FrameIndex>(
+            quarnel::FrameIndex::Measure(SamplePath("tone-stereo-768k.dts"))); // 188 frames at 48 kHz
+        TSplitDialog dialog(m_form.get(), index, Name(SamplePath("tone-stereo-768k.dts")));
+        const struct
+        {
+            const char *times;
+            std::vector<std::int32_t> starts;
+        } cases[] = {
+            {"0.5, 1, 1.5", {0, 47, 94, 141}},
+            {"1, #150", {0, 94, 150}},
+            {"0:01", {0, 94}},
+        };
+        for (const auto &c : cases) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("splittimes"))->setText(QString::fromLatin1(c.times));
+            std::vector<std::int32_t> starts;
+            for (const quarnel::SplitPart &part : dialog.Parts())
+                starts.push_back(part.from);
+            QVERIFY2(starts == c.starts, c.times);
+        }
+    }
 };
 
 QUARNEL_UI_TEST_MAIN(TrimViewTest)
