@@ -330,7 +330,7 @@ void TSampleSelector::mousePressEvent(QMouseEvent *event)
 bool TSampleSelector::MoveNearerMarker(QPoint Pos)
 {
     const int trackLeft = XOfFrame(0), trackRight = XOfFrame(FSamples);
-    if (Pos.y() < 15 || Pos.y() > 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
+    if (Pos.y() < 15 || Pos.y() >= 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
         return false;
     const int frame = FrameAtX(Pos.x());
     FMaxFocused = std::abs(Pos.x() - FMaxX) < std::abs(Pos.x() - FMinX);

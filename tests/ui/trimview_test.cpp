@@ -376,6 +376,27 @@ private slots:
         QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
     }
 
+    // A left press on the selector's track moves the nearer marker there,
+    // on either side of the range, and the page's range follows; a press
+    // below the track moves nothing.
+    void selectorPressesMoveTheNearerMarker()
+    {
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 20)))); // 1880 frames
+        auto *selector = get<TSampleSelector>("ss1");
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("1200"));
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("500"));
+        const auto press = [&](int frame, int y) {
+            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(selector->XOfFrame(frame), y));
+            return page()->Session()->Selection();
+        };
+        const auto x = [&](int frame) { return selector->FrameAtX(selector->XOfFrame(frame)); };
+        QCOMPARE(press(1600, 20), (TFrameSelection{500, x(1600) - 500}));
+        QCOMPARE(press(200, 20), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(press(1000, 25), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(press(1000, 14), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(get<TSpinEdit>("tospinner")->Value(), x(1600));
+    }
+
     // Space and Escape stop what plays wherever the focus is, a box's
     // text untouched; nothing playing, they are the box's own.
     void spaceAndEscapeStopPlayingWhereverTheFocusIs()
