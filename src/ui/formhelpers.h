@@ -4,6 +4,8 @@
 
 #include "ui/spinedit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -175,7 +177,14 @@ inline QString SizeText(std::int64_t bytes)
 // time it opens, in this run or a later one.
 inline bool ExecFileDialog(QFileDialog *dialog)
 {
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    // A name typed and taken with Enter leaves its completion list open
+    // over the window otherwise, where it takes the next click.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (completer->popup())
+            completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted)
         return false;
     const QString chosen = dialog->selectedFiles().value(0);
     if (!chosen.isEmpty())

@@ -198,6 +198,12 @@ void TForm1::CreateDialogs()
     // The pages ask before they overwrite.
     m_targetDialog->setOption(QFileDialog::DontConfirmOverwrite);
     m_targetDialog->selectFile(tr("目标文件.dts"));
+    // The two open dialogs start where the other was last used, until used
+    // themselves.
+    for (auto [dialog, other] : {std::pair{m_openDialog, m_addDialog}, std::pair{m_addDialog, m_openDialog}}) {
+        if (!QSettings().contains(FolderKey(dialog->objectName())))
+            dialog->setDirectory(RememberedFolder(other->objectName()));
+    }
 }
 
 QString TForm1::ChooseSource()

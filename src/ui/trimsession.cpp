@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 using formhelpers::Decimal;
 using formhelpers::ToPath;
@@ -190,15 +191,21 @@ QString TTrimSession::ProposedTarget() const
 {
     const QString suffix = m_saveChoices.Suffix();
     if (!m_targetChosen && !m_sourceName.isEmpty()) {
+        // The source's name and "-cut", its end cut short where the file
+        // system would not take a name that long.
         const QFileInfo source(m_sourceName);
-        return source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut") + suffix;
+        const QString end = QStringLiteral("-cut") + suffix;
+        QString base = source.completeBaseName();
+        while (!base.isEmpty() && QFile::encodeName(base + end).size() > NAME_MAX)
+            base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+        return source.absolutePath() + u'/' + base + end;
     }
     // The name chosen, its suffix following the choice of a WAV file or a stream.
     const QFileInfo target(m_targetName);
     if (m_targetChosen && u'.' + target.suffix() != suffix
         && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav")))
         return target.absolutePath() + u'/' + target.completeBaseName() + suffix;
-    return {};
+    return m_targetName;
 }
 
 void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
@@ -237,6 +244,8 @@ void TTrimSession::SetSource(const TMeasuredSource &measured)
     emit SourceNamed();
     if (!measured.source)
         return;
+    const std::shared_ptr<const quarnel::FrameIndex> before = m_index;
+    const TFrameSelection selectionBefore = m_selection;
     m_source = measured.source;
     m_index = std::shared_ptr<const quarnel::FrameIndex>(m_source, &m_source->index());
     m_info = m_index->streamInfo();
@@ -361,7 +370,10 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
                              .arg(result.rejected)
                              .arg(result.frames);
                 for (const quarnel::FrameRejection &rejection : result.firstRejected)
-                    lines << TWindowText::tr("frame %1 at byte %2").arg(rejection.frame).arg(rejection.offset);
+                    lines << TWindowText::tr("frame %1 at byte %2: %3")
+                                 .arg(rejection.frame)
+                                 .arg(rejection.offset)
+                                 .arg(QString::fromStdString(rejection.message));
                 const auto listed = static_cast<std::int64_t>(result.firstRejected.size());
                 if (result.rejected > listed)
                     lines << TWindowText::tr("and %1 more").arg(result.rejected - listed);
