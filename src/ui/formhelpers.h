@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QPalette>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -87,10 +88,22 @@ inline QLabel *MakeCaption(QWidget *parent, const char *name, const QRect &geome
     return label;
 }
 
+// A field that takes typing looks it; one that shows a figure has the
+// window's colour behind its text, so that nobody tries to type there.
+inline void SetEditable(QLineEdit *edit, bool editable)
+{
+    edit->setReadOnly(!editable);
+    QPalette colours = edit->palette();
+    const QPalette &around = edit->parentWidget()->palette();
+    colours.setColor(QPalette::Base, around.color(editable ? QPalette::Base : QPalette::Window));
+    edit->setPalette(colours);
+}
+
+// Read-only, and looking it, until SetEditable says otherwise.
 inline QLineEdit *MakeField(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *edit = Place(new QLineEdit(parent), name, geometry);
-    edit->setReadOnly(true);
+    SetEditable(edit, false);
     return edit;
 }
 

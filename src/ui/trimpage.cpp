@@ -66,14 +66,14 @@ void TTrimPage::CreateFileRows()
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     MakeLabel(this, "Label1", QRect(8, 8, 105, 21), TWindowText::tr("DTS 源文件："), right);
     m_sourceName = MakeField(this, "sourcefile", QRect(120, 8, 457, 21));
-    m_sourceName->setReadOnly(false);
+    SetEditable(m_sourceName, true);
     m_sourceName->setToolTip(TWindowText::tr("Type a file's path and press Enter to open it, or choose it with ..."));
     m_chooseSource = MakeButton(this, "Sclick", QRect(584, 8, 25, 21), QStringLiteral("..."));
     m_chooseSource->setShortcut(QKeySequence::Open);
     m_chooseSource->setToolTip(TWindowText::tr("Choose the source (Ctrl+O)"));
     MakeLabel(this, "Label2", QRect(8, 32, 105, 21), TWindowText::tr("DTS 目标文件："), right);
     m_targetName = MakeField(this, "destfile", QRect(120, 32, 457, 21));
-    m_targetName->setReadOnly(false);
+    SetEditable(m_targetName, true);
     m_targetName->setToolTip(TWindowText::tr("Type the path to save to and press Enter, or choose it with ..."));
     m_chooseTarget = MakeButton(this, "Dclick", QRect(584, 32, 25, 21), QStringLiteral("..."), false);
 }
@@ -109,7 +109,7 @@ void TTrimPage::CreateCutBox()
     m_fromTimeEdit = MakeField(FromPanel, "fromtimeedit", QRect(215, 32, 76, 22));
     m_toTimeEdit = MakeField(ToPanel, "totimeedit", QRect(215, 32, 76, 22));
     for (QLineEdit *edit : {m_fromTimeEdit, m_toTimeEdit}) {
-        edit->setReadOnly(false);
+        SetEditable(edit, true);
         edit->setPlaceholderText(TWindowText::tr("m:s.fff"));
         edit->setToolTip(TWindowText::tr("Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame "
                                          "N and press Enter: the marker goes to the first frame that starts at or "

@@ -14,10 +14,12 @@
 #include "support/statuslog.h"
 #include "support/tempdir.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -861,6 +863,35 @@ private slots:
         QCOMPARE(m_form->TrimPage()->Session()->Selection(), (TFrameSelection{2, 2}));
         QCOMPARE(ss1()->Sel_Min(), 2);
         QCOMPARE(ss1()->Sel_Max(), 4);
+    }
+
+    // A field that ignores typing looks it: the window's colour behind
+    // its text; every one that takes typing, the colour of a box to type in.
+    void fieldsLookAsEditableAsTheyAre()
+    {
+        // Colours that tell the two apart, whatever the platform's.
+        const QPalette platform = QApplication::palette();
+        QPalette distinct = platform;
+        distinct.setColor(QPalette::Base, Qt::white);
+        distinct.setColor(QPalette::Window, QColor(0xd0, 0xd0, 0xd0));
+        QApplication::setPalette(distinct);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(platform); });
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        int readOnly = 0, editable = 0;
+        for (QLineEdit *edit : m_form->findChildren<QLineEdit *>()) {
+            // A spin box's own edit is drawn by the spin box.
+            if (!edit->isVisibleTo(m_form.get()) || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                continue;
+            const QPalette &colours = edit->palette();
+            const bool looksReadOnly = colours.color(QPalette::Base) == colours.color(QPalette::Window);
+            QVERIFY2(looksReadOnly == edit->isReadOnly(),
+                     qPrintable(edit->objectName() + u' ' + colours.color(QPalette::Base).name() + u' '
+                                + colours.color(QPalette::Window).name()));
+            ++(edit->isReadOnly() ? readOnly : editable);
+        }
+        QVERIFY(readOnly >= 8);
+        QVERIFY(editable >= 4);
     }
 
     // The source and target fields take a typed path with Enter: the source
