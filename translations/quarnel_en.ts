@@ -808,6 +808,10 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <source>frame %1 at byte %2: %3</source>
         <translation>frame %1 at byte %2: %3</translation>
     </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
+        <translation>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>

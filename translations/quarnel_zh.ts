@@ -810,6 +810,10 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>frame %1 at byte %2: %3</source>
         <translation>第 %1 帧，位于字节 %2：%3</translation>
     </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
+        <translation>拖动标记或范围，或在其旁边的轨道上单击。按键：左右方向键移动一帧，加 Shift 移动一秒，加 Ctrl 移动十秒；Page Up 和 Page Down 移动十分之一；Home 和 End 移到两端；Tab 切换到另一个标记</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>

@@ -128,6 +128,9 @@ void TTrimPage::CreateStrips()
     // is that of the placed control; it is bound only once it is set up.
     m_waveform = Place(new WaveformStrip(m_cutBox), "waveform", QRect(8, 110, 681, 48));
     m_selector = Place(new TSampleSelector(m_cutBox), "ss1", QRect(8, 160, 681, 45));
+    m_selector->setToolTip(TWindowText::tr("Drag a marker or the range, or press the track beside it. Keys: Left and "
+                                           "Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and "
+                                           "Page Down a tenth; Home and End; Tab to the other marker"));
     m_selector->SetSamples(10);
     m_selector->SetSel_Min(0);
     m_selector->SetSel_Max(10);
@@ -314,6 +317,7 @@ void TTrimPage::ShowSource()
     if (m_selector->Sel_Min() >= frames)
         m_selector->SetSel_Min(0);
     m_selector->SetSamples(frames);
+    m_selector->SetFramesPerSecond(m_session->SecondsPerFrame() > 0 ? 1.0 / m_session->SecondsPerFrame() : 0.0);
     m_selector->SetSel_Min(0);
     m_selector->SetSel_Max(selection.end());
     m_selector->SetSel_Min(selection.first);
