@@ -490,6 +490,35 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
         EXPECT_FALSE(quarnel::ParsePosition(bad)) << '"' << bad << '"';
 }
 
+// --snap-silence moves each end to the quietest boundary within that many
+// seconds of it, says where, and cuts there: tone, a second of silence,
+// tone, with the ends asked for in the tones beside the silence.
+TEST(CliCutTest, SnapsEachEndToSilence)
+{
+    TempDir dir;
+    const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));      // 188 frames of 1024 bytes
+    const std::string silence = ReadFile(SamplePath("silence-stereo-768k.dts")); // 94
+    const auto source = dir.write("gap.dts", tone + silence + tone);
+    const std::string target = (dir / "cut.dts").string();
+    const Result r = Cli({"cut", "--snap-silence", "0.5", source.string(), target, "170", "300"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Both ends within the silence, not at its edges, where the tone sounds
+    // on one side.
+    std::size_t from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "FROM: frame %zu", &from), 1) << r.out;
+    const auto second = r.out.find("\nTO: frame ");
+    ASSERT_NE(second, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + second, "\nTO: frame %zu", &to), 1) << r.out;
+    EXPECT_GT(from, 188u);
+    EXPECT_LT(from, 188u + 94);
+    EXPECT_GT(to, from);
+    EXPECT_LT(to, 188u + 94);
+    // How quiet each end is: a level, or none at all.
+    EXPECT_NE(r.out.find(" dBFS\n") == std::string::npos ? r.out.find(", digital silence\n") : 0, std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(target), (tone + silence + tone).substr(from * 1024, (to - from) * 1024));
+}
+
 // A time picks the first frame that starts at or after it, by the stream's
 // own rate: at 44.1 kHz frame n starts at n * 512 / 44100 s.
 TEST(CliCutTest, CutsByTime)
@@ -1058,7 +1087,11 @@ TEST(CliTest, HelpAndVersion)
     // A command's help: its usage, then its options.
     const Result cut = Cli({"cut", "--help"});
     EXPECT_EQ(cut.status, 0);
-    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO\n", 0), 0u);
+    EXPECT_EQ(
+        cut.out.rfind(
+            "Usage: quarnel-cli cut [--force] [--full] [--core-only] [--snap-silence SECONDS] SOURCE TARGET FROM TO\n",
+            0),
+        0u);
     EXPECT_NE(cut.out.find("\n  --core-only "), std::string::npos);
 
     const Result r = Cli({"--version"});

@@ -113,11 +113,17 @@ void AddCutCommand(CLI::App &app, HelpFormatter &help, CutArgs &args)
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
     cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     cut->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
+    cut->add_option("--snap-silence", args.snapSilence,
+                    "move FROM and TO each to the quietest frame boundary within SECONDS of it, and say where")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 3600.0));
     cut->add_option("SOURCE", args.source, "the stream to cut")->type_name("")->required();
     cut->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     cut->add_option("FROM", args.from, "the first frame written: a frame number or a time")->type_name("")->required();
     cut->add_option("TO", args.to, "the frame after the last one written")->type_name("")->required();
-    help.add(cut, {"cut [--force] [--full] [--core-only] SOURCE TARGET FROM TO", "SOURCE, TARGET, FROM and TO"});
+    help.add(cut,
+             {"cut [--force] [--full] [--core-only] [--snap-silence SECONDS] SOURCE TARGET FROM TO",
+              "SOURCE, TARGET, FROM and TO"});
 }
 
 // join's -r is given before the INPUT it repeats, so which INPUT a count

@@ -38,6 +38,9 @@ struct CutArgs
     bool force = false;
     bool full = false; // measure every frame first, so that damage is left out
     bool coreOnly = false;
+    // Move FROM and TO each to the quietest frame boundary within this many
+    // seconds of it; 0: leave them.
+    double snapSilence = 0.0;
 };
 
 struct JoinInput

@@ -86,6 +86,19 @@ std::string DurationSeconds(double seconds)
     return text;
 }
 
+// "FROM: frame 4512 at 60.032000 s (moved +12 frames, +0.128000 s), -72.5 dBFS"
+void PrintSnapped(const char *end, const FrameIndex &index, std::int32_t asked, std::int32_t frame, double dbfs)
+{
+    char level[32];
+    if (std::isinf(dbfs))
+        std::snprintf(level, sizeof level, "digital silence");
+    else
+        std::snprintf(level, sizeof level, "%.1f dBFS", dbfs);
+    std::printf("%s: frame %d at %s s (moved %+d frames, %+.6f s), %s\n", end, frame,
+                DurationSeconds(index.startTime(frame)).c_str(), frame - asked,
+                index.startTime(frame) - index.startTime(asked), level);
+}
+
 void PrintInfoText(const path &file, const FrameIndex &index)
 {
     const double duration = index.duration();
@@ -360,14 +373,23 @@ int RunCut(const CutArgs &args)
                        + " frames (0 <= FROM < TO <= " + std::to_string(frames) + ")");
         return 1;
     }
+    std::int32_t from32 = static_cast<std::int32_t>(first), to32 = static_cast<std::int32_t>(end);
+    if (args.snapSilence > 0) {
+        const auto snapped = SnapToSilence(args.source, args.full, from32, to32, args.snapSilence);
+        if (!snapped)
+            return 1;
+        PrintSnapped("FROM", index, from32, snapped->from, snapped->fromDbfs);
+        PrintSnapped("TO", index, to32, snapped->to, snapped->toDbfs);
+        from32 = snapped->from;
+        to32 = snapped->to;
+    }
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
     quarnel::FrameFormat format;
     format.coreOnly = args.coreOnly;
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
-    job.targets.front().pieces.push_back(
-        {source, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), 1});
+    job.targets.front().pieces.push_back({source, from32, to32 - from32, 1});
     return Write(job, args.target, args.full);
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,10 +25,22 @@ int RunJoin(const JoinArgs &args);
 // (verifyloader.cpp), so that the others start as fast as before.
 int RunVerify(const VerifyArgs &args);
 
+// A cut's ends moved to the quietest frame boundaries within seconds of
+// from and to (frames, from < to), each with its level in dBFS; none, the
+// reason printed, where the decoder can't be loaded or the file be read.
+// Loaded as verify is.
+struct SnappedEnds
+{
+    std::int32_t from = 0, to = 0;
+    double fromDbfs = 0.0, toDbfs = 0.0;
+};
+std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool full, std::int32_t from,
+                                         std::int32_t to, double seconds);
+
 // A stream's index measured as the commands measure it (showing progress
 // on a terminal), or why the file is no stream.
 std::variant<std::shared_ptr<const quarnel::StreamSource>, std::string> MeasureStream(const std::filesystem::path &file,
-                                                                                       bool full);
+                                                                                      bool full);
 int RunCore(const CoreArgs &args);
 int RunConvert(const ConvertArgs &args);
 int RunSplit(const SplitArgs &args);

@@ -20,13 +20,13 @@ std::vector<std::filesystem::path> ModulePlaces()
     return {folder / QUARNEL_VERIFY_MODULE, folder / QUARNEL_MODULE_DIR / QUARNEL_VERIFY_MODULE};
 }
 
-} // namespace
-
-int RunVerify(const VerifyArgs &args)
+// The module's function of that name, loaded once; none, the reason
+// printed, where it can't be.
+void *ModuleEntry(const char *name)
 {
-    void *module = nullptr;
-    std::string why = "not found";
-    for (const auto &place : ModulePlaces()) {
+    static void *module = nullptr;
+    static std::string why = "not found";
+    for (const auto &place : module ? std::vector<std::filesystem::path>{} : ModulePlaces()) {
         if (!std::filesystem::exists(place))
             continue;
         module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -34,15 +34,37 @@ int RunVerify(const VerifyArgs &args)
             break;
         why = ::dlerror();
     }
-    using Entry = int (*)(int, const char *const *, int);
-    const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, "quarnel_verify")) : nullptr;
-    if (!entry) {
+    void *entry = module ? ::dlsym(module, name) : nullptr;
+    if (!entry)
         PrintError({}, "cannot load the decoder (" QUARNEL_VERIFY_MODULE "): " + why);
+    return entry;
+}
+
+} // namespace
+
+int RunVerify(const VerifyArgs &args)
+{
+    using Entry = int (*)(int, const char *const *, int);
+    const auto entry = reinterpret_cast<Entry>(ModuleEntry("quarnel_verify"));
+    if (!entry)
         return 1;
-    }
     std::vector<const char *> files;
     for (const std::string &file : args.files)
         files.push_back(file.c_str());
     // The module stays loaded: the program ends soon after.
     return entry(static_cast<int>(files.size()), files.data(), args.json ? 1 : 0);
+}
+
+std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool full, std::int32_t from,
+                                         std::int32_t to, double seconds)
+{
+    using Entry = int (*)(const char *, int, int, int, double, int *, double *);
+    const auto entry = reinterpret_cast<Entry>(ModuleEntry("quarnel_snap_silence"));
+    if (!entry)
+        return std::nullopt;
+    int moved[2] = {from, to};
+    double dbfs[2] = {0.0, 0.0};
+    if (entry(file.c_str(), full ? 1 : 0, from, to, seconds, moved, dbfs) != 0)
+        return std::nullopt;
+    return SnappedEnds{moved[0], moved[1], dbfs[0], dbfs[1]};
 }

@@ -119,4 +119,18 @@ std::optional<StreamPosition> ParsePosition(std::string_view text)
     return StreamPosition{true, 0, *seconds};
 }
 
+std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text)
+{
+    if (text.starts_with('#')) {
+        const auto frame = ParseFrameNumber(text.substr(1));
+        if (!frame)
+            return std::nullopt;
+        return StreamPosition{false, *frame, 0.0};
+    }
+    const auto seconds = ParseTime(text);
+    if (!seconds)
+        return std::nullopt;
+    return StreamPosition{true, 0, *seconds};
+}
+
 } // namespace quarnel

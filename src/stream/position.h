@@ -26,6 +26,11 @@ struct StreamPosition
 // none.
 std::optional<StreamPosition> ParsePosition(std::string_view text);
 
+// A place as the window's fields read it, every one alike: a time
+// [[H:]M:]S[.fff] where a number alone is seconds ("24.5", "10"), or a frame
+// number written as such, "#120". Anything else is none.
+std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text);
+
 // Seconds of a time [[H:]M:]S[.fff] alone, as ParsePosition reads one.
 std::optional<double> ParseTime(std::string_view text);
 

@@ -112,7 +112,11 @@ private slots:
             cores += frames[n].substr(0, 2012);
         cutTo(Name(SamplePath("hd-variable-5.1.dts")), path("cut.dts"));
         m_form->TrimPage()->SetSelection({10, 20});
+        // The figures of the target are those of the cores: what is written.
+        QCOMPARE(get<QLineEdit>("d_sizefield")->text(), QString::number(Join(frames, 10, 30).size()));
         get<QCheckBox>("saveoptions_coreonly")->setChecked(true);
+        QCOMPARE(get<QLineEdit>("d_sizefield")->text(), QString::number(cores.size()));
+        QCOMPARE(get<QLineEdit>("d_samplesizefield")->text(), QStringLiteral("2012"));
         click("savebutton");
         QCOMPARE(read("cut.dts"), cores);
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 20 frames (40.2 kB) to cut.dts."));
@@ -228,9 +232,17 @@ private slots:
             frames.push_back(frame);
         }
         const QString source = Name(m_dir->write("fits.dts", Join(frames)));
+        {
+            const auto answer = modal::ChooseFile(source);
+            click("Sclick");
+        }
+        // The options belong to the source: chosen once it is open.
         chooseTarget(QStringLiteral("DTS-CD WAV"));
-        // The target proposed is a WAV file.
-        QCOMPARE(cutTo(source, path("cd.wav")), path("fits-cut.wav"));
+        // The target proposed is a WAV file, shown as one.
+        const auto answer = modal::ChooseFile(path("cd.wav"));
+        click("Dclick");
+        QCOMPARE(answer->seen().proposed, path("fits-cut.wav"));
+        QCOMPARE(answer->seen().filter, QStringLiteral("WAV Files (*.wav)"));
         m_form->TrimPage()->SetSelection({2, 5});
         click("savebutton");
         const std::string wav = read("cd.wav");
@@ -252,11 +264,18 @@ private slots:
 
         // Refused: a 48 kHz stream before anything is asked, and frames too
         // large for their slots as they are written.
-        chooseTarget(QStringLiteral("DTS-CD WAV"));
-        cutTo(Name(SamplePath("tone-stereo-768k.dts")), path("refused.wav"));
-        QCOMPARE(errorOf("savebutton"), QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
-        cutTo(Name(SamplePath("tone-stereo-44k-1411k.dts")), path("refused.wav"));
-        QCOMPARE(errorOf("savebutton"),
+        // The target's figures say so beforehand: none, and why.
+        const auto refused = [this](const char *sample) {
+            cutTo(Name(SamplePath(sample)), path("refused.wav"));
+            chooseTarget(QStringLiteral("DTS-CD WAV"));
+            const QString size = get<QLineEdit>("d_sizefield")->text();
+            const QString tip = get<QLineEdit>("d_sizefield")->toolTip();
+            const QString why = errorOf("savebutton");
+            return size.isEmpty() && tip == why ? why : QStringLiteral("shown: %1, %2").arg(size, tip);
+        };
+        QCOMPARE(refused("tone-stereo-768k.dts"),
+                 QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
+        QCOMPARE(refused("tone-stereo-44k-1411k.dts"),
                  QStringLiteral("The frame at byte 0 takes 2342 bytes in 14-bit little-endian packing, more than "
                                 "its slot of 2048 bytes: the bit rate is too high for a DTS CD."));
         QVERIFY(!std::filesystem::exists(*m_dir / "refused.wav"));
