@@ -496,7 +496,7 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
 TEST(CliCutTest, SnapsEachEndToSilence)
 {
     TempDir dir;
-    const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));      // 188 frames of 1024 bytes
+    const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));       // 188 frames of 1024 bytes
     const std::string silence = ReadFile(SamplePath("silence-stereo-768k.dts")); // 94
     const auto source = dir.write("gap.dts", tone + silence + tone);
     const std::string target = (dir / "cut.dts").string();
@@ -1190,7 +1190,8 @@ TEST(CliSignalTest, AnInterruptedSplitLeavesNoPartAndReplacesNothing)
     const auto source = dir / "large.dts";
     WriteSparseStream(source, 4096); // 256 MiB, parts of about 6 MiB each
     const auto part = dir.write("part-1.dts", "old");
-    const std::vector<std::string> args = {"split", "--force", source, (dir / "part-%d.dts").string(), "--every", "1"};
+    const std::vector<std::string> args = {"split",   "--force", source, (dir / "part-%d.dts").string(),
+                                           "--every", "1.0"};
     const auto before = Listing(dir);
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         const pid_t pid = Start(args);

@@ -129,7 +129,7 @@ public:
     void commit();
 
 private:
-    static constexpr int kHeldUnnamed = 64;
+    static constexpr int kHeldUnnamed = 256;
 
     std::vector<std::unique_ptr<SafeOutput>> m_outputs;
     int m_held = 0;
