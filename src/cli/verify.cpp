@@ -118,7 +118,21 @@ int VerifyFiles(const VerifyArgs &args)
     return status;
 }
 
-// The module's entry: plain C types only, as the program and the module each
+namespace {
+
+// The frames the decoder rejects, as verify finds them.
+std::vector<quarnel::RejectedFrame> Rejections(const quarnel::StreamSource &source)
+{
+    const quarnel::Verification result = Verify(source.path(), source.index());
+    std::vector<quarnel::RejectedFrame> frames;
+    for (const quarnel::FrameRejection &rejection : result.rejected)
+        frames.push_back({rejection.frame, rejection.message});
+    return frames;
+}
+
+} // namespace
+
+// The module's entries: plain C types only, as the program and the module each
 // have a C++ runtime of their own. Nothing is thrown out of it.
 extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, const char *const *files,
                                                                      int json) noexcept
@@ -128,6 +142,28 @@ extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, 
         args.files.assign(files, files + count);
         args.json = json != 0;
         return VerifyFiles(args);
+    } catch (const std::exception &error) {
+        PrintError({}, error.what());
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int quarnel_repair(const char *source, const char *target,
+                                                                     int force) noexcept
+{
+    try {
+        RepairArgs args;
+        args.source = source;
+        args.target = target;
+        args.force = force != 0;
+        return RepairStream(args, Rejections);
+    } catch (const quarnel::IoError &error) {
+        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        if (error.detail())
+            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
+        return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());
         return 1;

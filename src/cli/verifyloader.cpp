@@ -20,9 +20,8 @@ std::vector<std::filesystem::path> ModulePlaces()
     return {folder / QUARNEL_VERIFY_MODULE, folder / QUARNEL_MODULE_DIR / QUARNEL_VERIFY_MODULE};
 }
 
-} // namespace
-
-int RunVerify(const VerifyArgs &args)
+// The module's entry of that name; none, said why, where it can't be loaded.
+void *ModuleEntry(const char *name)
 {
     void *module = nullptr;
     std::string why = "not found";
@@ -34,15 +33,32 @@ int RunVerify(const VerifyArgs &args)
             break;
         why = ::dlerror();
     }
-    using Entry = int (*)(int, const char *const *, int);
-    const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, "quarnel_verify")) : nullptr;
-    if (!entry) {
+    void *entry = module ? ::dlsym(module, name) : nullptr;
+    if (!entry)
         PrintError({}, "cannot load the decoder (" QUARNEL_VERIFY_MODULE "): " + why);
+    // The module stays loaded: the program ends soon after.
+    return entry;
+}
+
+} // namespace
+
+int RunVerify(const VerifyArgs &args)
+{
+    using Entry = int (*)(int, const char *const *, int);
+    const auto entry = reinterpret_cast<Entry>(ModuleEntry("quarnel_verify"));
+    if (!entry)
         return 1;
-    }
     std::vector<const char *> files;
     for (const std::string &file : args.files)
         files.push_back(file.c_str());
-    // The module stays loaded: the program ends soon after.
     return entry(static_cast<int>(files.size()), files.data(), args.json ? 1 : 0);
+}
+
+int RunRepair(const RepairArgs &args)
+{
+    using Entry = int (*)(const char *, const char *, int);
+    const auto entry = reinterpret_cast<Entry>(ModuleEntry("quarnel_repair"));
+    if (!entry)
+        return 1;
+    return entry(args.source.c_str(), args.target.c_str(), args.force ? 1 : 0);
 }
