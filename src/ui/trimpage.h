@@ -10,6 +10,7 @@
 
 class FrameDetailStrip;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +72,7 @@ private:
 
     void ShowSource();
     void ShowSelection(const TFrameSelection &before);
+    void ShowDelay();
     // The selection as the boxes show it, pending typed values committed.
     void CommitTypedValues();
     void TimeTyped(QLineEdit *edit);
@@ -116,6 +118,8 @@ private:
     QPushButton *m_stop = nullptr;
     QShortcut *m_stopKey = nullptr;
     QCheckBox *m_checkSaved = nullptr;
+    QDoubleSpinBox *m_delay = nullptr;
+    QLabel *m_delayRemaining = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;
     QPushButton *m_split = nullptr;

@@ -176,6 +176,22 @@ void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
     m_saveChoices = choices;
 }
 
+void TTrimSession::SetDelay(double milliseconds)
+{
+    m_delayMilliseconds = milliseconds;
+}
+
+std::optional<quarnel::DelayPlan> TTrimSession::DelayPlan() const
+{
+    if (!m_index || m_delayMilliseconds == 0 || m_selection.count <= 0)
+        return std::nullopt;
+    try {
+        return quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count, m_delayMilliseconds);
+    } catch (const quarnel::IoError &) {
+        return std::nullopt;
+    }
+}
+
 TJob TTrimSession::MeasureJob(const QString &fileName, bool full)
 {
     return TJob(
@@ -216,6 +232,14 @@ TCutRequest TTrimSession::CutRequest() const
     TCutRequest request;
     request.source = m_source;
     request.selection = m_selection;
+    // A delay that leaves out every frame is refused here, before the user
+    // is asked anything.
+    if (m_delayMilliseconds != 0)
+        request.pieces = quarnel::DelayPieces(m_source,
+                                              quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count,
+                                                                 m_delayMilliseconds, std::nullopt, m_source->path()));
+    else
+        request.pieces = {{m_source, m_selection.first, m_selection.count, 1}};
     request.targetName = m_targetName;
     request.target = ToPath(m_targetName);
     // Frames written other than as they are go through the rewrite, which
@@ -231,7 +255,7 @@ TCutRequest TTrimSession::CutRequest() const
 TJob TTrimSession::SaveJob(const TCutRequest &request)
 {
     quarnel::WriteJob job;
-    job.targets.push_back({request.target, {{request.source, request.selection.first, request.selection.count, 1}}});
+    job.targets.push_back({request.target, request.pieces});
     job.format = request.format;
     // A target that did not exist when asked is never put in place of a file
     // that appeared meanwhile.
@@ -241,7 +265,7 @@ TJob TTrimSession::SaveJob(const TCutRequest &request)
             // The source is checked once more, the question may have stood a
             // while, and again once every frame is read.
             const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
-            return TSavedCut{request.selection.count, written.bytes, request.targetName, request.ontoSource};
+            return TSavedCut{written.frames, written.bytes, request.targetName, request.ontoSource};
         },
         [this](const TSavedCut &saved) { emit CutSaved(saved); },
         [this](const std::exception_ptr &error) {

@@ -5,6 +5,7 @@
 #include "stream/streamsource.h"
 #include "ui/jobrunner.h"
 #include "ui/savechoices.h"
+#include "writing/delay.h"
 #include "writing/split.h"
 #include "writing/writejob.h"
 
@@ -52,6 +53,7 @@ struct TCutRequest
 {
     std::shared_ptr<const quarnel::StreamSource> source;
     TFrameSelection selection;
+    std::vector<quarnel::WritePiece> pieces; // the selection's frames, after the delay's silence or without its frames
     quarnel::FrameFormat format;
     QString targetName;
     std::filesystem::path target;
@@ -131,6 +133,13 @@ public:
     QString ProposedTarget() const;
     const TSaveChoices &SaveChoices() const { return m_saveChoices; }
     void SetSaveChoices(const TSaveChoices &choices);
+    // The delay the cut is saved with, in milliseconds: silent frames before
+    // it, or frames left out of its start (see quarnel::PlanDelay).
+    double Delay() const { return m_delayMilliseconds; }
+    void SetDelay(double milliseconds);
+    // What the delay makes of the selection; none without a delay or where
+    // it would leave out every frame.
+    std::optional<quarnel::DelayPlan> DelayPlan() const;
 
     // Measures fileName; a name that names no file is shown, and nothing
     // else changes. After a failure the session keeps the stream it measured
@@ -175,4 +184,5 @@ private:
     QString m_targetName;
     bool m_targetChosen = false; // for this source: then proposed again
     TSaveChoices m_saveChoices;
+    double m_delayMilliseconds = 0;
 };
