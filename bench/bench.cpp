@@ -702,7 +702,12 @@ int main(int argc, char **argv)
 
     Report("overview of 2 h 5.1 / ffmpeg decoding it", audio.overviewRatio, 0.1, "");
     Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
-    Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
+    // verify decodes on every core: one core is no place for its bound.
+    if (std::thread::hardware_concurrency() >= 2)
+        Report("verify 2 h 5.1 / ffmpeg -v error -f null", audio.verifyRatio, 0.45, "");
+    else
+        std::printf("%-44s %8.2f   (one core: no bound)\n", "verify 2 h 5.1 / ffmpeg -v error -f null",
+                    audio.verifyRatio);
 #ifdef QUARNEL_DETAIL_TIMER
     Report("detail strip, worst of 82 views of 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
 #endif

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +29,7 @@ struct Result
 {
     int status = -1;
     std::string out, err;
+    long peakKiB = 0; // the largest resident size it had
 };
 
 std::string Drain(int fd)
@@ -88,8 +92,12 @@ Result Cli(std::vector<std::string> args, const char *outputFile = nullptr, int 
     result.out = Drain(out[0]);
     result.err = Drain(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage
+    {
+    };
+    ::wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
     return result;
 }
 
@@ -125,9 +133,11 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto single = dir.write("single.dts", MakeStream(1, 100));
     const auto empty = dir.write("empty.dts", "");
     const auto twoSyncs = dir.write("two.dts", "\x7F\xFE\x80\x01\x7F\xFE\x80\x01");
+    const auto fifo = dir / "fifo.dts"; // nobody writes to it: no waiting for a writer
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    const Result r = Cli(
-        {"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs, "", kSurround});
+    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs,
+                          fifo, "", kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "quarnel-cli: " + (dir / "missing.dts").string()
@@ -148,6 +158,9 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
                   + twoSyncs.string()
                   + ": Not a DTS stream: there is no second sync word, "
                     "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
+                    "quarnel-cli: "
+                  + fifo.string()
+                  + ": A pipe can't be measured: save it to a file first\n"
                     "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }
@@ -320,30 +333,65 @@ TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
     EXPECT_EQ(closed.err, "quarnel-cli: standard output: Broken pipe\n");
 }
 
-TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
+// Past the size measured whole, with damage between the frames sampled:
+// every job and every way of writing stops at the frame not as measured,
+// says where and what --full would do, and leaves nothing behind.
+TEST(CliJobsTest, DamageStopsEveryJobUnlessEveryFrameIsReadFirst)
 {
-    // Past the size measured whole, with damage between the frames sampled.
     TempDir dir;
     constexpr int kFrames = 17 * 1024;
-    std::string stream;
-    stream.reserve(std::size_t{kFrames} * 1024);
-    for (int i = 0; i < kFrames; ++i)
-        stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
-    stream[1000 * 1024 + 1] = 0; // frame 1000's sync word
-    const auto source = dir.write("long.dts", stream);
-    const std::string target = (dir / "cut.dts").string();
+    const auto damaged = [&](const std::vector<std::string> &frames, const char *name) {
+        const std::size_t size = frames.front().size();
+        std::string stream;
+        stream.reserve(std::size_t{kFrames} * size);
+        for (int i = 0; i < kFrames; ++i)
+            stream += frames[static_cast<std::size_t>(i) % frames.size()];
+        stream[1000 * size + 1] = 0; // frame 1000's sync word
+        return std::pair{dir.write(name, stream).string(), stream};
+    };
+    const auto [source, stream] = damaged(Stereo48(), "long.dts");
+    const auto [cdSource, cdStream] = damaged(CdFrames(Stereo44().size()), "long44.dts");
+    const std::string target = (dir / "out.dts").string();
+    const std::string advice = "\nNothing was written. With --full every frame is read first, "
+                               "and damaged frames are left out.\n";
+    const auto fault = [&](const std::string &file, int bytes) {
+        return "quarnel-cli: " + file + ": No frame starts at byte " + std::to_string(1000 * bytes)
+            + " (frame 1000): the file has changed since it was measured, or is damaged there" + advice;
+    };
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool cd = false;
+    };
+    const std::vector<Case> cases = {
+        {{"cut", source, target, "900", "1100"}},
+        {{"cut", "--core-only", source, target, "900", "1100"}},
+        {{"join", target, kStereo, source}},
+        {{"join", "--core-only", target, "-r", "2", source}},
+        {{"core", source, target}},
+        {{"convert", source, target, "--packing", "le16"}},
+        {{"convert", source, target, "--packing", "be14"}},
+        {{"convert", source, target, "--packing", "le14", "--wav"}},
+        {{"convert", source, target, "--packing", "be16", "--pad", "2048"}},
+        {{"convert", cdSource, target, "--dts-cd"}, true},
+        {{"split", source, (dir / "part-%d.dts").string(), "--at", "500,1500"}},
+        {{"split", source, (dir / "part-%d.dts").string(), "--every", "1"}},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &arg : c.args)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result refused = Cli(c.args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, c.cd ? fault(cdSource, 1792) : fault(source, 1024));
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"long.dts", "long44.dts"}));
+    }
 
-    const Result refused = Cli({"cut", source, target, "900", "1100"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "quarnel-cli: " + source.string()
-                  + ": No frame starts at byte 1024000 (frame 1000): the file has changed since it was measured, "
-                    "or is damaged there\nNothing was written. With --full every frame is read first, "
-                    "and damaged frames are left out.\n");
-    EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
-
-    const Result full = Cli({"cut", "--full", source, target, "900", "1100"});
-    EXPECT_EQ(full.status, 0) << full.err;
+    std::vector<std::string> full = cases.front().args;
+    full.insert(full.begin() + 1, "--full");
+    const Result r = Cli(full);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(target), stream.substr(900 * 1024, 100 * 1024) + stream.substr(1001 * 1024, 100 * 1024));
 }
 
@@ -720,8 +768,8 @@ TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
                     "  frames:      188, all decoded\n"
                   + damaged.string()
                   + "\n"
-                    "  frames:      188, 1 rejected by the decoder\n"
-                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
+                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n"
+                    "  frames:      188, 1 rejected by the decoder\n");
 
     r = Cli({"verify", "--json", damaged.string(), (dir / "missing.dts").string()});
     EXPECT_EQ(r.status, 1);
@@ -760,6 +808,57 @@ TEST(CliVerifyTest, PassesTheSamplesAndFailsOnDamageBetweenFrames)
     r = Cli({"verify", cutShort.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  frames:      187, all decoded\n  problems:    partial frame"), std::string::npos) << r.out;
+}
+
+// Frames the decoder rejects one and all, 175,000 of them: a stereo frame
+// whose header claims 96 bytes, cut there, 16 MiB of it. verify prints
+// each rejection as it is found, the lists complete, and holds none of them.
+TEST(CliVerifyTest, PrintsEveryRejectionWithoutHoldingThem)
+{
+    TempDir dir;
+    std::string frame = ReadFile(kStereo).substr(10 * 1024, 96);
+    // FSIZE, the frame's length less one, is bits 14 to 27 after the sync word.
+    std::uint32_t fields = 0;
+    for (int i = 4; i < 8; ++i)
+        fields = fields << 8 | static_cast<unsigned char>(frame[i]);
+    fields = (fields & ~(0x3FFFu << 4)) | (95u << 4);
+    for (int i = 7; i >= 4; --i, fields >>= 8)
+        frame[i] = static_cast<char>(fields & 0xFF);
+    constexpr int kFrames = (16 << 20) / 96;
+    const std::string file = (dir / "rejected.dts").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < kFrames; ++i)
+            out << frame;
+    }
+    // A child started by posix_spawn shares this process's memory until it
+    // runs quarnel-cli, and its peak counts this one's: the outputs go to
+    // files, read once both have run.
+    const auto json = dir.write("json.txt", ""), text = dir.write("text.txt", "");
+    const Result jsonRun = Cli({"verify", "--json", file}, json.c_str());
+    const Result textRun = Cli({"verify", file}, text.c_str());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(jsonRun.peakKiB, 64 * 1024);
+    EXPECT_LT(textRun.peakKiB, 64 * 1024);
+#endif
+
+    EXPECT_EQ(jsonRun.status, 1);
+    EXPECT_EQ(jsonRun.err, "");
+    const nlohmann::ordered_json result = nlohmann::ordered_json::parse(ReadFile(json)).at(0);
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : result.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "frames", "rejected", "problems"}));
+    const auto &rejected = result["rejected"];
+    ASSERT_EQ(rejected.size(), std::size_t{kFrames});
+    for (std::size_t i = 0; i < rejected.size(); i += 9973)
+        ASSERT_EQ(rejected[i]["offset"], 96 * rejected[i]["frame"].get<std::int64_t>()) << rejected[i];
+    EXPECT_EQ(rejected.back()["frame"], kFrames - 1);
+
+    EXPECT_EQ(textRun.status, 1);
+    const std::string lines = ReadFile(text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), kFrames + 2);
+    EXPECT_TRUE(lines.ends_with("  frames:      174762, 174762 rejected by the decoder\n"));
 }
 
 TEST(CliJobsTest, CoreConvertAndSplit)
@@ -817,6 +916,102 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     r = Cli({"split", kStereo, pattern, "--force", "--chapters", dir.path().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
+}
+
+// A stream of count frames, each in a slot of 64 KiB whose zeros are holes:
+// a large stream that takes little room.
+constexpr std::int64_t kSparseSlot = 64 * 1024;
+
+void WriteSparseStream(const std::filesystem::path &path, std::int64_t count)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string &frame = Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+        ASSERT_EQ(::pwrite(fd, frame.data(), frame.size(), i * kSparseSlot), static_cast<ssize_t>(frame.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, count * kSparseSlot), 0);
+    ::close(fd);
+}
+
+// Memory does not grow with the input: every job on a 1 GiB stream (frames
+// in 64 KiB slots, the file sparse) stays well within a fixed bound.
+TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
+{
+    TempDir dir;
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 30) / kSparseSlot;
+    const auto source = dir / "large.dts";
+    WriteSparseStream(source, kFrames);
+    const std::string large = source.string();
+    const std::string parts = (dir / "part-%d.dts").string();
+    const std::vector<std::vector<std::string>> jobs = {
+        {"info", "--full", large},
+        {"cut", "--force", large, "/dev/null", "0", std::to_string(kFrames)},
+        {"cut", "--force", "--core-only", large, "/dev/null", "1", std::to_string(kFrames)},
+        {"join", "--force", "/dev/null", large, kStereo, large},
+        {"convert", "--force", large, "/dev/null", "--packing", "le14"},
+        {"convert", "--force", kStereo, "/dev/null", "--packing", "be16", "--pad", "65536"},
+        {"core", "--force", large, "/dev/null"},
+        {"split", kStereo, parts, "--every", "0.0000001"},
+        {"verify", large},
+    };
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of a job's own";
+#endif
+    constexpr long kBoundKiB = 64 * 1024;
+    // A child's peak counts its parent's at the moment it was spawned: this
+    // process must be small for the figure to be the job's own (as it is when
+    // the test runs alone, as CTest runs it).
+    struct rusage self
+    {
+    };
+    ::getrusage(RUSAGE_SELF, &self);
+    if (self.ru_maxrss >= kBoundKiB / 2)
+        GTEST_SKIP() << "this process is too large for its children's peaks to be their own; run the test alone";
+    for (const auto &job : jobs) {
+        std::string line;
+        for (const std::string &arg : job)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result r = Cli(job);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_LT(r.peakKiB, kBoundKiB);
+    }
+}
+
+// A split is one transaction: its parts are in place together or not at
+// all, and files it would replace are touched only then.
+TEST(CliJobsTest, ASplitPutsAllItsPartsInPlaceOrNone)
+{
+    TempDir dir;
+    for (const char *folder : {"d1", "d2", "same/1", "same/2"})
+        std::filesystem::create_directories(dir / folder);
+    dir.write("d1/x.dts", "precious");
+    dir.write("d2/x.dts", "precious");
+    const auto before = Listing(dir);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+        const char *output = nullptr;
+    };
+    const std::string d = dir.path().string() + "/";
+    const std::vector<Case> cases = {
+        {{"split", "--force", kStereo, d + "d%d/x.dts", "--at", "50,100"},
+         "quarnel-cli: " + d + "d3/x.dts: No such folder: " + d + "d3\n"},
+        {{"split", kStereo, d + "same/%d/../x.dts", "--at", "50"},
+         "quarnel-cli: " + d + "same/2/../x.dts: Two parts name one file, " + d + "same/1/../x.dts\n"},
+        {{"split", kStereo, d + "part-%d.dts", "--at", "50"}, "quarnel-cli: standard output: Disk full\n", "/dev/full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = Cli(c.args, c.output);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Listing(dir), before);
+        EXPECT_EQ(ReadFile(dir / "d1/x.dts"), "precious");
+        EXPECT_EQ(ReadFile(dir / "d2/x.dts"), "precious");
+    }
 }
 
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
@@ -1082,6 +1277,26 @@ TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
         EXPECT_EQ(status, 128 + number) << strsignal(number);
         EXPECT_EQ(Listing(dir), before) << strsignal(number);
         EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
+    }
+}
+
+TEST(CliSignalTest, AnInterruptedSplitLeavesNoPartAndReplacesNothing)
+{
+    TempDir dir;
+    const auto source = dir / "large.dts";
+    WriteSparseStream(source, 4096); // 256 MiB, parts of about 6 MiB each
+    const auto part = dir.write("part-1.dts", "old");
+    const std::vector<std::string> args = {"split", "--force", source, (dir / "part-%d.dts").string(), "--every", "1"};
+    const auto before = Listing(dir);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = Start(args);
+        for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WritesIn(pid, dir)) << "the split never started";
+        ::kill(pid, number);
+        EXPECT_EQ(ShellStatus(pid), 128 + number) << strsignal(number);
+        EXPECT_EQ(Listing(dir), before) << strsignal(number);
+        EXPECT_EQ(ReadFile(part), "old") << strsignal(number);
     }
 }
 

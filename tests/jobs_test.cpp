@@ -224,6 +224,22 @@ TEST(ConvertTest, DtsCd)
               "bytes: the bit rate is too high for a DTS CD");
     EXPECT_EQ(refusal("tone-stereo-768k.dts"), "A DTS CD holds 44100 Hz streams only; this one is 48000 Hz");
     EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
+    // Nor is a stream whose rate changes part-way.
+    const auto mixed = dir.write("mixed.dts", Join(frames) + Join(Stereo48(), 0, 2));
+    EXPECT_EQ(ErrorOf([&] {
+                  Write(dir / "refused.wav", {{Source(mixed)}},
+                        quarnel::DtsCdFormat(FrameIndex::Measure(mixed), mixed));
+              }),
+              "A DTS CD holds 44100 Hz streams only; the frame at byte 17920 is 48000 Hz");
+    EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
+
+    // A CD's WAV header that claims another rate is no measure: the stream's
+    // own rate is written.
+    std::string claiming = wav;
+    claiming.replace(24, 4, std::string("\x80\xBB\x00\x00", 4)); // 48000 Hz
+    const auto claims = dir.write("claims.wav", claiming);
+    Write(dir / "again.wav", {{Source(claims)}}, quarnel::DtsCdFormat(FrameIndex::Measure(claims), claims));
+    EXPECT_EQ(ReadFile(dir / "again.wav"), wav);
 
     // A real 44.1 kHz stream of 1234.8 kbit/s, the most a CD's slots hold, made a CD.
     if (!HaveFfmpeg())

@@ -101,12 +101,7 @@ void PrintInfoText(const path &file, const FrameIndex &index)
                 file.c_str(), index.summary().line().c_str(), static_cast<long long>(index.fileSize()),
                 index.frameSizeText().c_str(), index.frameCount(), DurationSeconds(duration).c_str(),
                 quarnel::FrameTimeCode(index, index.frameCount()).c_str());
-    const auto &problems = index.problems();
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
-    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
-    if (untold > 0)
-        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+    PrintProblems(index);
 }
 
 // Measures each of files, reporting every one that is not a stream.
@@ -228,6 +223,24 @@ std::variant<Source, std::string> MeasureStream(const path &file, bool full)
     return Measure(file, full);
 }
 
+void PrintProblems(const FrameIndex &index)
+{
+    const auto &problems = index.problems();
+    for (std::size_t i = 0; i < problems.size(); ++i)
+        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
+    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
+    if (untold > 0)
+        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
+}
+
+nlohmann::ordered_json ProblemsJson(const FrameIndex &index)
+{
+    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+    for (const quarnel::StreamProblem &problem : index.problems())
+        problems.push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    return problems;
+}
+
 void PrintError(const path &file, std::string_view message)
 {
     if (file.empty())
@@ -284,8 +297,7 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
     }
     if (index.fromHeaders())
         json["extension"] = index.hasExtension();
-    for (const quarnel::StreamProblem &problem : index.problems())
-        json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    json["problems"] = ProblemsJson(index);
     // The list stops at a thousand; the count does not.
     json["problem_count"] = index.problemCount();
     return json;

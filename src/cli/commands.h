@@ -48,6 +48,11 @@ int RunSplit(const SplitArgs &args);
 // "quarnel-cli: MESSAGE".
 void PrintError(const std::filesystem::path &file, std::string_view message);
 
+// A stream's problems as info lists them, one a line after "problems:";
+// and as the list of {"offset": N, "problem": TEXT} of the JSON output.
+void PrintProblems(const quarnel::FrameIndex &index);
+nlohmann::ordered_json ProblemsJson(const quarnel::FrameIndex &index);
+
 // One stream's measurements as info --json gives them, keys in order; null
 // where the stream's headers were not read.
 nlohmann::ordered_json InfoJson(const std::filesystem::path &file, const quarnel::FrameIndex &index);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,53 +25,87 @@ namespace {
 using quarnel::FrameIndex;
 using std::filesystem::path;
 
-// The command line's progress display, on a terminal only.
-quarnel::Verification Verify(const path &file, const FrameIndex &index)
+// One file's verification, printed as the decoder goes: each rejected frame
+// as it is found, under the file's name or in the file's JSON object, whose
+// head comes with the first of them. Nothing is held but counts.
+class VerifyReport
 {
-    std::optional<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO))
-        progress.emplace(stderr, std::string(kProgram) + ": verifying " + file.string());
-    return quarnel::VerifyStream(file, index, [&](std::int64_t done, std::int64_t total) {
-        if (progress)
-            progress->update(done, total);
-    });
-}
-
-void PrintVerifyText(const path &file, const FrameIndex &index, const quarnel::Verification &result)
-{
-    std::printf("%s\n", file.c_str());
-    if (result.rejected.empty())
-        std::printf("  %-13s%d, all decoded\n", "frames:", result.frames);
-    else
-        std::printf("  %-13s%d, %zu rejected by the decoder\n", "frames:", result.frames, result.rejected.size());
-    for (std::size_t i = 0; i < result.rejected.size(); ++i) {
-        const quarnel::FrameRejection &rejection = result.rejected[i];
-        std::printf("  %-13sframe %d at byte %lld: %s\n", i == 0 ? "rejected:" : "", rejection.frame,
-                    static_cast<long long>(rejection.offset), rejection.message.c_str());
+public:
+    VerifyReport(path file, const FrameIndex &index, bool json) : m_file(std::move(file)), m_index(index), m_json(json)
+    {
+        if (::isatty(STDERR_FILENO))
+            m_progress.emplace(stderr, std::string(kProgram) + ": verifying " + m_file.string());
     }
-    const auto &problems = index.problems();
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        std::printf("  %-13s%s\n", i == 0 ? "problems:" : "", problems[i].text().c_str());
-    const std::int64_t untold = index.problemCount() - static_cast<std::int64_t>(problems.size());
-    if (untold > 0)
-        std::printf("  %-13s%lld more\n", "", static_cast<long long>(untold));
-}
 
-nlohmann::ordered_json VerifyJson(const path &file, const FrameIndex &index, const quarnel::Verification &result)
-{
-    nlohmann::ordered_json json = {
-        {"file", file.string()},
-        {"frames", result.frames},
-        {"rejected", nlohmann::ordered_json::array()},
-        {"problems", nlohmann::ordered_json::array()},
-    };
-    for (const quarnel::FrameRejection &rejection : result.rejected)
-        json["rejected"].push_back(
-            {{"frame", rejection.frame}, {"offset", rejection.offset}, {"error", rejection.message}});
-    for (const quarnel::StreamProblem &problem : index.problems())
-        json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
-    return json;
-}
+    quarnel::Verification verify(const quarnel::StreamSource &source)
+    {
+        quarnel::VerifyOptions options;
+        options.rejected = [this](const quarnel::FrameRejection &rejection) { print(rejection); };
+        options.progress = [this](std::int64_t done, std::int64_t total) {
+            if (m_begun)
+                std::fflush(stdout);
+            if (m_progress)
+                m_progress->update(done, total);
+        };
+        const quarnel::Verification result = quarnel::VerifyStream(source, options);
+        m_progress.reset();
+        return result;
+    }
+
+    // The rest of the file's report, once every frame is decoded.
+    void finish(const quarnel::Verification &result)
+    {
+        begin();
+        if (m_json) {
+            std::printf("], \"problems\": %s}", JsonLine(ProblemsJson(m_index)).c_str());
+            return;
+        }
+        if (result.rejected == 0)
+            std::printf("  %-13s%d, all decoded\n", "frames:", result.frames);
+        else
+            std::printf("  %-13s%d, %lld rejected by the decoder\n", "frames:", result.frames,
+                        static_cast<long long>(result.rejected));
+        PrintProblems(m_index);
+    }
+
+    // Whether something of the file was printed: a failure then ends what
+    // was begun.
+    bool begun() const { return m_begun; }
+
+private:
+    void begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        if (m_json)
+            std::printf("  {\"file\": %s, \"frames\": %d, \"rejected\": [", JsonLine(m_file.string()).c_str(),
+                        m_index.frameCount());
+        else
+            std::printf("%s\n", m_file.c_str());
+    }
+
+    void print(const quarnel::FrameRejection &rejection)
+    {
+        if (m_progress)
+            m_progress->clear();
+        begin();
+        if (m_json) // as JsonLine() prints such an object, without building it
+            std::printf("%s{\"frame\": %d, \"offset\": %lld, \"error\": %s}", m_printed == 0 ? "" : ", ",
+                        rejection.frame, static_cast<long long>(rejection.offset), JsonLine(rejection.message).c_str());
+        else
+            std::printf("  %-13sframe %d at byte %lld: %s\n", m_printed == 0 ? "rejected:" : "", rejection.frame,
+                        static_cast<long long>(rejection.offset), rejection.message.c_str());
+        ++m_printed;
+    }
+
+    path m_file;
+    const FrameIndex &m_index;
+    bool m_json;
+    std::optional<ProgressLine> m_progress; // on a terminal only
+    bool m_begun = false;
+    std::int64_t m_printed = 0;
+};
 
 } // namespace
 
@@ -82,28 +117,30 @@ int VerifyFiles(const VerifyArgs &args)
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const path file = args.files[i];
         std::string error;
+        bool begun = false;
         auto measured = MeasureStream(file, true);
         if (const auto *notStream = std::get_if<std::string>(&measured)) {
             error = *notStream;
         } else {
-            const FrameIndex &index = std::get<0>(measured)->index();
+            const quarnel::StreamSource &source = *std::get<0>(measured);
+            VerifyReport report(file, source.index(), args.json);
             try {
-                const quarnel::Verification result = Verify(file, index);
+                const quarnel::Verification result = report.verify(source);
                 if (!result.passed())
                     status = 1;
-                if (args.json)
-                    std::printf("  %s", JsonLine(VerifyJson(file, index, result)).c_str());
-                else
-                    PrintVerifyText(file, index, result);
+                report.finish(result);
             } catch (const quarnel::IoError &failure) {
                 error = failure.what();
             } catch (const quarnel::DecoderError &failure) {
                 error = failure.what();
             }
+            begun = report.begun();
         }
         if (!error.empty()) {
             status = 1;
-            if (args.json)
+            if (args.json && begun) // the object's rejections so far, then why it ends
+                std::printf("], \"error\": %s}", JsonLine(error).c_str());
+            else if (args.json)
                 std::printf("  %s", JsonLine({{"file", file.string()}, {"error", error}}).c_str());
             else
                 PrintError(file, error);
@@ -120,13 +157,23 @@ int VerifyFiles(const VerifyArgs &args)
 
 namespace {
 
-// The frames the decoder rejects, as verify finds them.
+// The frames the decoder rejects, as verify finds them, with verify's
+// progress display on a terminal.
 std::vector<quarnel::RejectedFrame> Rejections(const quarnel::StreamSource &source)
 {
-    const quarnel::Verification result = Verify(source.path(), source.index());
+    std::optional<ProgressLine> progress;
+    if (::isatty(STDERR_FILENO))
+        progress.emplace(stderr, std::string(kProgram) + ": verifying " + source.path().string());
     std::vector<quarnel::RejectedFrame> frames;
-    for (const quarnel::FrameRejection &rejection : result.rejected)
+    quarnel::VerifyOptions options;
+    options.rejected = [&frames](const quarnel::FrameRejection &rejection) {
         frames.push_back({rejection.frame, rejection.message});
+    };
+    options.progress = [&progress](std::int64_t done, std::int64_t total) {
+        if (progress)
+            progress->update(done, total);
+    };
+    quarnel::VerifyStream(source, options);
     return frames;
 }
 

@@ -22,6 +22,14 @@
 using formhelpers::Decimal;
 using formhelpers::ToPath;
 
+namespace {
+
+// A failed check lists the first frames the decoder rejected, and counts
+// the rest.
+constexpr std::size_t kListedRejections = 10;
+
+} // namespace
+
 TTrimSession::TTrimSession(QObject *parent) : QObject(parent) { }
 
 std::filesystem::path TTrimSession::SourcePath() const
@@ -294,8 +302,10 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             quarnel::MeasureOptions options;
             options.legacy = quarnel::LegacyProbe::ScanFrameSize;
             options.full = true;
-            const auto index = quarnel::FrameIndex::Measure(target, options);
-            return quarnel::VerifyStream(target, index, progress);
+            quarnel::VerifyOptions verify;
+            verify.keep = kListedRejections;
+            verify.progress = progress;
+            return quarnel::VerifyStream(*quarnel::StreamSource::Open(target, options), verify);
         },
         [this, targetName = saved.targetName](const quarnel::Verification &result) {
             if (result.passed()) {
@@ -306,17 +316,15 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             }
             emit Notice(TWindowText::tr("The saved file failed the check."));
             QStringList lines;
-            if (!result.rejected.empty()) {
+            if (result.rejected > 0) {
                 lines << TWindowText::tr("The decoder rejected %1 of the saved file's %2 frames:")
-                             .arg(result.rejected.size())
+                             .arg(result.rejected)
                              .arg(result.frames);
-                constexpr std::size_t kListed = 10;
-                for (std::size_t i = 0; i < std::min(result.rejected.size(), kListed); ++i)
-                    lines << TWindowText::tr("frame %1 at byte %2")
-                                 .arg(result.rejected[i].frame)
-                                 .arg(result.rejected[i].offset);
-                if (result.rejected.size() > kListed)
-                    lines << TWindowText::tr("and %1 more").arg(result.rejected.size() - kListed);
+                for (const quarnel::FrameRejection &rejection : result.firstRejected)
+                    lines << TWindowText::tr("frame %1 at byte %2").arg(rejection.frame).arg(rejection.offset);
+                const auto listed = static_cast<std::int64_t>(result.firstRejected.size());
+                if (result.rejected > listed)
+                    lines << TWindowText::tr("and %1 more").arg(result.rejected - listed);
             }
             if (result.damaged)
                 lines << TWindowText::tr("The saved file holds damaged bytes or a partial frame.");

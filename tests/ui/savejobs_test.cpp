@@ -144,6 +144,80 @@ private slots:
         QVERIFY(question->seen().text.contains(QStringLiteral("profiles differ (DTS-HD MA and DTS)")));
     }
 
+    // Past the size measured whole, frame 1000 lies between the frames
+    // sampled, its sync word broken: every way of saving stops there, writes
+    // nothing, and the source is measured again so that the next save leaves
+    // the frame out.
+    void everySaveStopsAtDamageTheMeasurementMissed_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("coreOnly");
+        QTest::addColumn<bool>("join");
+        using Target = TSaveChoices::Target;
+        QTest::newRow("as source") << int(Target::AsSource) << false << false;
+        QTest::newRow("core only") << int(Target::AsSource) << true << false;
+        QTest::newRow("be16") << int(Target::Be16) << false << false;
+        QTest::newRow("le16") << int(Target::Le16) << false << false;
+        QTest::newRow("be14") << int(Target::Be14) << false << false;
+        QTest::newRow("le14") << int(Target::Le14) << false << false;
+        QTest::newRow("DTS-CD WAV") << int(Target::DtsCdWav) << false << false;
+        QTest::newRow("join") << int(Target::AsSource) << false << true;
+        QTest::newRow("join, core only") << int(Target::AsSource) << true << true;
+    }
+
+    void everySaveStopsAtDamageTheMeasurementMissed()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, coreOnly);
+        QFETCH(bool, join);
+        const bool cd = target == int(TSaveChoices::Target::DtsCdWav);
+        constexpr int kFrames = 17 * 1024;
+        const std::vector<std::string> frames = cd ? CdFrames(Stereo44().size()) : Stereo48();
+        const std::size_t size = frames.front().size();
+        std::string stream;
+        stream.reserve(kFrames * size);
+        for (int i = 0; i < kFrames; ++i)
+            stream += frames[static_cast<std::size_t>(i) % frames.size()];
+        stream[1000 * size + 1] = 0;
+        const QString source = Name(m_dir->write("long.dts", stream));
+        const QString expected = QStringLiteral("No frame starts at byte %1 (frame 1000)").arg(1000 * size);
+        const QString out = path(cd ? "out.wav" : "out.dts");
+
+        QString error;
+        if (join) {
+            page(1);
+            {
+                const auto answer = modal::ChooseFiles({source});
+                click("c_Add");
+            }
+            get<QCheckBox>("c_SaveOptions_coreonly")->setChecked(coreOnly);
+            const auto answer = modal::ChooseFile(out);
+            error = errorOf("c_Save");
+        } else {
+            auto *box = get<QComboBox>("saveoptions_target");
+            box->setCurrentIndex(box->findData(target));
+            get<QCheckBox>("saveoptions_coreonly")->setChecked(coreOnly);
+            cutTo(source, out);
+            m_form->TrimPage()->SetSelection({900, 200});
+            error = errorOf("savebutton");
+        }
+        QVERIFY2(error.startsWith(expected), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("Nothing was written. Every frame has been read again")),
+                 qPrintable(error));
+        QCOMPARE(Listing(*m_dir), std::vector<std::string>{"long.dts"});
+
+        // Measured again, the next save leaves the damaged frame out.
+        QVERIFY(WaitForJobs(m_form.get()));
+        if (join) {
+            const auto answer = modal::ChooseFile(out);
+            click("c_Save");
+        } else {
+            m_form->TrimPage()->SetSelection({900, 200});
+            click("savebutton");
+        }
+        QVERIFY(std::filesystem::exists(*m_dir / (cd ? "out.wav" : "out.dts")));
+    }
+
     void writesADtsCdWav()
     {
         // 44.1 kHz frames of 1792 bytes: 2048 in 14-bit packing, a CD's slot.

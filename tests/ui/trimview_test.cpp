@@ -211,21 +211,23 @@ private slots:
     }
 
     // A waveform or a detail strip that can't be computed says so in the
-    // status bar, and the window goes on.
+    // status bar, and the window goes on. Both read the file through the
+    // descriptor it was measured through: cut short, not removed, it fails.
     void failedComputationsReachTheStatusBar()
     {
         QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
-        QVERIFY(measure(write("gone.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
+        QVERIFY(measure(write("shrunk.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
-        std::filesystem::remove(m_dir->path() / "gone.dts");
+        std::filesystem::resize_file(m_dir->path() / "shrunk.dts", 1024);
 
         // Frames not decoded yet come into view.
         typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("1500"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The detail strip could not be shown: File not found."),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(), QStringLiteral("The detail strip could not be shown: Read beyond end of file."), 20000);
         // A new width, a new waveform.
         m_form->resize(m_form->width() + 100, m_form->height());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: File not found."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: Read beyond end of file."),
+                                  20000);
         QVERIFY(!page()->Waveform()->IsComputing());
         QCOMPARE(page()->Session()->Selection().first, 1500);
     }
