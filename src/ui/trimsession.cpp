@@ -273,7 +273,12 @@ TJob TTrimSession::SaveJob(const TCutRequest &request)
             // The source is checked once more, the question may have stood a
             // while, and again once every frame is read.
             const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
-            return TSavedCut{written.frames, written.bytes, request.targetName, request.ontoSource};
+            // Frames of a stream measured by the sync distance are copied as
+            // bytes: the count is the pieces'.
+            std::int64_t frames = 0;
+            for (const quarnel::WritePiece &piece : request.pieces)
+                frames += std::int64_t{piece.count} * piece.repeats;
+            return TSavedCut{frames, written.bytes, request.targetName, request.ontoSource};
         },
         [this](const TSavedCut &saved) { emit CutSaved(saved); },
         [this](const std::exception_ptr &error) {
