@@ -89,8 +89,8 @@ std::int32_t RepeatedFrames(const StreamSource &before, const StreamSource &afte
     const FrameRun head(after, 0, most);
 
     // The longest start of head's hashes that ends tail's (the state of a
-    // Knuth-Morris-Pratt search for head in tail once tail is read), then
-    // shorter ones as long as the bytes differ.
+    // Knuth-Morris-Pratt search for head in tail once tail is read); its
+    // borders are the shorter ones.
     const std::vector<std::size_t> &pattern = head.hashes();
     std::vector<std::int32_t> border(pattern.size(), 0);
     for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
@@ -107,14 +107,20 @@ std::int32_t RepeatedFrames(const StreamSource &before, const StreamSource &afte
         if (pattern[matched] == hash)
             ++matched;
     }
-    for (; matched > 0; matched = static_cast<std::size_t>(border[matched - 1])) {
+    // Of the runs that repeat, the shortest: where frames recur within a
+    // stream (a steady tone, silence, a looped piece) a longer run may repeat
+    // by chance, and taking it would lose frames that belong to the stream.
+    std::vector<std::size_t> lengths;
+    for (; matched > 0; matched = static_cast<std::size_t>(border[matched - 1]))
+        lengths.push_back(matched);
+    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
         bool same = true;
-        for (std::size_t i = 0; same && i < matched; ++i) {
-            const std::string_view x = tail.frame(static_cast<std::size_t>(most) - matched + i);
+        for (std::size_t i = 0; same && i < *length; ++i) {
+            const std::string_view x = tail.frame(static_cast<std::size_t>(most) - *length + i);
             same = !x.empty() && x == head.frame(i);
         }
         if (same)
-            return static_cast<std::int32_t>(matched);
+            return static_cast<std::int32_t>(*length);
     }
     return 0;
 }

@@ -53,9 +53,9 @@ struct SeamlessJoin
 inline constexpr std::int64_t kRepeatSearchBytes = std::int64_t{4} << 20;
 
 // How many frames at the start of after repeat, byte for byte, as many
-// frames at the end of before: the most that do within
-// kRepeatSearchBytes. Streams without frame headers, or of two packings,
-// repeat none. Reads each stream through its own descriptor.
+// frames at the end of before: the fewest that do (frames that recur within
+// a stream may repeat in longer runs by chance), within kRepeatSearchBytes. Streams without frame headers, or of two
+// packings, repeat none. Reads each stream through its own descriptor.
 std::int32_t RepeatedFrames(const StreamSource &before, const StreamSource &after);
 
 // The pieces of a join of the inputs in which each stream's frames that
