@@ -1,10 +1,12 @@
 #include "support/assets.h"
+#include "support/ffmpeg.h"
 #include "support/frames.h"
 #include "support/tempdir.h"
 
 #include "jsonline.h"
 #include "progressline.h"
 #include "stream/position.h"
+#include "stream/streamsource.h"
 
 #include <chrono>
 #include <csignal>
@@ -1076,6 +1078,145 @@ TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
     EXPECT_EQ(ReadFile(target), Join(Surround(), 0, 4) + ReadFile(kSurround));
 }
 
+TEST(CliTimelineTest, DelaysByWholeFrames)
+{
+    TempDir dir;
+    const std::string target = (dir / "delayed.dts").string();
+    Result r = Cli({"delay", kStereo, target, "100"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n  9 silent frames written before the stream: a delay of +96.000 ms (+100.000 ms "
+                    "asked, +4.000 ms remaining)\n");
+    EXPECT_EQ(ReadFile(target).size(), (188 + 9) * 1024u);
+
+    r = Cli({"delay", "--force", kStereo, target, "-50", "--end", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n  5 frames left out at the start: a delay of -53.333 ms (-50.000 ms asked, +3.333 ms "
+                    "remaining)\n  89 frames left out at the end: 1.002667 s long (1.000000 s asked, -2.667 "
+                    "ms remaining)\n");
+    EXPECT_EQ(ReadFile(target), ReadFile(kStereo).substr(5 * 1024, 94 * 1024));
+
+    // A DTS-HD stream's silence is its core alone, and the user is told.
+    r = Cli({"delay", "--force", SamplePath("hd-variable-5.1.dts").string(), target, "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n  The 2 silent frames carry the core of the DTS-HD stream only: they play at core "
+                         "quality\n"),
+              std::string::npos)
+        << r.out;
+
+    r = Cli({"delay", "--force", kStereo, target, "-3000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A delay of -3000.000 ms leaves out every frame: there are 188\n");
+    for (const auto &args : {std::vector<std::string>{"delay", kStereo, target, "1e3"},
+                             {"delay", kStereo, target, "10", "--end", "0"},
+                             {"join", "--gap-ms", "10", target, kStereo, kStereo},
+                             {"join", "--seamless", "--gap-ms", "-1", target, kStereo, kStereo}}) {
+        r = Cli(args);
+        EXPECT_EQ(r.status, 2) << args.back() << r.err;
+    }
+}
+
+// Damage in three places of the stereo sample: frame 30's audio data (the
+// decoder rejects it), frame 80's sync word (its bytes belong to no frame),
+// and the end of frame 130 up to frame 133 zeroed (the decoder rejects 130,
+// 131 and 132 are damaged bytes). The repair plays as long as the intact
+// stream, and as it did outside the stretches replaced; the decoder's
+// filter bank plays the frame before each stretch into its first silent
+// frame, and the silence into the first frame after it.
+TEST(CliTimelineTest, RepairKeepsTheTimeline)
+{
+    TempDir dir;
+    std::string bytes = ReadFile(kStereo);
+    for (std::size_t i = 40; i < 56; ++i)
+        bytes[30 * 1024 + i] = static_cast<char>(~bytes[30 * 1024 + i]);
+    bytes[80 * 1024] = static_cast<char>(~bytes[80 * 1024]);
+    std::fill(bytes.begin() + 130 * 1024 + 600, bytes.begin() + 132 * 1024 + 8, '\0');
+    const auto damaged = dir.write("damaged.dts", bytes);
+    const std::string target = (dir / "repaired.dts").string();
+
+    Result r = Cli({"repair", damaged.string(), target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n"
+                    "  0:00.320: 1 silent frame for frame 30, which the decoder rejects: Invalid bit "
+                    "allocation index\n"
+                    "  0:00.853: 1 silent frame for 1024 damaged bytes at byte 81920\n"
+                    "  0:01.387: 1 silent frame for frame 129, which the decoder rejects: DSYNC check failed\n"
+                    "  0:01.397: 2 silent frames for 2048 damaged bytes at byte 134144\n"
+                    "  4 stretches replaced by 5 silent frames: 188 frames, playing 2.005333 s\n");
+    r = Cli({"verify", target});
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    r = Cli({"repair", "--force", kStereo, target});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, target + "\n  Nothing to replace: no damaged bytes, and the decoder rejects no frame\n");
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    Cli({"repair", "--force", damaged.string(), target});
+    const Decoded intact = Decode(dir, kStereo);
+    const Decoded repaired = Decode(dir, target);
+    EXPECT_EQ(repaired.errors, "");
+    ASSERT_EQ(repaired.samples.size(), intact.samples.size());
+    const std::size_t perFrame = intact.samples.size() / 188;
+    for (std::size_t frame = 0; frame < 188; ++frame) {
+        const bool replaced = frame == 30 || frame == 80 || (frame >= 130 && frame <= 132);
+        const bool after = frame == 31 || frame == 81 || frame == 133;
+        const auto at = intact.samples.begin() + static_cast<std::ptrdiff_t>(frame * perFrame);
+        const auto there = repaired.samples.begin() + static_cast<std::ptrdiff_t>(frame * perFrame);
+        if (frame == 131 || frame == 132) {
+            EXPECT_TRUE(std::all_of(there, there + static_cast<std::ptrdiff_t>(perFrame), [](float s) {
+                return s == 0.0f;
+            })) << frame;
+        } else if (!replaced && !after) {
+            EXPECT_TRUE(std::equal(at, at + static_cast<std::ptrdiff_t>(perFrame), there)) << frame;
+        }
+    }
+}
+
+TEST(CliTimelineTest, CutsOnVideoFramesAndJoinsSeamlessly)
+{
+    TempDir dir;
+    const std::string cut = (dir / "cut.dts").string();
+    Result r = Cli({"cut", "--fps", "25", kStereo, cut, "00:00:00:05", "00:00:00:07"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              cut
+                  + "\n"
+                    "  00:00:00:05 at 25 fps: frame 19, which starts at 0.202667 s (+2.667 ms from the picture)\n"
+                    "  00:00:00:07 at 25 fps: frame 26, which starts at 0.277333 s (-2.667 ms from the picture)\n");
+    EXPECT_EQ(ReadFile(cut), ReadFile(kStereo).substr(19 * 1024, 7 * 1024));
+    r = Cli({"cut", "--force", kStereo, cut, "00:00:00:05", "10"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("(a time code HH:MM:SS:FF needs --fps)"), std::string::npos) << r.err;
+    r = Cli({"cut", "--force", "--fps", "25", kStereo, cut, "00:00:00;05", "10"});
+    EXPECT_EQ(r.status, 2);
+
+    const std::string pattern = (dir / "part-%d.dts").string();
+    r = Cli({"split", "--fps", "29.97", kStereo, pattern, "--at", "00:00:00;15"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("part-2.dts: frames 47 to 188, from 0.501333 s (0.500500 s asked, +0.833 ms)\n"),
+              std::string::npos)
+        << r.out;
+
+    // The DTS-HD sample's frames are all unlike: its overlapping cuts join
+    // into it exactly.
+    const std::string hd = ReadFile(SamplePath("hd-variable-5.1.dts"));
+    const auto whole = quarnel::StreamSource::Open(SamplePath("hd-variable-5.1.dts"));
+    const auto offset = [&](std::int32_t n) { return static_cast<std::size_t>(whole->index().frameOffset(n)); };
+    const auto a = dir.write("a.dts", hd.substr(0, offset(100)));
+    const auto b = dir.write("b.dts", hd.substr(offset(90)));
+    const std::string joined = (dir / "joined.dts").string();
+    r = Cli({"join", "--seamless", joined, a.string(), b.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, joined + "\n  Seam 1 (" + a.string() + ", " + b.string() + "): 10 repeated frames written once\n");
+    EXPECT_EQ(ReadFile(joined), hd);
+}
+
 TEST(CliTest, HelpAndVersion)
 {
     for (const auto &args : {std::vector<std::string>{"--help"}, {"help"}}) {
@@ -1087,11 +1228,10 @@ TEST(CliTest, HelpAndVersion)
     // A command's help: its usage, then its options.
     const Result cut = Cli({"cut", "--help"});
     EXPECT_EQ(cut.status, 0);
-    EXPECT_EQ(
-        cut.out.rfind(
-            "Usage: quarnel-cli cut [--force] [--full] [--core-only] [--snap-silence SECONDS] SOURCE TARGET FROM TO\n",
-            0),
-        0u);
+    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] [--snap-silence SECONDS] "
+                            "[--fps RATE] SOURCE TARGET FROM TO\n",
+                            0),
+              0u);
     EXPECT_NE(cut.out.find("\n  --core-only "), std::string::npos);
 
     const Result r = Cli({"--version"});

@@ -371,6 +371,106 @@
         <source>It has no audio track</source>
         <translation>It has no audio track</translation>
     </message>
+    <message>
+        <source>A delay of %1 ms leaves out every frame: there are %2</source>
+        <translation>A delay of %1 ms leaves out every frame: there are %2</translation>
+    </message>
+    <message>
+        <source>A length of %1 s holds no whole frame</source>
+        <translation>A length of %1 s holds no whole frame</translation>
+    </message>
+    <message>
+        <source>%1 gaps are given for %2 seams: give one for each seam, or one for all</source>
+        <translation>%1 gaps are given for %2 seams: give one for each seam, or one for all</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for %3 damaged bytes at byte %4</source>
+        <translation>%2: %1 silent frames for %3 damaged bytes at byte %4</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for %3 damaged bytes at byte %4</source>
+        <translation>%2: %1 silent frame for %3 damaged bytes at byte %4</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</source>
+        <translation>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for frame %3, which the decoder rejects: %5</source>
+        <translation>%2: %1 silent frame for frame %3, which the decoder rejects: %5</translation>
+    </message>
+    <message>
+        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</translation>
+    </message>
+    <message>
+        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</translation>
+    </message>
+    <message>
+        <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
+        <translation>Nothing to replace: no damaged bytes, and the decoder rejects no frame</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frames written once</source>
+        <translation>Seam %2 (%3, %4): %1 repeated frames written once</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frame written once</source>
+        <translation>Seam %2 (%3, %4): %1 repeated frame written once</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</source>
+        <translation>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</translation>
+    </message>
+    <message>
+        <source>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</source>
+        <translation>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</translation>
+    </message>
+    <message>
+        <source>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</source>
+        <translation>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>
@@ -811,6 +911,22 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
     <message>
         <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
         <translation>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</translation>
+    </message>
+    <message>
+        <source>Delay (ms):</source>
+        <translation>Delay (ms):</translation>
+    </message>
+    <message>
+        <source>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</source>
+        <translation>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</translation>
+    </message>
+    <message>
+        <source>no frame left</source>
+        <translation>no frame left</translation>
+    </message>
+    <message>
+        <source>%1 ms off</source>
+        <translation>%1 ms off</translation>
     </message>
 </context>
 <context>

@@ -371,6 +371,106 @@
         <source>It has no audio track</source>
         <translation>它没有音轨</translation>
     </message>
+    <message>
+        <source>A delay of %1 ms leaves out every frame: there are %2</source>
+        <translation>%1 毫秒的延迟会去掉所有帧：共有 %2 帧</translation>
+    </message>
+    <message>
+        <source>A length of %1 s holds no whole frame</source>
+        <translation>%1 秒的长度容不下一个完整的帧</translation>
+    </message>
+    <message>
+        <source>%1 gaps are given for %2 seams: give one for each seam, or one for all</source>
+        <translation>为 %2 个接缝给出了 %1 个间隙：请为每个接缝各给一个，或为全部给一个</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>在音频流前写入 %1 个静音帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>在音频流前写入 %1 个静音帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>开头去掉 %1 帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>开头去掉 %1 帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>在末尾写入 %1 个静音帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>在末尾写入 %1 个静音帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>末尾去掉 %1 帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>末尾去掉 %1 帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for %3 damaged bytes at byte %4</source>
+        <translation>%2：%1 个静音帧替代第 %4 字节处的 %3 个损坏字节</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for %3 damaged bytes at byte %4</source>
+        <translation>%2：%1 个静音帧替代第 %4 字节处的 %3 个损坏字节</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</source>
+        <translation>%2：%1 个静音帧替代解码器拒绝的第 %3 至 %4 帧：%5</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for frame %3, which the decoder rejects: %5</source>
+        <translation>%2：%1 个静音帧替代解码器拒绝的第 %3 帧：%5</translation>
+    </message>
+    <message>
+        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
+    </message>
+    <message>
+        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
+    </message>
+    <message>
+        <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
+        <translation>无需替换：没有损坏的字节，解码器也未拒绝任何帧</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frames written once</source>
+        <translation>接缝 %2（%3，%4）：%1 个重复帧只写入一次</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frame written once</source>
+        <translation>接缝 %2（%3，%4）：%1 个重复帧只写入一次</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>接缝 %2：%1 个静音帧填补 %3 毫秒的间隙（余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>接缝 %2：%1 个静音帧填补 %3 毫秒的间隙（余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</source>
+        <translation>%2（%3 fps）：第 %1 帧，始于 %4 秒（与画面相差 %5 毫秒）</translation>
+    </message>
+    <message>
+        <source>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</source>
+        <translation>这 %1 个静音帧只含 DTS-HD 音频流的核心：以核心音质播放</translation>
+    </message>
+    <message>
+        <source>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</source>
+        <translation>这个静音帧只含 DTS-HD 音频流的核心：以核心音质播放</translation>
+    </message>
 </context>
 <context>
     <name>TApplication</name>
@@ -813,6 +913,22 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
         <translation>拖动标记或范围，或在其旁边的轨道上单击。按键：左右方向键移动一帧，加 Shift 移动一秒，加 Ctrl 移动十秒；Page Up 和 Page Down 移动十分之一；Home 和 End 移到两端；Tab 切换到另一个标记</translation>
+    </message>
+    <message>
+        <source>Delay (ms):</source>
+        <translation>延迟（毫秒）：</translation>
+    </message>
+    <message>
+        <source>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</source>
+        <translation>保存延迟后的剪辑：前面加上最接近的整数个静音帧，负延迟则去掉开头的帧</translation>
+    </message>
+    <message>
+        <source>no frame left</source>
+        <translation>不剩任何帧</translation>
+    </message>
+    <message>
+        <source>%1 ms off</source>
+        <translation>相差 %1 毫秒</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,14 @@
 #include "commandline.h"
 
 #include "quarnel/version.h"
+#include "stream/position.h"
 #include "writing/joinrules.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +17,14 @@
 namespace {
 
 constexpr char kDescription[] =
-    "Measure, cut, join, reduce to the core, repack and split raw DTS audio streams (files of DTS frames\n"
-    "back to back). 'quarnel-cli COMMAND --help' shows the options of a command.";
+    "Measure, cut, join, reduce to the core, repack, split, delay and repair raw DTS audio streams (files of\n"
+    "DTS frames back to back). 'quarnel-cli COMMAND --help' shows the options of a command.";
 constexpr char kFooter[] =
     "FROM and TO are frame numbers, counted from 0, or times [[H:]M:]S[.fff] such as 1:02.5, 0:02 or 1.0;\n"
     "a time picks the first frame that starts at or after it. split's boundaries are read alike, and its\n"
     "chapter FILE may be OGM chapters (CHAPTER01=00:01:02.500), Matroska XML chapters or a CUE sheet.\n"
+    "With --fps RATE they may also be video time codes HH:MM:SS:FF (HH:MM:SS;FF drop-frame at 29.97 and\n"
+    "59.94), each of which picks the frame boundary nearest the start of that picture.\n"
     "\n"
     "Exit status: 0 on success, 1 when a job fails, 2 on a usage error.";
 
@@ -97,6 +101,43 @@ const CLI::Validator kByteCount(
     },
     "");
 
+// A video rate time codes count at, as the core names them.
+CLI::IsMember VideoRates()
+{
+    const auto names = quarnel::VideoRateNames();
+    return CLI::IsMember(std::vector<std::string>(names.begin(), names.end()));
+}
+
+constexpr char kFpsHelp[] = "read time codes HH:MM:SS:FF at RATE: 23.976, 24, 25, 29.97, 50 or 59.94";
+
+// A number of milliseconds written as a decimal number: negative too, or
+// not where it fills a gap.
+CLI::Validator Milliseconds(bool negativeToo)
+{
+    return CLI::Validator(
+        [negativeToo](const std::string &text) {
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+                return "'" + text + "' is not a number of milliseconds";
+            if (!negativeToo && value < 0)
+                return "'" + text + "' is less than 0 milliseconds";
+            return std::string();
+        },
+        "");
+}
+
+// A length as split and cut read a time.
+const CLI::Validator kDuration(
+    [](const std::string &text) {
+        const auto seconds = quarnel::ParseTime(text);
+        if (!seconds || !(*seconds > 0))
+            return "'" + text + "' is not a length [[H:]M:]S[.fff] longer than 0";
+        return std::string();
+    },
+    "");
+
 void AddInfoCommand(CLI::App &app, HelpFormatter &help, InfoArgs &args)
 {
     CLI::App *info =
@@ -117,13 +158,47 @@ void AddCutCommand(CLI::App &app, HelpFormatter &help, CutArgs &args)
                     "move FROM and TO each to the quietest frame boundary within SECONDS of it, and say where")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.001, 3600.0));
+    cut->add_option("--fps", args.fps, kFpsHelp)->type_name("RATE")->check(VideoRates());
     cut->add_option("SOURCE", args.source, "the stream to cut")->type_name("")->required();
     cut->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     cut->add_option("FROM", args.from, "the first frame written: a frame number or a time")->type_name("")->required();
     cut->add_option("TO", args.to, "the frame after the last one written")->type_name("")->required();
     help.add(cut,
-             {"cut [--force] [--full] [--core-only] [--snap-silence SECONDS] SOURCE TARGET FROM TO",
+             {"cut [--force] [--full] [--core-only] [--snap-silence SECONDS] [--fps RATE] SOURCE TARGET FROM TO",
               "SOURCE, TARGET, FROM and TO"});
+}
+
+void AddDelayCommand(CLI::App &app, HelpFormatter &help, DelayArgs &args)
+{
+    CLI::App *delay = app.add_subcommand(
+        "delay", "write SOURCE to TARGET delayed by MS milliseconds: after silent frames, or without its first frames");
+    delay->add_flag("--force", args.force, "replace TARGET if it exists");
+    delay->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    delay->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
+    delay
+        ->add_option("--end", args.end,
+                     "make TARGET DURATION long: frames left out at its end, or silent frames after them")
+        ->type_name("DURATION")
+        ->check(kDuration);
+    delay->add_option("SOURCE", args.source, "the stream to delay")->type_name("")->required();
+    delay->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
+    delay->add_option("MS", args.milliseconds, "the delay in milliseconds; negative to start earlier")
+        ->type_name("")
+        ->check(Milliseconds(true))
+        ->required();
+    help.add(delay,
+             {"delay [--force] [--full] [--core-only] [--end DURATION] SOURCE TARGET MS", "SOURCE, TARGET and MS"});
+}
+
+void AddRepairCommand(CLI::App &app, HelpFormatter &help, RepairArgs &args)
+{
+    CLI::App *repair = app.add_subcommand("repair",
+                                          "write SOURCE to TARGET with its damaged stretches and the frames the "
+                                          "decoder rejects replaced by silence as long as they played");
+    repair->add_flag("--force", args.force, "replace TARGET if it exists");
+    repair->add_option("SOURCE", args.source, "the stream to repair")->type_name("")->required();
+    repair->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
+    help.add(repair, {"repair [--force] SOURCE TARGET", "SOURCE and TARGET"});
 }
 
 // join's -r is given before the INPUT it repeats, so which INPUT a count
@@ -140,6 +215,17 @@ public:
         m_command->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
         m_command->add_flag("--full", args.full,
                             "read every frame's header first, so that damaged frames are left out");
+        CLI::Option *seamless = m_command->add_flag(
+            "--seamless", args.seamless,
+            "write once the frames at the start of an INPUT that repeat the end of the one before it");
+        m_command
+            ->add_option("--gap-ms", args.gapsMs,
+                         "fill the seams with silence: MS milliseconds at each, or a value for each seam in turn")
+            ->type_name("MS[,MS...]")
+            ->allow_extra_args(false)
+            ->delimiter(',')
+            ->check(Milliseconds(false))
+            ->needs(seamless);
         m_repeat = m_command
                        ->add_option("-r", m_repeats,
                                     "write the INPUT that follows COUNT times in a row (0 to 99999, default 1)")
@@ -151,8 +237,8 @@ public:
         m_target = m_command->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
         m_inputs = m_command->add_option("INPUT", m_paths, "a stream to write")->type_name("")->required();
         help.add(m_command,
-                 {"join [--force] [--allow-mixed] [--full] [--core-only] TARGET [-r COUNT] INPUT "
-                  "[[-r COUNT] INPUT]...",
+                 {"join [--force] [--allow-mixed] [--full] [--core-only] [--seamless [--gap-ms MS[,MS...]]] "
+                  "TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]...",
                   "a TARGET and at least one INPUT"});
     }
 
@@ -233,9 +319,10 @@ void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
             ->check(CLI::IsMember({"be16", "le16", "be14", "le14"}));
     CLI::Option *dtsCd = packing->add_flag(
         "--dts-cd", args.dtsCd, "a DTS CD's WAV: 14-bit little-endian, padded to 4 bytes a sample, 44100 Hz");
-    convert->add_option("--pad", args.pad,
-                        "pad every frame with zeros to SLOT bytes: an even number, at least the largest frame as "
-                        "written, at most 65536")
+    convert
+        ->add_option("--pad", args.pad,
+                     "pad every frame with zeros to SLOT bytes: an even number, at least the largest frame as "
+                     "written, at most 65536")
         ->type_name("SLOT")
         ->transform(kByteCount)
         ->excludes(dtsCd);
@@ -260,10 +347,10 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     boundaries->add_option("--at", args.at, "start a part at each of T1,T2,...")->type_name("T1,T2,...");
     boundaries->add_option("--every", args.every, "start a part every T")->type_name("T");
     boundaries->add_option("--chapters", args.chapters, "start a part at each chapter of FILE")->type_name("FILE");
+    split->add_option("--fps", args.fps, kFpsHelp)->type_name("RATE")->check(VideoRates());
     help.add(split,
-             {"split [--force] [--full] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)",
-              "SOURCE and PATTERN",
-              "one of --at T1,T2,..., --every T and --chapters FILE"});
+             {"split [--force] [--full] [--fps RATE] SOURCE PATTERN (--at T1,T2,... | --every T | --chapters FILE)",
+              "SOURCE and PATTERN", "one of --at T1,T2,..., --every T and --chapters FILE"});
 }
 
 // A usage error in a line that names the problem: what CLI11 found, worded
@@ -328,9 +415,13 @@ Request ParseCommandLine(int argc, const char *const *argv)
     ConvertArgs convert;
     SplitArgs split;
     VerifyArgs verify;
+    DelayArgs delay;
+    RepairArgs repair;
     AddInfoCommand(app, *help, info);
     AddCutCommand(app, *help, cut);
     JoinCommand joinCommand(app, *help, join);
+    AddDelayCommand(app, *help, delay);
+    AddRepairCommand(app, *help, repair);
     AddCoreCommand(app, *help, core);
     AddConvertCommand(app, *help, convert);
     AddSplitCommand(app, *help, split);
@@ -380,5 +471,9 @@ Request ParseCommandLine(int argc, const char *const *argv)
         return core;
     if (name == "convert")
         return convert;
+    if (name == "delay")
+        return delay;
+    if (name == "repair")
+        return repair;
     return split;
 }

@@ -35,6 +35,7 @@ struct CutArgs
     std::string target;
     std::string from; // as typed: the job says what a bad value means
     std::string to;
+    std::string fps; // the video rate time codes count at; empty for none
     bool force = false;
     bool full = false; // measure every frame first, so that damage is left out
     bool coreOnly = false;
@@ -57,6 +58,8 @@ struct JoinArgs
     bool allowMixed = false; // join streams of different sample rates, channels or profiles
     bool coreOnly = false;
     bool full = false;
+    bool seamless = false;      // frames repeated across a seam written once
+    std::vector<double> gapsMs; // silence at the seams: one for all, or one each
 };
 
 struct CoreArgs
@@ -86,8 +89,27 @@ struct SplitArgs
     std::string at;       // T1,T2,... as typed
     std::string every;    // T
     std::string chapters; // FILE
+    std::string fps;
     bool force = false;
     bool full = false;
+};
+
+struct DelayArgs
+{
+    std::string source;
+    std::string target;
+    double milliseconds = 0;
+    std::string end; // the length as typed; empty for the stream's own
+    bool force = false;
+    bool full = false;
+    bool coreOnly = false;
+};
+
+struct RepairArgs
+{
+    std::string source;
+    std::string target;
+    bool force = false;
 };
 
 // Text for standard output and nothing else to do: --help, --version.
@@ -96,7 +118,8 @@ struct PrintArgs
     std::string text;
 };
 
-using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs>;
+using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs,
+                             DelayArgs, RepairArgs>;
 
 // Reads the command line (the program's name first, as in main's argv).
 // Throws UsageError.

@@ -4,8 +4,11 @@
 
 #include "stream/frameindex.h"
 #include "stream/streamsource.h"
+#include "writing/repair.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -42,6 +45,15 @@ std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool
 std::variant<std::shared_ptr<const quarnel::StreamSource>, std::string> MeasureStream(const std::filesystem::path &file,
                                                                                       bool full);
 int RunCore(const CoreArgs &args);
+int RunDelay(const DelayArgs &args);
+// Repairs a stream with the decoder, through the verify module.
+int RunRepair(const RepairArgs &args);
+
+// The frames of a stream the decoder rejects.
+using RejectionFinder = std::function<std::vector<quarnel::RejectedFrame>(const quarnel::StreamSource &)>;
+// The repair itself, given the decoder's rejections: run by the verify
+// module, which has the decoder.
+int RepairStream(const RepairArgs &args, const RejectionFinder &rejections);
 int RunConvert(const ConvertArgs &args);
 int RunSplit(const SplitArgs &args);
 

@@ -31,6 +31,10 @@ int Run(const Request &request)
         return RunConvert(*convert);
     if (const auto *split = std::get_if<SplitArgs>(&request))
         return RunSplit(*split);
+    if (const auto *delay = std::get_if<DelayArgs>(&request))
+        return RunDelay(*delay);
+    if (const auto *repair = std::get_if<RepairArgs>(&request))
+        return RunRepair(*repair);
     return RunJoin(std::get<JoinArgs>(request));
 }
 

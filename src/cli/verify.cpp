@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -154,7 +155,31 @@ int VerifyFiles(const VerifyArgs &args)
     return status;
 }
 
-// The module's entry: plain C types only, as the program and the module each
+namespace {
+
+// The frames the decoder rejects, as verify finds them, with verify's
+// progress display on a terminal.
+std::vector<quarnel::RejectedFrame> Rejections(const quarnel::StreamSource &source)
+{
+    std::optional<ProgressLine> progress;
+    if (::isatty(STDERR_FILENO))
+        progress.emplace(stderr, std::string(kProgram) + ": verifying " + source.path().string());
+    std::vector<quarnel::RejectedFrame> frames;
+    quarnel::VerifyOptions options;
+    options.rejected = [&frames](const quarnel::FrameRejection &rejection) {
+        frames.push_back({rejection.frame, rejection.message});
+    };
+    options.progress = [&progress](std::int64_t done, std::int64_t total) {
+        if (progress)
+            progress->update(done, total);
+    };
+    quarnel::VerifyStream(source, options);
+    return frames;
+}
+
+} // namespace
+
+// The module's entries: plain C types only, as the program and the module each
 // have a C++ runtime of their own. Nothing is thrown out of it.
 extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, const char *const *files,
                                                                      int json) noexcept
@@ -164,6 +189,28 @@ extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, 
         args.files.assign(files, files + count);
         args.json = json != 0;
         return VerifyFiles(args);
+    } catch (const std::exception &error) {
+        PrintError({}, error.what());
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int quarnel_repair(const char *source, const char *target,
+                                                                     int force) noexcept
+{
+    try {
+        RepairArgs args;
+        args.source = source;
+        args.target = target;
+        args.force = force != 0;
+        return RepairStream(args, Rejections);
+    } catch (const quarnel::IoError &error) {
+        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        if (error.detail())
+            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
+        return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());
         return 1;

@@ -51,7 +51,6 @@ int RunVerify(const VerifyArgs &args)
     std::vector<const char *> files;
     for (const std::string &file : args.files)
         files.push_back(file.c_str());
-    // The module stays loaded: the program ends soon after.
     return entry(static_cast<int>(files.size()), files.data(), args.json ? 1 : 0);
 }
 
@@ -67,4 +66,13 @@ std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool
     if (entry(file.c_str(), full ? 1 : 0, from, to, seconds, moved, dbfs) != 0)
         return std::nullopt;
     return SnappedEnds{moved[0], moved[1], dbfs[0], dbfs[1]};
+}
+
+int RunRepair(const RepairArgs &args)
+{
+    using Entry = int (*)(const char *, const char *, int);
+    const auto entry = reinterpret_cast<Entry>(ModuleEntry("quarnel_repair"));
+    if (!entry)
+        return 1;
+    return entry(args.source.c_str(), args.target.c_str(), args.force ? 1 : 0);
 }

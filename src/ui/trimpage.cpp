@@ -13,10 +13,12 @@
 #include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
+#include "ui/streamtexts.h"
 #include "ui/waveformcontroller.h"
 #include "ui/windowtext.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -161,6 +163,17 @@ void TTrimPage::CreateSaveRow()
         Place(new QCheckBox(TWindowText::tr("Check the saved file"), this), "checksaved", QRect(16, 518, 400, 21));
     m_checkSaved->setToolTip(TWindowText::tr("After a save, decode every frame of the saved file and report those "
                                              "the decoder rejects"));
+    // The delay the cut is saved with, in whole frames, and how far that is
+    // from the delay asked for.
+    MakeLabel(this, "delaycaption", QRect(420, 518, 94, 21), TWindowText::tr("Delay (ms):"),
+              Qt::AlignRight | Qt::AlignVCenter);
+    m_delay = Place(new QDoubleSpinBox(this), "delayspinner", QRect(518, 518, 100, 21));
+    m_delay->setRange(-86400000, 86400000);
+    m_delay->setDecimals(1);
+    m_delay->setToolTip(TWindowText::tr("Save the cut delayed: after the nearest whole number of silent frames, or "
+                                        "for a negative delay without its first frames"));
+    m_delayRemaining =
+        MakeLabel(this, "delayremaining", QRect(622, 518, 91, 21), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     m_save = MakeButton(this, "savebutton", QRect(16, 544, 697, 41), TWindowText::tr("保存剪辑文件"), false);
     m_save->setShortcut(QKeySequence::Save);
     m_save->setToolTip(TWindowText::tr("Save the cut (Ctrl+S)"));
@@ -207,6 +220,10 @@ void TTrimPage::Connect()
     connect(m_targetName, &QLineEdit::editingFinished, this, [this] {
         if (!m_targetName->hasFocus())
             m_targetName->setText(m_session->TargetName());
+    });
+    connect(m_delay, &QDoubleSpinBox::valueChanged, this, [this](double milliseconds) {
+        m_session->SetDelay(milliseconds);
+        ShowDelay();
     });
 
     connect(m_session, &TTrimSession::SourceNamed, this, [this] { m_sourceName->setText(m_session->SourceName()); });
@@ -375,6 +392,20 @@ void TTrimPage::updateledClick()
     m_session->SetSelection({m_from->Value(), m_to->Value() - m_from->Value()});
 }
 
+void TTrimPage::ShowDelay()
+{
+    const std::optional<quarnel::DelayPlan> plan = m_session->DelayPlan();
+    if (!plan) {
+        m_delayRemaining->setText(m_session->Delay() == 0 ? QString() : TWindowText::tr("no frame left"));
+        m_delayRemaining->setToolTip(QString());
+        return;
+    }
+    m_delayRemaining->setText(
+        TWindowText::tr("%1 ms off")
+            .arg(QString::fromStdString(quarnel::SignedMilliseconds(plan->remainingMilliseconds()))));
+    m_delayRemaining->setToolTip(TStreamTexts::Text(quarnel::DelayMessages(*plan).front()));
+}
+
 void TTrimPage::ShowSelection(const TFrameSelection &before)
 {
     const TFrameSelection &selection = m_session->Selection();
@@ -392,6 +423,7 @@ void TTrimPage::ShowSelection(const TFrameSelection &before)
     m_waveform->setSelection(selection.first, selection.end());
     m_fromTimeEdit->setText(m_session->TypedTime(selection.first));
     m_toTimeEdit->setText(m_session->TypedTime(selection.end()));
+    ShowDelay();
     m_detailView->Follow(before);
 }
 

@@ -10,6 +10,7 @@
 
 class FrameDetailStrip;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,7 @@ private:
 
     void ShowSource();
     void ShowSelection(const TFrameSelection &before);
+    void ShowDelay();
     // The selection as the boxes show it, pending typed values committed.
     void CommitTypedValues();
     void TimeTyped(QLineEdit *edit);
@@ -119,6 +121,8 @@ private:
     std::array<QPushButton *, 3> m_listen{};
     QPushButton *m_stop = nullptr;
     QCheckBox *m_checkSaved = nullptr;
+    QDoubleSpinBox *m_delay = nullptr;
+    QLabel *m_delayRemaining = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;
     QPushButton *m_split = nullptr;

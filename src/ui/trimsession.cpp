@@ -31,11 +31,11 @@ namespace {
 constexpr std::size_t kListedRejections = 10;
 
 // The one write job of a cut.
-quarnel::WriteJob CutJob(const std::shared_ptr<const quarnel::StreamSource> &source, TFrameSelection selection,
-                         const quarnel::FrameFormat &format, const std::filesystem::path &target)
+quarnel::WriteJob CutJob(std::vector<quarnel::WritePiece> pieces, const quarnel::FrameFormat &format,
+                         const std::filesystem::path &target)
 {
     quarnel::WriteJob job;
-    job.targets.push_back({target, {{source, selection.first, selection.count, 1}}});
+    job.targets.push_back({target, std::move(pieces)});
     job.format = format;
     return job;
 }
@@ -104,7 +104,7 @@ void TTrimSession::Estimate()
     try {
         const quarnel::FrameFormat format =
             m_saveChoices.Rewrites() ? m_saveChoices.Format(*m_index, m_source->path()) : quarnel::FrameFormat();
-        m_estimate = quarnel::EstimateWriteJob(CutJob(m_source, m_selection, format, {}), &m_frameSizes).front();
+        m_estimate = quarnel::EstimateWriteJob(CutJob(CutPieces(), format, {}), &m_frameSizes).front();
     } catch (const quarnel::IoError &error) {
         m_estimateProblem = TApplication::ErrorText(error);
     }
@@ -218,6 +218,35 @@ void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
     emit SelectionChanged(m_selection);
 }
 
+void TTrimSession::SetDelay(double milliseconds)
+{
+    if (m_delayMilliseconds == milliseconds)
+        return;
+    m_delayMilliseconds = milliseconds;
+    // The target's figures count the delay's frames.
+    Estimate();
+    emit SelectionChanged(m_selection);
+}
+
+std::vector<quarnel::WritePiece> TTrimSession::CutPieces() const
+{
+    if (m_delayMilliseconds == 0)
+        return {{m_source, m_selection.first, m_selection.count, 1}};
+    return quarnel::DelayPieces(m_source, quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count,
+                                                             m_delayMilliseconds, std::nullopt, m_source->path()));
+}
+
+std::optional<quarnel::DelayPlan> TTrimSession::DelayPlan() const
+{
+    if (!m_index || m_delayMilliseconds == 0 || m_selection.count <= 0)
+        return std::nullopt;
+    try {
+        return quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count, m_delayMilliseconds);
+    } catch (const quarnel::IoError &) {
+        return std::nullopt;
+    }
+}
+
 TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason reason)
 {
     return TJob(
@@ -299,6 +328,9 @@ TCutRequest TTrimSession::CutRequest() const
     TCutRequest request;
     request.source = m_source;
     request.selection = m_selection;
+    // A delay that leaves out every frame is refused here, before the user
+    // is asked anything.
+    request.pieces = CutPieces();
     request.targetName = m_targetName;
     request.target = ToPath(m_targetName);
     // Frames written other than as they are go through the rewrite, which
@@ -313,7 +345,7 @@ TCutRequest TTrimSession::CutRequest() const
 
 TJob TTrimSession::SaveJob(const TCutRequest &request)
 {
-    quarnel::WriteJob job = CutJob(request.source, request.selection, request.format, request.target);
+    quarnel::WriteJob job = CutJob(request.pieces, request.format, request.target);
     // A target that did not exist when asked is never put in place of a file
     // that appeared meanwhile.
     job.replace = request.newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
@@ -322,7 +354,12 @@ TJob TTrimSession::SaveJob(const TCutRequest &request)
             // The source is checked once more, the question may have stood a
             // while, and again once every frame is read.
             const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
-            return TSavedCut{request.selection.count, written.bytes, request.targetName, request.ontoSource};
+            // Frames of a stream measured by the sync distance are copied as
+            // bytes: the count is the pieces'.
+            std::int64_t frames = 0;
+            for (const quarnel::WritePiece &piece : request.pieces)
+                frames += std::int64_t{piece.count} * piece.repeats;
+            return TSavedCut{frames, written.bytes, request.targetName, request.ontoSource};
         },
         [this](const TSavedCut &saved) { emit CutSaved(saved); },
         [this](const std::exception_ptr &error) {

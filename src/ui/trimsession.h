@@ -5,6 +5,7 @@
 #include "stream/streamsource.h"
 #include "ui/jobrunner.h"
 #include "ui/savechoices.h"
+#include "writing/delay.h"
 #include "writing/split.h"
 #include "writing/writejob.h"
 
@@ -61,6 +62,7 @@ struct TCutRequest
 {
     std::shared_ptr<const quarnel::StreamSource> source;
     TFrameSelection selection;
+    std::vector<quarnel::WritePiece> pieces; // the selection's frames, after the delay's silence or without its frames
     quarnel::FrameFormat format;
     QString targetName;
     std::filesystem::path target;
@@ -144,6 +146,13 @@ public:
     QString ProposedTarget() const;
     const TSaveChoices &SaveChoices() const { return m_saveChoices; }
     void SetSaveChoices(const TSaveChoices &choices);
+    // The delay the cut is saved with, in milliseconds: silent frames before
+    // it, or frames left out of its start (see quarnel::PlanDelay).
+    double Delay() const { return m_delayMilliseconds; }
+    void SetDelay(double milliseconds);
+    // What the delay makes of the selection; none without a delay or where
+    // it would leave out every frame.
+    std::optional<quarnel::DelayPlan> DelayPlan() const;
 
     // Measures fileName; a name that names no file is shown, and nothing
     // else changes. After a failure the session keeps the stream it measured
@@ -187,6 +196,10 @@ private:
     // The range of the stream measured before, by its times, on this one.
     TFrameSelection KeptSelection(const quarnel::FrameIndex &before) const;
     void Estimate();
+    // The pieces a cut writes: the selection, after the delay's silence or
+    // without the frames it leaves out. Fails with IoError for a delay that
+    // leaves no frame.
+    std::vector<quarnel::WritePiece> CutPieces() const;
 
     QString m_sourceName;
     std::shared_ptr<const quarnel::StreamSource> m_source;
@@ -200,4 +213,5 @@ private:
     std::optional<quarnel::TargetEstimate> m_estimate;
     QString m_estimateProblem;
     quarnel::FrameSizeCache m_frameSizes; // of frames the estimate read
+    double m_delayMilliseconds = 0;
 };

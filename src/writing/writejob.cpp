@@ -282,12 +282,33 @@ void CheckFollowedAt(ByteWindow &window, const StreamSource &source, std::int32_
     CheckFrame(index, source.path(), n, offset, window.at(offset, length).first(std::min(length, bytes.size())));
 }
 
+// The window over the source the last piece was read from: a piece that
+// goes on where the one before it stopped (a run of frames after a piece of
+// silence) finds its bytes read already.
+class SourceWindow
+{
+public:
+    ByteWindow &of(const StreamSource &source)
+    {
+        if (m_source != &source) {
+            m_window.emplace(source.bytes(), ProgressCallback{}, kReadBlock);
+            m_source = &source;
+        }
+        return *m_window;
+    }
+
+private:
+    const StreamSource *m_source = nullptr;
+    std::optional<ByteWindow> m_window;
+};
+
 // Where the frames of a target go, and what has been read for them.
 struct Destination
 {
     FrameSink &sink;
     StreamSink *asTheyAre; // runs of frames go here whole, where it is given
     const std::function<void(std::int64_t)> &read;
+    SourceWindow &window;
 };
 
 // Writes the frames of a piece once, each checked as it is read.
@@ -298,7 +319,7 @@ void CopyFrames(const WritePiece &piece, const Destination &to)
     const auto [from, count] = FramesOf(piece);
     if (count == 0)
         return;
-    ByteWindow window(source.bytes(), {}, kReadBlock);
+    ByteWindow &window = to.window.of(source);
     for (const ByteRun &run : index.rangeRuns(from, count)) {
         std::int32_t n = run.firstFrame;
         while (n <= run.lastFrame) {
@@ -468,6 +489,7 @@ void CheckWriteJob(const WriteJob &job)
 {
     const FrameFormat format = EffectiveFormat(job);
     std::map<TargetKey, const std::filesystem::path *> targets;
+    SilentFrames made;
     for (const WriteTarget &target : job.targets) {
         const std::optional<FileStatus> status = StatFile(target.path);
         if (status && status->directory)
@@ -482,7 +504,6 @@ void CheckWriteJob(const WriteJob &job)
             if (piece.repeats <= 0)
                 continue;
             if (piece.silence) {
-                SilentFrames made;
                 SilenceOf(piece, made); // a stream no silent frame can match is refused now
                 continue;
             }
@@ -556,7 +577,8 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         StreamSink stream(output, format, rate);
         const std::unique_ptr<FrameSink> own = target.sink ? target.sink(output, format) : nullptr;
         FrameSink &sink = own ? *own : stream;
-        const Destination to{sink, !own && stream.copiesAsTheyAre() ? &stream : nullptr, report};
+        SourceWindow window;
+        const Destination to{sink, !own && stream.copiesAsTheyAre() ? &stream : nullptr, report, window};
         Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); }, total);
         std::int64_t frames = 0;
         for (const WritePiece &piece : target.pieces)

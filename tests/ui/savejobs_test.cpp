@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -279,6 +281,35 @@ private slots:
                  QStringLiteral("The frame at byte 0 takes 2342 bytes in 14-bit little-endian packing, more than "
                                 "its slot of 2048 bytes: the bit rate is too high for a DTS CD."));
         QVERIFY(!std::filesystem::exists(*m_dir / "refused.wav"));
+    }
+
+    // The delay box: the cut saved after the nearest whole number of silent
+    // frames, or without its first frames, and how far that is from the
+    // delay asked for beside it.
+    void savesTheCutDelayed()
+    {
+        const auto source = SamplePath("tone-stereo-768k.dts"); // 1024-byte frames of 10.667 ms
+        const std::string bytes = ReadFile(source);
+        cutTo(Name(source), path("delayed.dts"));
+        m_form->TrimPage()->SetSelection({10, 20});
+        get<QDoubleSpinBox>("delayspinner")->setValue(100);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("+4.000 ms off"));
+        click("savebutton");
+        const std::string delayed = read("delayed.dts");
+        QCOMPARE(delayed.size(), std::size_t{29 * 1024});
+        QCOMPARE(delayed.substr(9 * 1024), bytes.substr(10 * 1024, 20 * 1024));
+        QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 29 frames (29.7 kB) to delayed.dts."));
+
+        cutTo(Name(source), path("earlier.dts"));
+        m_form->TrimPage()->SetSelection({10, 20});
+        get<QDoubleSpinBox>("delayspinner")->setValue(-50);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("+3.333 ms off"));
+        click("savebutton");
+        QCOMPARE(read("earlier.dts"), bytes.substr(15 * 1024, 15 * 1024));
+        get<QDoubleSpinBox>("delayspinner")->setValue(-500);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("no frame left"));
+        QCOMPARE(errorOf("savebutton"), QStringLiteral("A delay of -500.000 ms leaves out every frame: there are 20."));
+        get<QDoubleSpinBox>("delayspinner")->setValue(0);
     }
 
     void splitsAtChapters()
