@@ -232,8 +232,9 @@ std::vector<quarnel::WritePiece> TTrimSession::CutPieces() const
 {
     if (m_delayMilliseconds == 0)
         return {{m_source, m_selection.first, m_selection.count, 1}};
-    return quarnel::DelayPieces(m_source, quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count,
-                                                             m_delayMilliseconds, std::nullopt, m_source->path()));
+    return quarnel::DelayPieces(m_source,
+                                quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count, m_delayMilliseconds,
+                                                   std::nullopt, m_source->path()));
 }
 
 std::optional<quarnel::DelayPlan> TTrimSession::DelayPlan() const
