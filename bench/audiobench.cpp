@@ -113,15 +113,19 @@ AudioFigures BenchAudio(const std::string &cli, const std::filesystem::path &dir
     std::printf("    ffmpeg %.3f s, overview %.3f s, its coarse pass %.3f s\n", ffmpeg, MedianOf(overviewTimes),
                 figures.coarseSeconds);
 
+    // Alternated, so that both see the same machine; each pair's ratio shows
+    // how much a shared machine moves the figure.
     std::printf("verify %s / ffmpeg -v error -i FILE -f null -\n", file.c_str());
-    std::vector<double> referenceTimes, verifyTimes;
-    for (int i = 0; i < decodeRuns; ++i) {
+    std::vector<double> referenceTimes, verifyTimes, ratios;
+    for (int i = 0; i < std::max(decodeRuns, 3); ++i) {
         referenceTimes.push_back(
             TimeCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-f", "null", "-"}));
         verifyTimes.push_back(TimeCommand({cli, "verify", file.string()}));
+        ratios.push_back(verifyTimes.back() / referenceTimes.back());
     }
-    std::printf("    ffmpeg %.3f s, quarnel-cli %.3f s (medians of %d)\n", MedianOf(referenceTimes),
-                MedianOf(verifyTimes), decodeRuns);
+    std::printf("    ffmpeg %.3f s, quarnel-cli %.3f s (medians of %zu); ratios of each pair %.2f to %.2f\n",
+                MedianOf(referenceTimes), MedianOf(verifyTimes), ratios.size(),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     figures.verifyRatio = MedianOf(verifyTimes) / MedianOf(referenceTimes);
     fs::remove(file);
     return figures;

@@ -258,9 +258,9 @@ VaryingStream MakeVaryingFile(const fs::path &path, const fs::path &sample, std:
     return stream;
 }
 
-// The sample's 5.1 frames over and over, every third one with its sync word
-// broken: frames frames in all. Returns the bytes of the intact ones.
-std::int64_t MakeBrokenFile(const fs::path &path, const fs::path &sample, std::int64_t frames)
+// The sample's 5.1 frames over and over, one in every `every` with its sync
+// word broken: frames frames in all. Returns the bytes of the intact ones.
+std::int64_t MakeBrokenFile(const fs::path &path, const fs::path &sample, std::int64_t frames, int every = 3)
 {
     std::ifstream in(sample, std::ios::binary);
     const std::vector<unsigned char> cores{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -275,7 +275,7 @@ std::int64_t MakeBrokenFile(const fs::path &path, const fs::path &sample, std::i
     std::int64_t intact = 0;
     for (std::int64_t n = 0; n < frames; ++n) {
         std::memcpy(frame.data(), &cores[static_cast<std::size_t>(n) % coreCount * kCore], kCore);
-        if (n % 3 == 2)
+        if (n % every == every - 1)
             frame[1] ^= 0x10;
         else
             intact += static_cast<std::int64_t>(kCore);
@@ -336,8 +336,14 @@ JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::pat
 {
     const fs::path out = dir / "job.out", ddOut = dir / "dd.out";
     const auto ddOf = [&](std::int64_t bytes) {
-        return Command{"dd", "if=" + varying.string(), "of=" + ddOut.string(), "bs=1M", "iflag=count_bytes",
-                       "count=" + std::to_string(bytes), "conv=fsync", "status=none"};
+        return Command{"dd",
+                       "if=" + varying.string(),
+                       "of=" + ddOut.string(),
+                       "bs=1M",
+                       "iflag=count_bytes",
+                       "count=" + std::to_string(bytes),
+                       "conv=fsync",
+                       "status=none"};
     };
     const auto sizeOf = [&](const Command &command) {
         Run(command, 0);
@@ -365,10 +371,63 @@ JobOutcomes BenchJobs(const std::string &cli, const fs::path &dir, const fs::pat
     const double duration = static_cast<double>(whole) / 4400 * 512 / 48000; // about: frames of 4.4 kB
     char every[32];
     std::snprintf(every, sizeof every, "%.3f", duration / 8 + 0.001);
-    outcomes.split = Compare(ddOf(whole), {cli, "split", varying.string(), (partDir / "part-%d.dts").string(),
-                                           "--every", every, "--force"},
-                             runs, parts);
+    outcomes.split = Compare(
+        ddOf(whole), {cli, "split", varying.string(), (partDir / "part-%d.dts").string(), "--every", every, "--force"},
+        runs, parts);
     fs::remove_all(partDir);
+    return outcomes;
+}
+
+// The jobs that keep a stream's timeline, each against dd conv=fsync of as
+// many bytes as it writes: a delay of the 1 GiB varying stream, a repair of
+// 128 MiB of 5.1 frames one in a hundred of them damaged, and a seamless
+// join of eight 128 MiB pieces of the varying stream that overlap.
+struct TimelineOutcomes
+{
+    Outcome delay, repair, seamless;
+};
+
+TimelineOutcomes BenchTimeline(const std::string &cli, const fs::path &dir, const fs::path &varying,
+                               const fs::path &sample, std::int64_t frames, int runs)
+{
+    const fs::path out = dir / "timeline.out", ddOut = dir / "dd.out";
+    const auto ddOf = [&](const fs::path &from, std::int64_t bytes) {
+        return Command{"dd",         "if=" + from.string(), "of=" + ddOut.string(),
+                       "bs=1M",      "iflag=count_bytes",   "count=" + std::to_string(bytes),
+                       "conv=fsync", "status=none"};
+    };
+    const auto sizeOf = [&](const Command &command) {
+        Run(command, 0);
+        const auto size = static_cast<std::int64_t>(fs::file_size(out));
+        fs::remove(out);
+        return size;
+    };
+    TimelineOutcomes outcomes{};
+    std::printf("delay %s by 1000 ms\n", varying.c_str());
+    const Command delay = {cli, "delay", varying.string(), out.string(), "1000"};
+    outcomes.delay = Compare(ddOf(varying, sizeOf(delay)), delay, runs, {out, ddOut});
+
+    const fs::path pieceDir = dir / "pieces";
+    fs::create_directories(pieceDir);
+    Command seamless = {cli, "join", "--seamless", out.string()};
+    for (std::int64_t i = 0; i < 8; ++i) {
+        const fs::path piece = pieceDir / ("piece-" + std::to_string(i) + ".dts");
+        const std::int64_t from = std::max<std::int64_t>(frames * i / 8 - 10, 0);
+        Run({cli, "cut", varying.string(), piece.string(), std::to_string(from), std::to_string(frames * (i + 1) / 8)},
+            0);
+        seamless.push_back(piece.string());
+    }
+    std::printf("join --seamless 8 overlapping pieces of %s\n", varying.c_str());
+    outcomes.seamless = Compare(ddOf(varying, sizeOf(seamless)), seamless, runs, {out, ddOut});
+    fs::remove_all(pieceDir);
+
+    const fs::path damaged = dir / "damaged.dts";
+    std::printf("making %s\n", damaged.c_str());
+    MakeBrokenFile(damaged, sample, 128 * kMiB / 2012, 100);
+    std::printf("repair %s\n", damaged.c_str());
+    const Command repair = {cli, "repair", damaged.string(), out.string()};
+    outcomes.repair = Compare(ddOf(damaged, sizeOf(repair)), repair, runs, {out, ddOut});
+    fs::remove(damaged);
     return outcomes;
 }
 
@@ -570,6 +629,7 @@ int main(int argc, char **argv)
                 {cli, "cut", varying.string(), cutOut.string(), std::to_string(half), std::to_string(count)}, runs,
                 {cutOut, ddOut});
     const JobOutcomes jobs = BenchJobs(cli, dir, varying, runs);
+    const TimelineOutcomes timeline = BenchTimeline(cli, dir, varying, sample, count, runs);
     fs::remove(varying);
 
     const fs::path huge = dir / "huge.dts"; // 4 GiB of frames of changing sizes
@@ -633,6 +693,9 @@ int main(int argc, char **argv)
     Report("core of 1 GiB varying stream / dd", jobs.core.ratio, 1.3, "");
     Report("convert 1 GiB varying stream to be14 / dd", jobs.convert.ratio, 1.3, "");
     Report("split 1 GiB varying stream in 8 / dd", jobs.split.ratio, 1.3, "");
+    Report("delay 1 GiB varying stream by 1 s / dd", timeline.delay.ratio, 1.3, "");
+    Report("repair 128 MiB, 1% of frames damaged / dd", timeline.repair.ratio, 1.3, "");
+    Report("join --seamless 8 x 128 MiB / dd", timeline.seamless.ratio, 1.3, "");
     Report("peak memory of convert (MiB)", jobs.convert.candidateRssKiB / 1024.0, 16, "");
     Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
     Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");
@@ -642,7 +705,12 @@ int main(int argc, char **argv)
 
     Report("overview of 2 h 5.1 / ffmpeg decoding it", audio.overviewRatio, 0.1, "");
     Report("coarse overview of 2 h 5.1 (s)", audio.coarseSeconds, 1.0, " s");
-    Report("verify 2 h 5.1 / ffmpeg -v error", audio.verifyRatio, 1.2, "");
+    // verify decodes on every core: one core is no place for its bound.
+    if (std::thread::hardware_concurrency() >= 2)
+        Report("verify 2 h 5.1 / ffmpeg -v error -f null", audio.verifyRatio, 0.45, "");
+    else
+        std::printf("%-44s %8.2f   (one core: no bound)\n", "verify 2 h 5.1 / ffmpeg -v error -f null",
+                    audio.verifyRatio);
 #ifdef QUARNEL_DETAIL_TIMER
     Report("detail strip, worst of 82 views of 2 h 5.1 / 50 ms", detailRatio, 1.0, "");
 #endif

@@ -21,9 +21,9 @@ int main(int argc, char **argv)
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     const auto start = Clock::now();
-    const quarnel::FrameIndex index = quarnel::FrameIndex::Measure(argv[1]);
+    const auto source = quarnel::StreamSource::Open(argv[1]);
     double coarse = 0;
-    quarnel::ComputeOverview(argv[1], index, 0, index.frameCount(), std::atoi(argv[2]), [&](const auto &, bool) {
+    quarnel::ComputeOverview(*source, 0, source->index().frameCount(), std::atoi(argv[2]), [&](const auto &, bool) {
         if (coarse == 0)
             coarse = seconds(start);
     });

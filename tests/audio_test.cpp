@@ -6,6 +6,8 @@
 #include "audio/overview.h"
 #include "audio/sampleconverter.h"
 #include "audio/stereomixer.h"
+#include "audio/verification.h"
+#include "stream/ioerror.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,8 +16,10 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -228,6 +232,135 @@ TEST(SampleConverter, IntegerPlanesToFloatPlanes)
     }
 }
 
+// Bytes of frames broken where the decoder rejects them for different
+// reasons, keyed by where the damage starts in the frame: its channel
+// arrangement, joint intensity index, bit allocation, the DSYNC word; and
+// its header, so that the frame walk takes it for damage (not decoded).
+std::string Damage(std::string bytes, const FrameIndex &index, const std::vector<std::int32_t> &frames)
+{
+    constexpr int kAt[] = {12, 14, 20, 40, 6};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto at = static_cast<std::size_t>(index.frameOffset(frames[i]) + kAt[i % std::size(kAt)]);
+        for (std::size_t b = at; b < at + 4; ++b)
+            bytes[b] = static_cast<char>(~bytes[b]);
+    }
+    return bytes;
+}
+
+std::vector<quarnel::FrameRejection> DecodeInOnePass(const std::filesystem::path &file, const FrameIndex &index)
+{
+    std::vector<quarnel::FrameRejection> rejected;
+    FrameDecoder(file, index).decode(0, index.frameCount(), {}, [&](const quarnel::FrameRejection &r) {
+        rejected.push_back(r);
+    });
+    return rejected;
+}
+
+void ExpectSameRejections(const std::vector<quarnel::FrameRejection> &got,
+                          const std::vector<quarnel::FrameRejection> &expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].frame, expected[i].frame);
+        EXPECT_EQ(got[i].offset, expected[i].offset);
+        EXPECT_EQ(got[i].code, expected[i].code);
+        EXPECT_EQ(got[i].message, expected[i].message);
+    }
+}
+
+// Runs of frames decoded on several threads, each run after frames that
+// settle its decoder, reject what one decoder going through the stream
+// rejects, in its order: damage on the runs' first frames, on the frames
+// that settle them and on their last, in runs of every length down to one
+// frame.
+TEST(Verification, RunsOnThreadsRejectWhatOnePassRejects)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char *sample;
+        int copies;
+        std::vector<std::int32_t> damaged;
+    } const cases[] = {
+        {"tone-stereo-768k.dts", 3, {0,   1,   4,   5,   6,   15,  16,  17,  30,  31,  32,  33,  62,  63,  64,  65, 127,
+                                     128, 200, 201, 202, 203, 204, 205, 206, 300, 447, 448, 449, 510, 511, 512, 563}},
+        {"hd-variable-5.1.dts", 1, {2, 3, 4, 15, 16, 17, 63, 64, 65, 66, 100, 187}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sample);
+        std::string bytes;
+        for (int i = 0; i < c.copies; ++i)
+            bytes += ReadFile(Sample(c.sample));
+        const auto clean = dir.write("clean.dts", bytes);
+        const auto file = dir.write("damaged.dts", Damage(bytes, FrameIndex::Measure(clean), c.damaged));
+        quarnel::MeasureOptions full;
+        full.full = true;
+        const auto source = quarnel::StreamSource::Open(file, full);
+        const auto expected = DecodeInOnePass(file, source->index());
+        ASSERT_GE(expected.size(), c.damaged.size() * 3 / 4);
+
+        for (const auto &[threads, runFrames] : {std::pair{1, 0}, {2, 1}, {2, 2}, {3, 5}, {2, 16}, {4, 64}, {0, 0}}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, runs of " << runFrames);
+            std::vector<quarnel::FrameRejection> told;
+            std::int64_t done = 0;
+            quarnel::VerifyOptions options;
+            options.threads = threads;
+            options.runFrames = runFrames;
+            options.keep = 3;
+            options.rejected = [&](const quarnel::FrameRejection &r) { told.push_back(r); };
+            options.progress = [&](std::int64_t now, std::int64_t total) {
+                EXPECT_GE(now, done);
+                EXPECT_EQ(total, source->index().end());
+                done = now;
+            };
+            const quarnel::Verification result = quarnel::VerifyStream(*source, options);
+            ExpectSameRejections(told, expected);
+            EXPECT_EQ(result.rejected, static_cast<std::int64_t>(expected.size()));
+            ExpectSameRejections(result.firstRejected, {expected.begin(), expected.begin() + 3});
+            EXPECT_EQ(result.frames, source->index().frameCount());
+            EXPECT_TRUE(result.damaged);
+            EXPECT_EQ(done, source->index().end());
+        }
+    }
+}
+
+// A read that fails on a thread, and a progress that cancels, end the
+// verification with their error, and every thread with it.
+TEST(Verification, EndsWithTheErrorOfAThreadOrOfTheProgress)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += ReadFile(Sample("tone-stereo-768k.dts"));
+    const auto file = dir.write("shrinking.dts", bytes);
+    quarnel::MeasureOptions full;
+    full.full = true;
+    const auto source = quarnel::StreamSource::Open(file, full);
+
+    quarnel::VerifyOptions options;
+    options.threads = 2;
+    options.runFrames = 8;
+    int reports = 0;
+    options.progress = [&](std::int64_t, std::int64_t) {
+        if (++reports == 5)
+            throw std::runtime_error("cancelled");
+    };
+    EXPECT_THROW(quarnel::VerifyStream(*source, options), std::runtime_error);
+    EXPECT_EQ(reports, 5);
+
+    // The file cut short after it was measured: the frames past its end
+    // can't be read.
+    std::filesystem::resize_file(file, bytes.size() / 2);
+    options.progress = {};
+    try {
+        quarnel::VerifyStream(*source, options);
+        ADD_FAILURE() << "no error";
+    } catch (const quarnel::IoError &error) {
+        EXPECT_EQ(error.message().id, quarnel::MessageId::ReadBeyondEnd);
+    }
+}
+
 // Columns follow the selector's mapping: frame f in column trunc(f * scale).
 TEST(ColumnMap, SplitsFramesAsTheSelectorDoes)
 {
@@ -253,7 +386,8 @@ TEST(Overview, ShowsTheStepFromToneToSilenceAtItsColumn)
     TempDir dir;
     const auto file =
         dir.write("step.dts", ReadFile(Sample("tone-stereo-768k.dts")) + ReadFile(Sample("silence-stereo-768k.dts")));
-    const FrameIndex index = FrameIndex::Measure(file);
+    const auto source = quarnel::StreamSource::Open(file);
+    const FrameIndex &index = source->index();
     ASSERT_EQ(index.frameCount(), 188 + 94);
     constexpr int kColumns = 40;
     const quarnel::ColumnMap map(index.frameCount(), kColumns);
@@ -265,8 +399,9 @@ TEST(Overview, ShowsTheStepFromToneToSilenceAtItsColumn)
     options.coarseFrames = 1;
     options.refinedFrames = 4;
     options.refinedRuns = 2;
+    options.threads = 3; // columns on threads whatever the machine
     ASSERT_TRUE(quarnel::ComputeOverview(
-        file, index, 0, index.frameCount(), kColumns,
+        *source, 0, index.frameCount(), kColumns,
         [&](const auto &columns, bool complete) {
             passes.push_back(columns);
             EXPECT_EQ(complete, passes.size() == 2);
@@ -292,12 +427,11 @@ TEST(Overview, ShowsTheStepFromToneToSilenceAtItsColumn)
 
 TEST(Overview, StopsWhenCancelled)
 {
-    const auto file = Sample("tone-5.1-1509k.dts");
-    const FrameIndex index = FrameIndex::Measure(file);
+    const auto source = quarnel::StreamSource::Open(Sample("tone-5.1-1509k.dts"));
     std::stop_source stop;
     int calls = 0;
     EXPECT_FALSE(quarnel::ComputeOverview(
-        file, index, 0, index.frameCount(), 10,
+        *source, 0, source->index().frameCount(), 10,
         [&](const auto &, bool) {
             ++calls;
             stop.request_stop();

@@ -1,18 +1,23 @@
 #include "support/assets.h"
 #include "support/containers.h"
+#include "support/ffmpeg.h"
 #include "support/frames.h"
 #include "support/tempdir.h"
 
 #include "jsonline.h"
 #include "progressline.h"
 #include "stream/position.h"
+#include "stream/streamsource.h"
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +31,7 @@ struct Result
 {
     int status = -1;
     std::string out, err;
+    long peakKiB = 0; // the largest resident size it had
 };
 
 std::string Drain(int fd)
@@ -88,8 +94,12 @@ Result Cli(std::vector<std::string> args, const char *outputFile = nullptr, int 
     result.out = Drain(out[0]);
     result.err = Drain(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage
+    {
+    };
+    ::wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
     return result;
 }
 
@@ -125,9 +135,11 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     const auto single = dir.write("single.dts", MakeStream(1, 100));
     const auto empty = dir.write("empty.dts", "");
     const auto twoSyncs = dir.write("two.dts", "\x7F\xFE\x80\x01\x7F\xFE\x80\x01");
+    const auto fifo = dir / "fifo.dts"; // nobody writes to it: no waiting for a writer
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    const Result r = Cli(
-        {"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs, "", kSurround});
+    const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs,
+                          fifo, "", kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "quarnel-cli: " + (dir / "missing.dts").string()
@@ -148,6 +160,9 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
                   + twoSyncs.string()
                   + ": Not a DTS stream: there is no second sync word, "
                     "so no frame size\nIts second sync word is its last four bytes: no frame follows it.\n"
+                    "quarnel-cli: "
+                  + fifo.string()
+                  + ": A pipe can't be measured: save it to a file first\n"
                     "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }
@@ -320,30 +335,65 @@ TEST(CliInfoTest, OutputThatCannotBeWrittenFails)
     EXPECT_EQ(closed.err, "quarnel-cli: standard output: Broken pipe\n");
 }
 
-TEST(CliCutTest, DamageStopsACutUnlessEveryFrameIsReadFirst)
+// Past the size measured whole, with damage between the frames sampled:
+// every job and every way of writing stops at the frame not as measured,
+// says where and what --full would do, and leaves nothing behind.
+TEST(CliJobsTest, DamageStopsEveryJobUnlessEveryFrameIsReadFirst)
 {
-    // Past the size measured whole, with damage between the frames sampled.
     TempDir dir;
     constexpr int kFrames = 17 * 1024;
-    std::string stream;
-    stream.reserve(std::size_t{kFrames} * 1024);
-    for (int i = 0; i < kFrames; ++i)
-        stream += Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
-    stream[1000 * 1024 + 1] = 0; // frame 1000's sync word
-    const auto source = dir.write("long.dts", stream);
-    const std::string target = (dir / "cut.dts").string();
+    const auto damaged = [&](const std::vector<std::string> &frames, const char *name) {
+        const std::size_t size = frames.front().size();
+        std::string stream;
+        stream.reserve(std::size_t{kFrames} * size);
+        for (int i = 0; i < kFrames; ++i)
+            stream += frames[static_cast<std::size_t>(i) % frames.size()];
+        stream[1000 * size + 1] = 0; // frame 1000's sync word
+        return std::pair{dir.write(name, stream).string(), stream};
+    };
+    const auto [source, stream] = damaged(Stereo48(), "long.dts");
+    const auto [cdSource, cdStream] = damaged(CdFrames(Stereo44().size()), "long44.dts");
+    const std::string target = (dir / "out.dts").string();
+    const std::string advice = "\nNothing was written. With --full every frame is read first, "
+                               "and damaged frames are left out.\n";
+    const auto fault = [&](const std::string &file, int bytes) {
+        return "quarnel-cli: " + file + ": No frame starts at byte " + std::to_string(1000 * bytes)
+            + " (frame 1000): the file has changed since it was measured, or is damaged there" + advice;
+    };
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool cd = false;
+    };
+    const std::vector<Case> cases = {
+        {{"cut", source, target, "900", "1100"}},
+        {{"cut", "--core-only", source, target, "900", "1100"}},
+        {{"join", target, kStereo, source}},
+        {{"join", "--core-only", target, "-r", "2", source}},
+        {{"core", source, target}},
+        {{"convert", source, target, "--packing", "le16"}},
+        {{"convert", source, target, "--packing", "be14"}},
+        {{"convert", source, target, "--packing", "le14", "--wav"}},
+        {{"convert", source, target, "--packing", "be16", "--pad", "2048"}},
+        {{"convert", cdSource, target, "--dts-cd"}, true},
+        {{"split", source, (dir / "part-%d.dts").string(), "--at", "500,1500"}},
+        {{"split", source, (dir / "part-%d.dts").string(), "--every", "1"}},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &arg : c.args)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result refused = Cli(c.args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, c.cd ? fault(cdSource, 1792) : fault(source, 1024));
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"long.dts", "long44.dts"}));
+    }
 
-    const Result refused = Cli({"cut", source, target, "900", "1100"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "quarnel-cli: " + source.string()
-                  + ": No frame starts at byte 1024000 (frame 1000): the file has changed since it was measured, "
-                    "or is damaged there\nNothing was written. With --full every frame is read first, "
-                    "and damaged frames are left out.\n");
-    EXPECT_EQ(Listing(dir), std::vector<std::string>{"long.dts"});
-
-    const Result full = Cli({"cut", "--full", source, target, "900", "1100"});
-    EXPECT_EQ(full.status, 0) << full.err;
+    std::vector<std::string> full = cases.front().args;
+    full.insert(full.begin() + 1, "--full");
+    const Result r = Cli(full);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(target), stream.substr(900 * 1024, 100 * 1024) + stream.substr(1001 * 1024, 100 * 1024));
 }
 
@@ -442,6 +492,35 @@ TEST(CliCutTest, PositionsAreFrameNumbersOrTimes)
          {"",     "x",    "1.",    ".5",  "1:",  ":5",   "1::2", "1:2:3:4", "1:60",  "1:60:00", "1.5:00",
           "-1.0", "+1.0", "-0:01", "1e3", "1,5", "0x10", " 1",   "1 ",      "1.2.3", "inf",     "nan"})
         EXPECT_FALSE(quarnel::ParsePosition(bad)) << '"' << bad << '"';
+}
+
+// --snap-silence moves each end to the quietest boundary within that many
+// seconds of it, says where, and cuts there: tone, a second of silence,
+// tone, with the ends asked for in the tones beside the silence.
+TEST(CliCutTest, SnapsEachEndToSilence)
+{
+    TempDir dir;
+    const std::string tone = ReadFile(SamplePath("tone-stereo-768k.dts"));       // 188 frames of 1024 bytes
+    const std::string silence = ReadFile(SamplePath("silence-stereo-768k.dts")); // 94
+    const auto source = dir.write("gap.dts", tone + silence + tone);
+    const std::string target = (dir / "cut.dts").string();
+    const Result r = Cli({"cut", "--snap-silence", "0.5", source.string(), target, "170", "300"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Both ends within the silence, not at its edges, where the tone sounds
+    // on one side.
+    std::size_t from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "FROM: frame %zu", &from), 1) << r.out;
+    const auto second = r.out.find("\nTO: frame ");
+    ASSERT_NE(second, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + second, "\nTO: frame %zu", &to), 1) << r.out;
+    EXPECT_GT(from, 188u);
+    EXPECT_LT(from, 188u + 94);
+    EXPECT_GT(to, from);
+    EXPECT_LT(to, 188u + 94);
+    // How quiet each end is: a level, or none at all.
+    EXPECT_NE(r.out.find(" dBFS\n") == std::string::npos ? r.out.find(", digital silence\n") : 0, std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(target), (tone + silence + tone).substr(from * 1024, (to - from) * 1024));
 }
 
 // A time picks the first frame that starts at or after it, by the stream's
@@ -720,8 +799,8 @@ TEST(CliVerifyTest, ListsTheFramesTheDecoderRejects)
                     "  frames:      188, all decoded\n"
                   + damaged.string()
                   + "\n"
-                    "  frames:      188, 1 rejected by the decoder\n"
-                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n");
+                    "  rejected:    frame 50 at byte 51200: Invalid bit allocation index\n"
+                    "  frames:      188, 1 rejected by the decoder\n");
 
     r = Cli({"verify", "--json", damaged.string(), (dir / "missing.dts").string()});
     EXPECT_EQ(r.status, 1);
@@ -762,6 +841,57 @@ TEST(CliVerifyTest, PassesTheSamplesAndFailsOnDamageBetweenFrames)
     EXPECT_NE(r.out.find("  frames:      187, all decoded\n  problems:    partial frame"), std::string::npos) << r.out;
 }
 
+// Frames the decoder rejects one and all, 175,000 of them: a stereo frame
+// whose header claims 96 bytes, cut there, 16 MiB of it. verify prints
+// each rejection as it is found, the lists complete, and holds none of them.
+TEST(CliVerifyTest, PrintsEveryRejectionWithoutHoldingThem)
+{
+    TempDir dir;
+    std::string frame = ReadFile(kStereo).substr(10 * 1024, 96);
+    // FSIZE, the frame's length less one, is bits 14 to 27 after the sync word.
+    std::uint32_t fields = 0;
+    for (int i = 4; i < 8; ++i)
+        fields = fields << 8 | static_cast<unsigned char>(frame[i]);
+    fields = (fields & ~(0x3FFFu << 4)) | (95u << 4);
+    for (int i = 7; i >= 4; --i, fields >>= 8)
+        frame[i] = static_cast<char>(fields & 0xFF);
+    constexpr int kFrames = (16 << 20) / 96;
+    const std::string file = (dir / "rejected.dts").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < kFrames; ++i)
+            out << frame;
+    }
+    // A child started by posix_spawn shares this process's memory until it
+    // runs quarnel-cli, and its peak counts this one's: the outputs go to
+    // files, read once both have run.
+    const auto json = dir.write("json.txt", ""), text = dir.write("text.txt", "");
+    const Result jsonRun = Cli({"verify", "--json", file}, json.c_str());
+    const Result textRun = Cli({"verify", file}, text.c_str());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(jsonRun.peakKiB, 64 * 1024);
+    EXPECT_LT(textRun.peakKiB, 64 * 1024);
+#endif
+
+    EXPECT_EQ(jsonRun.status, 1);
+    EXPECT_EQ(jsonRun.err, "");
+    const nlohmann::ordered_json result = nlohmann::ordered_json::parse(ReadFile(json)).at(0);
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : result.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "frames", "rejected", "problems"}));
+    const auto &rejected = result["rejected"];
+    ASSERT_EQ(rejected.size(), std::size_t{kFrames});
+    for (std::size_t i = 0; i < rejected.size(); i += 9973)
+        ASSERT_EQ(rejected[i]["offset"], 96 * rejected[i]["frame"].get<std::int64_t>()) << rejected[i];
+    EXPECT_EQ(rejected.back()["frame"], kFrames - 1);
+
+    EXPECT_EQ(textRun.status, 1);
+    const std::string lines = ReadFile(text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), kFrames + 2);
+    EXPECT_TRUE(lines.ends_with("  frames:      174762, 174762 rejected by the decoder\n"));
+}
+
 TEST(CliJobsTest, CoreConvertAndSplit)
 {
     TempDir dir;
@@ -793,6 +923,20 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     r = Cli({"convert", (dir / "le14.dts").string(), (dir / "back.dts").string(), "--packing", "be16"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "back.dts"), ReadFile(kStereo));
+    // Out of a WAV file and back.
+    r = Cli({"convert", kStereo, (dir / "be16.wav").string(), "--packing", "be16", "--wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "be16.wav").string(), (dir / "unwrapped.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "unwrapped.dts"), ReadFile(kStereo));
+    // Frames that fill no whole 4-byte sample of a WAV file are followed by
+    // zeros there, and read back as they went in.
+    const std::string odd = SamplePath("tone-stereo-44k-1411k.dts").string();
+    r = Cli({"convert", odd, (dir / "le14.wav").string(), "--packing", "le14", "--wav"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Cli({"convert", (dir / "le14.wav").string(), (dir / "odd.dts").string(), "--packing", "be16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "odd.dts"), ReadFile(odd));
     r = Cli({"convert", kStereo, (dir / "cd.wav").string(), "--dts-cd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A DTS CD holds 44100 Hz streams only; this one is 48000 Hz\n");
@@ -819,6 +963,102 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     EXPECT_EQ(r.err, "quarnel-cli: " + dir.path().string() + ": Is a folder\n");
 }
 
+// A stream of count frames, each in a slot of 64 KiB whose zeros are holes:
+// a large stream that takes little room.
+constexpr std::int64_t kSparseSlot = 64 * 1024;
+
+void WriteSparseStream(const std::filesystem::path &path, std::int64_t count)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string &frame = Stereo48()[static_cast<std::size_t>(i) % Stereo48().size()];
+        ASSERT_EQ(::pwrite(fd, frame.data(), frame.size(), i * kSparseSlot), static_cast<ssize_t>(frame.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, count * kSparseSlot), 0);
+    ::close(fd);
+}
+
+// Memory does not grow with the input: every job on a 1 GiB stream (frames
+// in 64 KiB slots, the file sparse) stays well within a fixed bound.
+TEST(CliJobsTest, MemoryStaysBoundedWhateverTheInputsSize)
+{
+    TempDir dir;
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 30) / kSparseSlot;
+    const auto source = dir / "large.dts";
+    WriteSparseStream(source, kFrames);
+    const std::string large = source.string();
+    const std::string parts = (dir / "part-%d.dts").string();
+    const std::vector<std::vector<std::string>> jobs = {
+        {"info", "--full", large},
+        {"cut", "--force", large, "/dev/null", "0", std::to_string(kFrames)},
+        {"cut", "--force", "--core-only", large, "/dev/null", "1", std::to_string(kFrames)},
+        {"join", "--force", "/dev/null", large, kStereo, large},
+        {"convert", "--force", large, "/dev/null", "--packing", "le14"},
+        {"convert", "--force", kStereo, "/dev/null", "--packing", "be16", "--pad", "65536"},
+        {"core", "--force", large, "/dev/null"},
+        {"split", kStereo, parts, "--every", "0.0000001"},
+        {"verify", large},
+    };
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of a job's own";
+#endif
+    constexpr long kBoundKiB = 64 * 1024;
+    // A child's peak counts its parent's at the moment it was spawned: this
+    // process must be small for the figure to be the job's own (as it is when
+    // the test runs alone, as CTest runs it).
+    struct rusage self
+    {
+    };
+    ::getrusage(RUSAGE_SELF, &self);
+    if (self.ru_maxrss >= kBoundKiB / 2)
+        GTEST_SKIP() << "this process is too large for its children's peaks to be their own; run the test alone";
+    for (const auto &job : jobs) {
+        std::string line;
+        for (const std::string &arg : job)
+            line += arg + ' ';
+        SCOPED_TRACE(line);
+        const Result r = Cli(job);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_LT(r.peakKiB, kBoundKiB);
+    }
+}
+
+// A split is one transaction: its parts are in place together or not at
+// all, and files it would replace are touched only then.
+TEST(CliJobsTest, ASplitPutsAllItsPartsInPlaceOrNone)
+{
+    TempDir dir;
+    for (const char *folder : {"d1", "d2", "same/1", "same/2"})
+        std::filesystem::create_directories(dir / folder);
+    dir.write("d1/x.dts", "precious");
+    dir.write("d2/x.dts", "precious");
+    const auto before = Listing(dir);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+        const char *output = nullptr;
+    };
+    const std::string d = dir.path().string() + "/";
+    const std::vector<Case> cases = {
+        {{"split", "--force", kStereo, d + "d%d/x.dts", "--at", "50,100"},
+         "quarnel-cli: " + d + "d3/x.dts: No such folder: " + d + "d3\n"},
+        {{"split", kStereo, d + "same/%d/../x.dts", "--at", "50"},
+         "quarnel-cli: " + d + "same/2/../x.dts: Two parts name one file, " + d + "same/1/../x.dts\n"},
+        {{"split", kStereo, d + "part-%d.dts", "--at", "50"}, "quarnel-cli: standard output: Disk full\n", "/dev/full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = Cli(c.args, c.output);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Listing(dir), before);
+        EXPECT_EQ(ReadFile(dir / "d1/x.dts"), "precious");
+        EXPECT_EQ(ReadFile(dir / "d2/x.dts"), "precious");
+    }
+}
+
 TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
 {
     TempDir dir;
@@ -840,6 +1080,145 @@ TEST(CliJobsTest, JoinAsksBeforeMixingProfiles)
     EXPECT_EQ(ReadFile(target), Join(Surround(), 0, 4) + ReadFile(kSurround));
 }
 
+TEST(CliTimelineTest, DelaysByWholeFrames)
+{
+    TempDir dir;
+    const std::string target = (dir / "delayed.dts").string();
+    Result r = Cli({"delay", kStereo, target, "100"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n  9 silent frames written before the stream: a delay of +96.000 ms (+100.000 ms "
+                    "asked, +4.000 ms remaining)\n");
+    EXPECT_EQ(ReadFile(target).size(), (188 + 9) * 1024u);
+
+    r = Cli({"delay", "--force", kStereo, target, "-50", "--end", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n  5 frames left out at the start: a delay of -53.333 ms (-50.000 ms asked, +3.333 ms "
+                    "remaining)\n  89 frames left out at the end: 1.002667 s long (1.000000 s asked, -2.667 "
+                    "ms remaining)\n");
+    EXPECT_EQ(ReadFile(target), ReadFile(kStereo).substr(5 * 1024, 94 * 1024));
+
+    // A DTS-HD stream's silence is its core alone, and the user is told.
+    r = Cli({"delay", "--force", SamplePath("hd-variable-5.1.dts").string(), target, "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n  The 2 silent frames carry the core of the DTS-HD stream only: they play at core "
+                         "quality\n"),
+              std::string::npos)
+        << r.out;
+
+    r = Cli({"delay", "--force", kStereo, target, "-3000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quarnel-cli: " + kStereo + ": A delay of -3000.000 ms leaves out every frame: there are 188\n");
+    for (const auto &args : {std::vector<std::string>{"delay", kStereo, target, "1e3"},
+                             {"delay", kStereo, target, "10", "--end", "0"},
+                             {"join", "--gap-ms", "10", target, kStereo, kStereo},
+                             {"join", "--seamless", "--gap-ms", "-1", target, kStereo, kStereo}}) {
+        r = Cli(args);
+        EXPECT_EQ(r.status, 2) << args.back() << r.err;
+    }
+}
+
+// Damage in three places of the stereo sample: frame 30's audio data (the
+// decoder rejects it), frame 80's sync word (its bytes belong to no frame),
+// and the end of frame 130 up to frame 133 zeroed (the decoder rejects 130,
+// 131 and 132 are damaged bytes). The repair plays as long as the intact
+// stream, and as it did outside the stretches replaced; the decoder's
+// filter bank plays the frame before each stretch into its first silent
+// frame, and the silence into the first frame after it.
+TEST(CliTimelineTest, RepairKeepsTheTimeline)
+{
+    TempDir dir;
+    std::string bytes = ReadFile(kStereo);
+    for (std::size_t i = 40; i < 56; ++i)
+        bytes[30 * 1024 + i] = static_cast<char>(~bytes[30 * 1024 + i]);
+    bytes[80 * 1024] = static_cast<char>(~bytes[80 * 1024]);
+    std::fill(bytes.begin() + 130 * 1024 + 600, bytes.begin() + 132 * 1024 + 8, '\0');
+    const auto damaged = dir.write("damaged.dts", bytes);
+    const std::string target = (dir / "repaired.dts").string();
+
+    Result r = Cli({"repair", damaged.string(), target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              target
+                  + "\n"
+                    "  0:00.320: 1 silent frame for frame 30, which the decoder rejects: Invalid bit "
+                    "allocation index\n"
+                    "  0:00.853: 1 silent frame for 1024 damaged bytes at byte 81920\n"
+                    "  0:01.387: 1 silent frame for frame 129, which the decoder rejects: DSYNC check failed\n"
+                    "  0:01.397: 2 silent frames for 2048 damaged bytes at byte 134144\n"
+                    "  4 stretches replaced by 5 silent frames: 188 frames, playing 2.005333 s\n");
+    r = Cli({"verify", target});
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    r = Cli({"repair", "--force", kStereo, target});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, target + "\n  Nothing to replace: no damaged bytes, and the decoder rejects no frame\n");
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    Cli({"repair", "--force", damaged.string(), target});
+    const Decoded intact = Decode(dir, kStereo);
+    const Decoded repaired = Decode(dir, target);
+    EXPECT_EQ(repaired.errors, "");
+    ASSERT_EQ(repaired.samples.size(), intact.samples.size());
+    const std::size_t perFrame = intact.samples.size() / 188;
+    for (std::size_t frame = 0; frame < 188; ++frame) {
+        const bool replaced = frame == 30 || frame == 80 || (frame >= 130 && frame <= 132);
+        const bool after = frame == 31 || frame == 81 || frame == 133;
+        const auto at = intact.samples.begin() + static_cast<std::ptrdiff_t>(frame * perFrame);
+        const auto there = repaired.samples.begin() + static_cast<std::ptrdiff_t>(frame * perFrame);
+        if (frame == 131 || frame == 132) {
+            EXPECT_TRUE(std::all_of(there, there + static_cast<std::ptrdiff_t>(perFrame), [](float s) {
+                return s == 0.0f;
+            })) << frame;
+        } else if (!replaced && !after) {
+            EXPECT_TRUE(std::equal(at, at + static_cast<std::ptrdiff_t>(perFrame), there)) << frame;
+        }
+    }
+}
+
+TEST(CliTimelineTest, CutsOnVideoFramesAndJoinsSeamlessly)
+{
+    TempDir dir;
+    const std::string cut = (dir / "cut.dts").string();
+    Result r = Cli({"cut", "--fps", "25", kStereo, cut, "00:00:00:05", "00:00:00:07"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              cut
+                  + "\n"
+                    "  00:00:00:05 at 25 fps: frame 19, which starts at 0.202667 s (+2.667 ms from the picture)\n"
+                    "  00:00:00:07 at 25 fps: frame 26, which starts at 0.277333 s (-2.667 ms from the picture)\n");
+    EXPECT_EQ(ReadFile(cut), ReadFile(kStereo).substr(19 * 1024, 7 * 1024));
+    r = Cli({"cut", "--force", kStereo, cut, "00:00:00:05", "10"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("(a time code HH:MM:SS:FF needs --fps)"), std::string::npos) << r.err;
+    r = Cli({"cut", "--force", "--fps", "25", kStereo, cut, "00:00:00;05", "10"});
+    EXPECT_EQ(r.status, 2);
+
+    const std::string pattern = (dir / "part-%d.dts").string();
+    r = Cli({"split", "--fps", "29.97", kStereo, pattern, "--at", "00:00:00;15"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("part-2.dts: frames 47 to 188, from 0.501333 s (0.500500 s asked, +0.833 ms)\n"),
+              std::string::npos)
+        << r.out;
+
+    // The DTS-HD sample's frames are all unlike: its overlapping cuts join
+    // into it exactly.
+    const std::string hd = ReadFile(SamplePath("hd-variable-5.1.dts"));
+    const auto whole = quarnel::StreamSource::Open(SamplePath("hd-variable-5.1.dts"));
+    const auto offset = [&](std::int32_t n) { return static_cast<std::size_t>(whole->index().frameOffset(n)); };
+    const auto a = dir.write("a.dts", hd.substr(0, offset(100)));
+    const auto b = dir.write("b.dts", hd.substr(offset(90)));
+    const std::string joined = (dir / "joined.dts").string();
+    r = Cli({"join", "--seamless", joined, a.string(), b.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, joined + "\n  Seam 1 (" + a.string() + ", " + b.string() + "): 10 repeated frames written once\n");
+    EXPECT_EQ(ReadFile(joined), hd);
+}
+
 TEST(CliTest, HelpAndVersion)
 {
     for (const auto &args : {std::vector<std::string>{"--help"}, {"help"}}) {
@@ -851,8 +1230,8 @@ TEST(CliTest, HelpAndVersion)
     // A command's help: its usage, then its options.
     const Result cut = Cli({"cut", "--help"});
     EXPECT_EQ(cut.status, 0);
-    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] [--track N] [--format FORMAT] "
-                            "[--keep-time] SOURCE TARGET FROM TO\n",
+    EXPECT_EQ(cut.out.rfind("Usage: quarnel-cli cut [--force] [--full] [--core-only] [--snap-silence SECONDS] "
+                            "[--fps RATE] [--track N] [--format FORMAT] [--keep-time] SOURCE TARGET FROM TO\n",
                             0),
               0u);
     EXPECT_NE(cut.out.find("\n  --core-only "), std::string::npos);
@@ -944,6 +1323,29 @@ TEST(CliSignalTest, EachSignalEndsAJobWithoutATrace)
         EXPECT_EQ(status, 128 + number) << strsignal(number);
         EXPECT_EQ(Listing(dir), before) << strsignal(number);
         EXPECT_EQ(ReadFile(target), "old") << strsignal(number);
+    }
+}
+
+TEST(CliSignalTest, AnInterruptedSplitLeavesNoPartAndReplacesNothing)
+{
+    TempDir dir;
+    const auto source = dir / "large.dts";
+    WriteSparseStream(source, 4096); // 256 MiB, parts of about 6 MiB each
+    const auto part = dir.write("part-1.dts", "old");
+    const std::vector<std::string> args = {"split",   "--force", source, (dir / "part-%d.dts").string(),
+                                           "--every", "1.0"};
+    const auto before = Listing(dir);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        const pid_t pid = Start(args);
+        for (int wait = 0; !WritesIn(pid, dir) && wait < 10000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(WritesIn(pid, dir)) << "the split never started";
+        // Some parts complete first: not even a kill leaves them behind.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(pid, number);
+        EXPECT_EQ(ShellStatus(pid), 128 + number) << strsignal(number);
+        EXPECT_EQ(Listing(dir), before) << strsignal(number);
+        EXPECT_EQ(ReadFile(part), "old") << strsignal(number);
     }
 }
 
@@ -1218,6 +1620,11 @@ TEST(CliContainerTest, ErrorsNameTheFileAndItsTracksAndWriteNothing)
         {{"extract", cutShort, out}, "quarnel-cli: " + cutShort.string() + ": The container is damaged or cut short"},
         {{"extract", damaged, mka}, "quarnel-cli: " + damaged.string() + ": The DTS packet 41 at 0.437 s"},
         {{"extract", damaged, out}, "quarnel-cli: " + damaged.string() + ": The DTS packet 41 at 0.437 s"},
+        // These read DTS files only: a container's bytes are not a damaged stream to them.
+        {{"delay", film, out, "100"}, "quarnel-cli: " + film.string() + ": Is a container: "},
+        {{"repair", film, out}, "quarnel-cli: " + film.string() + ": Is a container: "},
+        {{"cut", "--snap-silence", "0.1", film, out, "0", "10"},
+         "quarnel-cli: " + film.string() + ": Is a container: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());

@@ -462,8 +462,9 @@ std::string PaddedFrames(const std::vector<std::string> &frames, std::size_t cou
 }
 
 // A RIFF/WAVE file of 16-bit stereo PCM at rate whose data are the bytes,
-// with a chunk of its own after them.
-std::string WavOf(const std::string &data, std::uint32_t rate)
+// with a chunk of its own after them and, when given, one of that many bytes
+// before them.
+std::string WavOf(const std::string &data, std::uint32_t rate, std::uint32_t chunkBefore = 0)
 {
     const auto le = [](std::uint32_t value, int bytes) {
         std::string text;
@@ -472,8 +473,9 @@ std::string WavOf(const std::string &data, std::uint32_t rate)
         return text;
     };
     const std::string tail = "LIST" + le(4, 4) + "INFO";
-    return "RIFF" + le(static_cast<std::uint32_t>(36 + data.size() + tail.size()), 4) + "WAVEfmt " + le(16, 4)
-        + le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2) + "data"
+    const std::string before = chunkBefore ? "LIST" + le(chunkBefore, 4) + std::string(chunkBefore, 'i') : "";
+    return "RIFF" + le(static_cast<std::uint32_t>(36 + before.size() + data.size() + tail.size()), 4) + "WAVEfmt "
+        + le(16, 4) + le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2) + before + "data"
         + le(static_cast<std::uint32_t>(data.size()), 4) + data + tail;
 }
 
@@ -498,6 +500,38 @@ TEST(PaddedStreamTest, EveryPackingIsMeasuredAndCutWithItsPadding)
             ExtractFrameRange(index, source, dir / "cut.dts", 2, 3);
             EXPECT_EQ(ReadFile(dir / "cut.dts"), stream.substr(2 * kSlot, 3 * kSlot));
         }
+    }
+}
+
+// The stream is found wherever its data chunk starts, and silence before
+// the first frame or after the last is PCM of the WAV file, not damage.
+TEST(WavStreamTest, FoundPastLargeChunksAndLeadingSilence)
+{
+    const std::string frames = PackedFrames(Stereo44(), 10, Packing::Le14);
+    struct Case
+    {
+        std::uint32_t chunkBefore;
+        std::size_t zeros, zerosAfter = 0;
+    };
+    for (const Case &c :
+         {Case{70000, 0}, Case{0, 24}, Case{0, 4096}, Case{70000, 1000}, Case{0, 0, 2}, Case{0, 8, 5000}}) {
+        SCOPED_TRACE(std::to_string(c.chunkBefore) + " bytes of chunk, " + std::to_string(c.zeros) + " zero bytes, "
+                     + std::to_string(c.zerosAfter) + " after");
+        TempDir dir;
+        const auto source = dir.write(
+            "stream.wav",
+            WavOf(std::string(c.zeros, '\0') + frames + std::string(c.zerosAfter, '\0'), 44100, c.chunkBefore));
+        const FrameIndex index = FrameIndex::Measure(source);
+        ASSERT_TRUE(index.wav());
+        const std::int64_t dataOffset = 44 + (c.chunkBefore ? 8 + c.chunkBefore : 0);
+        EXPECT_EQ(index.wav()->dataOffset, dataOffset);
+        EXPECT_EQ(index.firstFrameOffset(), dataOffset + static_cast<std::int64_t>(c.zeros));
+        EXPECT_EQ(index.frameCount(), 10);
+        EXPECT_TRUE(index.problems().empty()) << index.summary().line();
+        ExtractFrameRange(index, source, dir / "cut.wav", 0, 10);
+        const FrameIndex cut = FrameIndex::Measure(dir / "cut.wav");
+        EXPECT_TRUE(cut.wav());
+        EXPECT_EQ(cut.frameCount(), 10);
     }
 }
 

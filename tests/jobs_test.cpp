@@ -224,6 +224,22 @@ TEST(ConvertTest, DtsCd)
               "bytes: the bit rate is too high for a DTS CD");
     EXPECT_EQ(refusal("tone-stereo-768k.dts"), "A DTS CD holds 44100 Hz streams only; this one is 48000 Hz");
     EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
+    // Nor is a stream whose rate changes part-way.
+    const auto mixed = dir.write("mixed.dts", Join(frames) + Join(Stereo48(), 0, 2));
+    EXPECT_EQ(ErrorOf([&] {
+                  Write(dir / "refused.wav", {{Source(mixed)}},
+                        quarnel::DtsCdFormat(FrameIndex::Measure(mixed), mixed));
+              }),
+              "A DTS CD holds 44100 Hz streams only; the frame at byte 17920 is 48000 Hz");
+    EXPECT_FALSE(std::filesystem::exists(dir / "refused.wav"));
+
+    // A CD's WAV header that claims another rate is no measure: the stream's
+    // own rate is written.
+    std::string claiming = wav;
+    claiming.replace(24, 4, std::string("\x80\xBB\x00\x00", 4)); // 48000 Hz
+    const auto claims = dir.write("claims.wav", claiming);
+    Write(dir / "again.wav", {{Source(claims)}}, quarnel::DtsCdFormat(FrameIndex::Measure(claims), claims));
+    EXPECT_EQ(ReadFile(dir / "again.wav"), wav);
 
     // A real 44.1 kHz stream of 1234.8 kbit/s, the most a CD's slots hold, made a CD.
     if (!HaveFfmpeg())
@@ -451,4 +467,89 @@ TEST(SplitTest, AFailedPartTakesTheWrittenOnesAway)
                       quarnel::SplitJob(Source(dir / "source.dts1"), quarnel::PlanSplit(moved, boundaries, *self)));
               }),
               "A part may not replace the stream being split");
+}
+
+// What a job is told it will write is what it writes: frames, bytes and
+// the sizes its frames are written at, for every way of writing them, of
+// streams plain, in 14 or 16-bit words, padded, in a WAV file, with DTS-HD
+// extensions of every size; or the same refusal.
+TEST(EstimateTest, IsWhatTheJobWrites)
+{
+    TempDir dir;
+    // 44.1 kHz frames that fit a DTS CD's slot (see ConvertTest.DtsCd).
+    std::vector<std::string> cdFrames;
+    for (std::size_t i = 0; i < 12; ++i) {
+        std::string frame = Stereo44()[i].substr(0, 1792);
+        frame[5] = static_cast<char>((frame[5] & 0xFC) | (1791 >> 12));
+        frame[6] = static_cast<char>((1791 >> 4) & 0xFF);
+        frame[7] = static_cast<char>((frame[7] & 0x0F) | (1791 & 15) << 4);
+        cdFrames.push_back(frame);
+    }
+    const auto fits = dir.write("fits.dts", Join(cdFrames));
+    Write(dir / "cd.wav", {{Source(fits)}}, quarnel::DtsCdFormat(FrameIndex::Measure(fits), fits));
+    dir.write("padded.dts", Rewritten(dir, ReadFile(SamplePath("hd-variable-5.1.dts")), Repacked(Packing::Be16, 6144)));
+
+    const std::vector<std::filesystem::path> sources = {
+        SamplePath("tone-stereo-768k.dts"),
+        SamplePath("hd-variable-5.1.dts"),
+        SamplePath("tone-stereo-44k-1411k-be14.dts"),
+        SamplePath("tone-stereo-768k-le16.dts"),
+        dir / "padded.dts",
+        dir / "cd.wav",
+        fits,
+    };
+    std::vector<std::pair<std::string, FrameFormat>> formats = {
+        {"as they are", {}},
+        {"core only", CoreOnly()},
+        {"be16", Repacked(Packing::Be16)},
+        {"le16", Repacked(Packing::Le16)},
+        {"be14", Repacked(Packing::Be14)},
+        {"le14", Repacked(Packing::Le14)},
+        {"padded", Repacked(Packing::Be16, 8192)},
+        {"wav", Repacked(Packing::Le16, 0, true)},
+    };
+    FrameFormat coreLe14 = Repacked(Packing::Le14);
+    coreLe14.coreOnly = true;
+    formats.push_back({"core only, le14", coreLe14});
+    int compared = 0, refused = 0;
+    for (const auto &source : sources) {
+        const auto stream = quarnel::StreamSource::Open(source);
+        const std::int32_t frames = stream->index().frameCount();
+        std::vector<std::pair<std::string, FrameFormat>> tried = formats;
+        if (stream->index().sampleRate() == 44100)
+            tried.push_back({"DTS CD", quarnel::DtsCdFormat(stream->index(), source)});
+        for (const auto &[name, format] : tried) {
+            SCOPED_TRACE(source.filename().string() + ", " + name);
+            quarnel::WriteJob job;
+            const auto target = dir / "estimated";
+            job.targets.push_back({target, {{stream, 2, frames - 5, 1}, {stream, 1, 3, 2}}});
+            job.format = format;
+            quarnel::FrameSizeCache cache;
+            std::vector<quarnel::TargetEstimate> estimates;
+            const std::string refusal = ErrorOf([&] { estimates = quarnel::EstimateWriteJob(job, &cache); });
+            std::vector<quarnel::WrittenTarget> written;
+            ASSERT_EQ(refusal, ErrorOf([&] { written = quarnel::RunWriteJob(job); }));
+            if (refusal != "no error") {
+                ++refused;
+                continue;
+            }
+            ++compared;
+            ASSERT_EQ(estimates.size(), 1u);
+            const quarnel::TargetEstimate &estimate = estimates.front();
+            EXPECT_EQ(estimate.frames, written.front().frames);
+            EXPECT_EQ(estimate.bytes, written.front().bytes);
+            EXPECT_EQ(estimate.bytes, static_cast<std::int64_t>(std::filesystem::file_size(target)));
+            // The frames as the written file holds them.
+            const FrameIndex out = FrameIndex::Measure(target);
+            ASSERT_EQ(out.frameCount(), estimate.frames);
+            EXPECT_EQ(estimate.firstFrameSize, out.frameLength(0));
+            EXPECT_EQ(std::pair(estimate.minFrameSize, estimate.maxFrameSize), out.rangeSizes(0, out.frameCount()));
+            // Asked again, from what was read the first time.
+            EXPECT_EQ(quarnel::EstimateWriteJob(job, &cache), estimates);
+        }
+    }
+    // Most ways are written; a few are refused (odd frames in 16-bit
+    // little-endian words, frames over their slot).
+    EXPECT_GE(compared, 50);
+    EXPECT_GE(refused, 1);
 }

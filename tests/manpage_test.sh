@@ -30,7 +30,7 @@ done
 for page in "$@"; do
   [ "$(basename "$page")" = quarnel-cli.1 ] || continue
   synopsis=$(groff -man -Tutf8 -P-cbou -rLL=80n "$page" 2>/dev/null)
-  for command in info tracks cut join core convert split verify extract; do
+  for command in info tracks cut join delay repair core convert split verify extract; do
     grep -q "^       quarnel-cli $command " <<<"$synopsis" || fail "quarnel-cli's synopsis has no line for $command"
   done
 done

@@ -16,27 +16,6 @@ using namespace quarnel;
 
 namespace {
 
-// FFmpeg's decoder judges the silent frames: what it says at -v error
-// (nothing, for a stream it decodes without fault or concealment), and the
-// samples it decodes, interleaved.
-struct Decoded
-{
-    std::vector<float> samples;
-    std::string errors;
-};
-
-Decoded Decode(const TempDir &dir, const std::filesystem::path &file)
-{
-    const auto errors = dir / "errors.txt";
-    const std::string out = RunShell("ffmpeg -nostdin -v error -xerror -err_detect explode -f dts -i '" + file.string()
-                                     + "' -f f32le - 2>'" + errors.string() + "'");
-    Decoded decoded;
-    decoded.errors = ReadFile(errors);
-    decoded.samples.resize(out.size() / sizeof(float));
-    std::memcpy(decoded.samples.data(), out.data(), decoded.samples.size() * sizeof(float));
-    return decoded;
-}
-
 // The figures ffprobe reports of a stream, as a player sees its format.
 std::map<std::string, std::string> Format(const std::filesystem::path &file)
 {

@@ -30,4 +30,9 @@ for bad in "--lang xx" "--lang" "--open"; do
   [ "$status" = 2 ] || fail "$bad: exit $status, not 2"
   grep -q '^Usage: quarnel' "$err" || fail "$bad: no usage on stderr: $(cat "$err")"
 done
+# An unknown option is named as it was typed.
+for bad in --bogus -x; do
+  run "$bad"
+  grep -q "^quarnel: Unknown option '$bad'\.$" "$err" || fail "$bad: $(head -1 "$err")"
+done
 exit $failed

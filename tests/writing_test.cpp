@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -298,6 +299,40 @@ TEST(OutputTest, ANewTargetNeverReplacesAFileThatAppeared)
     EXPECT_EQ(ReadFile(target), "first");
     EXPECT_EQ(ErrorOf([&] { SafeOutput third(target, Replace::Never); }), "File exists");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"new.dts"});
+}
+
+// Outputs put in place together: a signal that comes meanwhile finds them
+// all taken back, every file they replaced as it was, before it ends the
+// program; none of them had a name before.
+TEST(OutputTest, ASignalWhileOutputsArePutInPlaceTakesThemBack)
+{
+    TempDir dir;
+    dir.write("old.dts", "old");
+    sigset_t term, saved;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &saved), 0);
+    {
+        OutputSet outputs;
+        for (const char *name : {"old.dts", "new.dts"}) {
+            SafeOutput &output = outputs.add(dir / name, Replace::Allowed);
+            output.write("written", 7);
+            outputs.finish(output);
+        }
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.dts"});
+        ::raise(SIGTERM); // held off here, as it would be by commit()
+        try {
+            outputs.commit();
+            ADD_FAILURE() << "put in place";
+        } catch (const IoError &error) {
+            EXPECT_EQ(error.errnum(), EINTR);
+        }
+    }
+    int number = 0;
+    EXPECT_EQ(sigwait(&term, &number), 0); // taken, not left to end the test
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.dts"});
+    EXPECT_EQ(ReadFile(dir / "old.dts"), "old");
 }
 
 TEST(OutputTest, ReplacedFileKeepsItsModeAndLinksStayLinks)

@@ -372,6 +372,106 @@
         <translation>It has no audio track</translation>
     </message>
     <message>
+        <source>A delay of %1 ms leaves out every frame: there are %2</source>
+        <translation>A delay of %1 ms leaves out every frame: there are %2</translation>
+    </message>
+    <message>
+        <source>A length of %1 s holds no whole frame</source>
+        <translation>A length of %1 s holds no whole frame</translation>
+    </message>
+    <message>
+        <source>%1 gaps are given for %2 seams: give one for each seam, or one for all</source>
+        <translation>%1 gaps are given for %2 seams: give one for each seam, or one for all</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for %3 damaged bytes at byte %4</source>
+        <translation>%2: %1 silent frames for %3 damaged bytes at byte %4</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for %3 damaged bytes at byte %4</source>
+        <translation>%2: %1 silent frame for %3 damaged bytes at byte %4</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</source>
+        <translation>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for frame %3, which the decoder rejects: %5</source>
+        <translation>%2: %1 silent frame for frame %3, which the decoder rejects: %5</translation>
+    </message>
+    <message>
+        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</translation>
+    </message>
+    <message>
+        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</translation>
+    </message>
+    <message>
+        <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
+        <translation>Nothing to replace: no damaged bytes, and the decoder rejects no frame</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frames written once</source>
+        <translation>Seam %2 (%3, %4): %1 repeated frames written once</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frame written once</source>
+        <translation>Seam %2 (%3, %4): %1 repeated frame written once</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</translation>
+    </message>
+    <message>
+        <source>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</source>
+        <translation>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</translation>
+    </message>
+    <message>
+        <source>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</source>
+        <translation>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</translation>
+    </message>
+    <message>
+        <source>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</source>
+        <translation>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</translation>
+    </message>
+    <message>
         <source>in packet %1 at %2 s (byte %3 of the container)</source>
         <translation>in packet %1 at %2 s (byte %3 of the container)</translation>
     </message>
@@ -563,28 +663,6 @@
         <translation>&amp;Save...</translation>
     </message>
     <message>
-        <source>Quarnel v1.0
-
-Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
-
-切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
-
-合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
-
-本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。
-
-Quarnel v1.0 Ostrival汉化版</source>
-        <translation>Quarnel v1.0
-
-Quarnel is a small tool that measures, cuts and joins raw DTS audio streams (*.dts files).
-
-Cut: as soon as you choose a source file, its size, frame size, frame count and playing time are shown. Set the start and the end with the selector below, the number boxes or the &quot;&lt;&quot; and &quot;&gt;&quot; buttons, then choose a target file and save: the target holds exactly that run of whole frames.
-
-Join: writes several streams end to end into one file, in the order of the list; each file can be repeated as often as you like.
-
-Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&apos;s size, sample rate and playing time are read from its own header; where no valid header is found, a frame is taken to be as long as the distance between the first two sync words, and to play for 1/93.75 s.</translation>
-    </message>
-    <message>
         <source>打开DTS文件</source>
         <translation>Open DTS File</translation>
     </message>
@@ -709,10 +787,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>m:s.fff</translation>
     </message>
     <message>
-        <source>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</source>
-        <translation>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</translation>
-    </message>
-    <message>
         <source>Click or drag to put the marker on a frame; the wheel zooms</source>
         <translation>Click or drag to put the marker on a frame; the wheel zooms</translation>
     </message>
@@ -741,10 +815,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>After a save, decode every frame of the saved file and report those the decoder rejects</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</source>
-        <translation>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</translation>
-    </message>
-    <message>
         <source>No audio output device was found.</source>
         <translation>No audio output device was found.</translation>
     </message>
@@ -759,10 +829,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>Play the last %1 seconds of the cut (F6)</source>
         <translation>Play the last %1 seconds of the cut (F6)</translation>
-    </message>
-    <message>
-        <source>Play the whole cut (F7); Space stops</source>
-        <translation>Play the whole cut (F7); Space stops</translation>
     </message>
     <message>
         <source>No audio output device was found, so nothing can be played.</source>
@@ -785,10 +851,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>The decoder rejected %1 of the saved file&apos;s %2 frames:</translation>
     </message>
     <message>
-        <source>frame %1 at byte %2</source>
-        <translation>frame %1 at byte %2</translation>
-    </message>
-    <message>
         <source>and %1 more</source>
         <translation>and %1 more</translation>
     </message>
@@ -803,6 +865,88 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>The waveform could not be shown: %1</source>
         <translation>The waveform could not be shown: %1</translation>
+    </message>
+    <message>
+        <source>Play the whole cut (F7); Space or Escape stops</source>
+        <translation>Play the whole cut (F7); Space or Escape stops</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。音频只在显示波形、试听和检查保存的文件时才解码。
+
+Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0
+
+Quarnel is a small tool that measures, cuts and joins raw DTS audio streams (*.dts files).
+
+Cut: as soon as you choose a source file, its size, frame size, frame count and playing time are shown. Set the start and the end with the selector below, the number boxes or the &quot;&lt;&quot; and &quot;&gt;&quot; buttons, then choose a target file and save: the target holds exactly that run of whole frames.
+
+Join: writes several streams end to end into one file, in the order of the list; each file can be repeated as often as you like.
+
+Cutting and joining never decode audio; they copy whole frames byte for byte. Each frame&apos;s size, sample rate and playing time are read from its own header; where no valid header is found, a frame is taken to be as long as the distance between the first two sync words, and to play for 1/93.75 s. Audio is decoded only to draw the waveform, to listen and to check a saved file.</translation>
+    </message>
+    <message>
+        <source>WAV Files (*.wav)</source>
+        <translation>WAV Files (*.wav)</translation>
+    </message>
+    <message>
+        <source>Type a file&apos;s path and press Enter to open it, or choose it with ...</source>
+        <translation>Type a file&apos;s path and press Enter to open it, or choose it with ...</translation>
+    </message>
+    <message>
+        <source>Type the path to save to and press Enter, or choose it with ...</source>
+        <translation>Type the path to save to and press Enter, or choose it with ...</translation>
+    </message>
+    <message>
+        <source>Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame N and press Enter: the marker goes to the first frame that starts at or after it</source>
+        <translation>Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame N and press Enter: the marker goes to the first frame that starts at or after it</translation>
+    </message>
+    <message>
+        <source>Stop playing (Space or Escape, wherever the focus is)</source>
+        <translation>Stop playing (Space or Escape, wherever the focus is)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>&quot;%1&quot; is not a time [[H:]M:]S[.fff] nor a frame #N.</translation>
+    </message>
+    <message>
+        <source>The source was read again; the range %1 is kept.</source>
+        <translation>The source was read again; the range %1 is kept.</translation>
+    </message>
+    <message>
+        <source>The source was read again; the range is kept by its times, now %1 (frames %2 to %3).</source>
+        <translation>The source was read again; the range is kept by its times, now %1 (frames %2 to %3).</translation>
+    </message>
+    <message>
+        <source>frame %1 at byte %2: %3</source>
+        <translation>frame %1 at byte %2: %3</translation>
+    </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
+        <translation>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</translation>
+    </message>
+    <message>
+        <source>Delay (ms):</source>
+        <translation>Delay (ms):</translation>
+    </message>
+    <message>
+        <source>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</source>
+        <translation>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</translation>
+    </message>
+    <message>
+        <source>no frame left</source>
+        <translation>no frame left</translation>
+    </message>
+    <message>
+        <source>%1 ms off</source>
+        <translation>%1 ms off</translation>
     </message>
 </context>
 <context>
@@ -843,16 +987,8 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>At:</translation>
     </message>
     <message>
-        <source>times or frames, such as 10:00, 21:30.5</source>
-        <translation>times or frames, such as 10:00, 21:30.5</translation>
-    </message>
-    <message>
         <source>Every:</source>
         <translation>Every:</translation>
-    </message>
-    <message>
-        <source>a time or a frame count, such as 5:00</source>
-        <translation>a time or a frame count, such as 5:00</translation>
     </message>
     <message>
         <source>Chapters:</source>
@@ -903,10 +1039,6 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
         <translation>Chapter files (*.txt *.xml *.cue);;All files (*)</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</source>
-        <translation>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</translation>
-    </message>
-    <message>
         <source>&apos;%1&apos; is not a positive frame count or time.</source>
         <translation>&apos;%1&apos; is not a positive frame count or time.</translation>
     </message>
@@ -917,6 +1049,18 @@ Quarnel never decodes audio; it copies whole frames byte for byte. Each frame&ap
     <message>
         <source>No boundary falls inside the stream.</source>
         <translation>No boundary falls inside the stream.</translation>
+    </message>
+    <message>
+        <source>times, such as 10:00, 21:30.5 or 45 (seconds); #N for frame N</source>
+        <translation>times, such as 10:00, 21:30.5 or 45 (seconds); #N for frame N</translation>
+    </message>
+    <message>
+        <source>a time, such as 5:00 or 300 (seconds); #N for N frames</source>
+        <translation>a time, such as 5:00 or 300 (seconds); #N for N frames</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</translation>
     </message>
 </context>
 </TS>

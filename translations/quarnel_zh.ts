@@ -372,6 +372,106 @@
         <translation>它没有音轨</translation>
     </message>
     <message>
+        <source>A delay of %1 ms leaves out every frame: there are %2</source>
+        <translation>%1 毫秒的延迟会去掉所有帧：共有 %2 帧</translation>
+    </message>
+    <message>
+        <source>A length of %1 s holds no whole frame</source>
+        <translation>%1 秒的长度容不下一个完整的帧</translation>
+    </message>
+    <message>
+        <source>%1 gaps are given for %2 seams: give one for each seam, or one for all</source>
+        <translation>为 %2 个接缝给出了 %1 个间隙：请为每个接缝各给一个，或为全部给一个</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>在音频流前写入 %1 个静音帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written before the stream: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>在音频流前写入 %1 个静音帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>开头去掉 %1 帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the start: a delay of %2 ms (%3 ms asked, %4 ms remaining)</source>
+        <translation>开头去掉 %1 帧：延迟 %2 毫秒（要求 %3 毫秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frames written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>在末尾写入 %1 个静音帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 silent frame written at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>在末尾写入 %1 个静音帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frames left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>末尾去掉 %1 帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%1 frame left out at the end: %2 s long (%3 s asked, %4 ms remaining)</source>
+        <translation>末尾去掉 %1 帧：长 %2 秒（要求 %3 秒，余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for %3 damaged bytes at byte %4</source>
+        <translation>%2：%1 个静音帧替代第 %4 字节处的 %3 个损坏字节</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for %3 damaged bytes at byte %4</source>
+        <translation>%2：%1 个静音帧替代第 %4 字节处的 %3 个损坏字节</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5</source>
+        <translation>%2：%1 个静音帧替代解码器拒绝的第 %3 至 %4 帧：%5</translation>
+    </message>
+    <message>
+        <source>%2: %1 silent frame for frame %3, which the decoder rejects: %5</source>
+        <translation>%2：%1 个静音帧替代解码器拒绝的第 %3 帧：%5</translation>
+    </message>
+    <message>
+        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
+    </message>
+    <message>
+        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
+        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
+    </message>
+    <message>
+        <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
+        <translation>无需替换：没有损坏的字节，解码器也未拒绝任何帧</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frames written once</source>
+        <translation>接缝 %2（%3，%4）：%1 个重复帧只写入一次</translation>
+    </message>
+    <message>
+        <source>Seam %2 (%3, %4): %1 repeated frame written once</source>
+        <translation>接缝 %2（%3，%4）：%1 个重复帧只写入一次</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frames for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>接缝 %2：%1 个静音帧填补 %3 毫秒的间隙（余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>Seam %2: %1 silent frame for a gap of %3 ms (%4 ms remaining)</source>
+        <translation>接缝 %2：%1 个静音帧填补 %3 毫秒的间隙（余差 %4 毫秒）</translation>
+    </message>
+    <message>
+        <source>%2 at %3 fps: frame %1, which starts at %4 s (%5 ms from the picture)</source>
+        <translation>%2（%3 fps）：第 %1 帧，始于 %4 秒（与画面相差 %5 毫秒）</translation>
+    </message>
+    <message>
+        <source>The %1 silent frames carry the core of the DTS-HD stream only: they play at core quality</source>
+        <translation>这 %1 个静音帧只含 DTS-HD 音频流的核心：以核心音质播放</translation>
+    </message>
+    <message>
+        <source>The silent frame carries the core of the DTS-HD stream only: it plays at core quality</source>
+        <translation>这个静音帧只含 DTS-HD 音频流的核心：以核心音质播放</translation>
+    </message>
+    <message>
         <source>in packet %1 at %2 s (byte %3 of the container)</source>
         <translation>位于第 %1 个数据包，%2 秒处（容器的第 %3 字节）</translation>
     </message>
@@ -563,30 +663,6 @@
         <translation>保存(&amp;S)</translation>
     </message>
     <message>
-        <source>Quarnel v1.0
-
-Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
-
-切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
-
-合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
-
-本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。
-
-Quarnel v1.0 Ostrival汉化版</source>
-        <translation>Quarnel v1.0
-
-Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
-
-切割：选择源文件后，立即显示它的大小、帧大小、帧数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的帧。
-
-合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
-
-本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。
-
-Quarnel v1.0 Ostrival汉化版</translation>
-    </message>
-    <message>
         <source>打开DTS文件</source>
         <translation>打开DTS文件</translation>
     </message>
@@ -711,10 +787,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>分:秒.毫秒</translation>
     </message>
     <message>
-        <source>Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the first frame that starts at or after it</source>
-        <translation>输入时间 [[时:]分:]秒[.毫秒] 后按回车：标记移到在该时间或之后开始的第一帧</translation>
-    </message>
-    <message>
         <source>Click or drag to put the marker on a frame; the wheel zooms</source>
         <translation>单击或拖动把标记放到某一帧上；滚轮缩放</translation>
     </message>
@@ -743,10 +815,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>保存后解码所保存文件的每一帧，并列出解码器拒绝的帧</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff].</source>
-        <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]。</translation>
-    </message>
-    <message>
         <source>No audio output device was found.</source>
         <translation>没有找到音频输出设备。</translation>
     </message>
@@ -761,10 +829,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>Play the last %1 seconds of the cut (F6)</source>
         <translation>播放剪辑的最后 %1 秒 (F6)</translation>
-    </message>
-    <message>
-        <source>Play the whole cut (F7); Space stops</source>
-        <translation>播放整个剪辑 (F7)；空格键停止</translation>
     </message>
     <message>
         <source>No audio output device was found, so nothing can be played.</source>
@@ -787,10 +851,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>解码器拒绝了保存文件 %2 帧中的 %1 帧：</translation>
     </message>
     <message>
-        <source>frame %1 at byte %2</source>
-        <translation>第 %1 帧，位于字节 %2</translation>
-    </message>
-    <message>
         <source>and %1 more</source>
         <translation>另有 %1 帧</translation>
     </message>
@@ -805,6 +865,90 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>The waveform could not be shown: %1</source>
         <translation>无法显示波形：%1</translation>
+    </message>
+    <message>
+        <source>Play the whole cut (F7); Space or Escape stops</source>
+        <translation>播放整个剪辑 (F7)；空格键或 Esc 键停止</translation>
+    </message>
+    <message>
+        <source>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。音频只在显示波形、试听和检查保存的文件时才解码。
+
+Quarnel v1.0 Ostrival汉化版</source>
+        <translation>Quarnel v1.0
+
+Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。
+
+切割：选择源文件后，立即显示它的大小、样本大小、样本数和播放时间。用下面的滑块、数字框或“&lt;”“&gt;”按钮选定起始和结束位置，再选择目标文件并保存，目标文件就是这一段完整的样本。
+
+合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。
+
+切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。音频只在显示波形、试听和检查保存的文件时才解码。
+
+Quarnel v1.0 Ostrival汉化版</translation>
+    </message>
+    <message>
+        <source>WAV Files (*.wav)</source>
+        <translation>WAV 文件 (*.wav)</translation>
+    </message>
+    <message>
+        <source>Type a file&apos;s path and press Enter to open it, or choose it with ...</source>
+        <translation>输入文件路径后按回车打开，或用 ... 选择</translation>
+    </message>
+    <message>
+        <source>Type the path to save to and press Enter, or choose it with ...</source>
+        <translation>输入保存路径后按回车，或用 ... 选择</translation>
+    </message>
+    <message>
+        <source>Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame N and press Enter: the marker goes to the first frame that starts at or after it</source>
+        <translation>输入时间 [[时:]分:]秒[.毫秒]（单独的数字为秒）或 #N 表示第 N 帧，然后按回车：标记移到在该时间或之后开始的第一帧</translation>
+    </message>
+    <message>
+        <source>Stop playing (Space or Escape, wherever the focus is)</source>
+        <translation>停止播放（空格键或 Esc 键，无论焦点在哪里）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]，也不是帧号 #N。</translation>
+    </message>
+    <message>
+        <source>The source was read again; the range %1 is kept.</source>
+        <translation>已重新读取源文件；范围 %1 保持不变。</translation>
+    </message>
+    <message>
+        <source>The source was read again; the range is kept by its times, now %1 (frames %2 to %3).</source>
+        <translation>已重新读取源文件；范围按时间保留，现为 %1（第 %2 帧至第 %3 帧）。</translation>
+    </message>
+    <message>
+        <source>frame %1 at byte %2: %3</source>
+        <translation>第 %1 帧，位于字节 %2：%3</translation>
+    </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
+        <translation>拖动标记或范围，或在其旁边的轨道上单击。按键：左右方向键移动一帧，加 Shift 移动一秒，加 Ctrl 移动十秒；Page Up 和 Page Down 移动十分之一；Home 和 End 移到两端；Tab 切换到另一个标记</translation>
+    </message>
+    <message>
+        <source>Delay (ms):</source>
+        <translation>延迟（毫秒）：</translation>
+    </message>
+    <message>
+        <source>Save the cut delayed: after the nearest whole number of silent frames, or for a negative delay without its first frames</source>
+        <translation>保存延迟后的剪辑：前面加上最接近的整数个静音帧，负延迟则去掉开头的帧</translation>
+    </message>
+    <message>
+        <source>no frame left</source>
+        <translation>不剩任何帧</translation>
+    </message>
+    <message>
+        <source>%1 ms off</source>
+        <translation>相差 %1 毫秒</translation>
     </message>
 </context>
 <context>
@@ -845,16 +989,8 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>位置：</translation>
     </message>
     <message>
-        <source>times or frames, such as 10:00, 21:30.5</source>
-        <translation>时间或帧号，例如 10:00, 21:30.5</translation>
-    </message>
-    <message>
         <source>Every:</source>
         <translation>每隔：</translation>
-    </message>
-    <message>
-        <source>a time or a frame count, such as 5:00</source>
-        <translation>时间或帧数，例如 5:00</translation>
     </message>
     <message>
         <source>Chapters:</source>
@@ -905,10 +1041,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>章节文件 (*.txt *.xml *.cue);;所有文件 (*)</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a frame number or a time [[H:]M:]S[.fff].</source>
-        <translation>“%1”不是帧号，也不是时间 [[时:]分:]秒[.毫秒]。</translation>
-    </message>
-    <message>
         <source>&apos;%1&apos; is not a positive frame count or time.</source>
         <translation>“%1”不是正的帧数或时间。</translation>
     </message>
@@ -919,6 +1051,18 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>No boundary falls inside the stream.</source>
         <translation>没有分割点落在音频流之内。</translation>
+    </message>
+    <message>
+        <source>times, such as 10:00, 21:30.5 or 45 (seconds); #N for frame N</source>
+        <translation>时间，例如 10:00, 21:30.5 或 45（秒）；#N 表示第 N 帧</translation>
+    </message>
+    <message>
+        <source>a time, such as 5:00 or 300 (seconds); #N for N frames</source>
+        <translation>时间，例如 5:00 或 300（秒）；#N 表示 N 帧</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]，也不是帧号 #N。</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 #include "audio/framedecoder.h"
 
 #include "stream/file.h"
+#include "stream/ioerror.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,7 +21,7 @@ namespace quarnel {
 
 namespace {
 
-// Frames are read in blocks of about this many bytes.
+// Frames are read in blocks of at most this many bytes (or one frame).
 constexpr std::int64_t kReadBlock = std::int64_t{1} << 20;
 
 // What libavcodec last said at error level on this thread: the reason a
@@ -55,7 +56,6 @@ std::string ErrorText(int code)
 
 struct FrameDecoder::Codec
 {
-    explicit Codec(const std::filesystem::path &path) : file(path) { }
     ~Codec()
     {
         av_frame_free(&frame);
@@ -63,17 +63,32 @@ struct FrameDecoder::Codec
         avcodec_free_context(&context);
     }
 
-    InputFile file;
     AVCodecContext *context = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
 };
 
 FrameDecoder::FrameDecoder(const std::filesystem::path &file, const FrameIndex &index, DecoderOptions options)
-    : m_index(index)
+    : m_file(std::make_unique<InputFile>(file))
+    , m_fileBytes(std::make_unique<FileSource>(*m_file))
+    , m_bytes(*m_fileBytes)
+    , m_index(index)
     , m_options(options)
-    , m_codec(std::make_unique<Codec>(file))
 {
+    open();
+}
+
+FrameDecoder::FrameDecoder(ByteSource &bytes, const FrameIndex &index, DecoderOptions options)
+    : m_bytes(bytes)
+    , m_index(index)
+    , m_options(options)
+{
+    open();
+}
+
+void FrameDecoder::open()
+{
+    m_codec = std::make_unique<Codec>();
     static std::once_flag logOnce;
     std::call_once(logOnce, [] { av_log_set_callback(CaptureLog); });
 
@@ -111,25 +126,22 @@ bool FrameDecoder::decode(std::int32_t from, std::int32_t count, const FrameSink
     const std::int32_t end = from + count;
     m_next = -1; // unknown until the range is done
 
+    // The range's bytes through a window that reads no further than its
+    // last frame: a few frames cost a few frames' reading.
+    const std::int64_t first = m_index.frameOffset(start);
+    const std::int64_t last = m_index.frameOffset(end - 1) + m_index.frameLength(end - 1);
+    LimitedSource range(m_bytes, last);
+    ByteWindow window(range, {},
+                      static_cast<std::size_t>(std::min(last - first, std::max(kReadBlock, m_index.maxFrameSize()))));
     for (const ByteRun &run : m_index.rangeRuns(start, end - start)) {
-        std::int32_t frame = run.firstFrame;
-        while (frame <= run.lastFrame) {
-            // A block of whole frames, at least one.
-            const std::int64_t blockStart = m_index.frameOffset(frame);
-            std::int32_t last = frame;
-            while (last < run.lastFrame
-                   && m_index.frameOffset(last + 1) + m_index.frameLength(last + 1) - blockStart <= kReadBlock)
-                ++last;
-            const std::int64_t blockBytes = m_index.frameOffset(last) + m_index.frameLength(last) - blockStart;
-            m_buffer.resize(static_cast<std::size_t>(blockBytes));
-            m_codec->file.seek(blockStart);
-            m_codec->file.readExactly(m_buffer.data(), m_buffer.size());
-            for (; frame <= last; ++frame) {
-                const auto at = static_cast<std::size_t>(m_index.frameOffset(frame) - blockStart);
-                const auto length = static_cast<std::size_t>(m_index.frameLength(frame));
-                if (!feed(frame, std::span(m_buffer).subspan(at, length), frame >= from, sink, rejected))
-                    return false;
-            }
+        for (std::int32_t frame = run.firstFrame; frame <= run.lastFrame; ++frame) {
+            const std::int64_t offset = m_index.frameOffset(frame);
+            const auto length = static_cast<std::size_t>(m_index.frameLength(frame));
+            const auto held = window.at(offset, length);
+            if (held.size() < length)
+                throw IoError::ReadBeyondEnd(m_bytes.path());
+            if (!feed(frame, held.first(length), frame >= from, sink, rejected))
+                return false;
         }
     }
     m_next = end;
@@ -153,7 +165,7 @@ bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes
         if (result < 0)
             break;
         delivered = true;
-        if (deliver) {
+        if (deliver && sink) { // a check of the frames needs no samples
             const int channels = out->ch_layout.nb_channels;
             const std::uint64_t mask = out->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? out->ch_layout.u.mask : 0;
             m_planes.resize(static_cast<std::size_t>(channels));
@@ -182,7 +194,7 @@ bool FrameDecoder::feed(std::int32_t frame, std::span<const unsigned char> bytes
             decoded.samples = out->nb_samples;
             decoded.channelMask = mask;
             decoded.planes = m_planes;
-            const bool goOn = sink ? sink(decoded) : true;
+            const bool goOn = sink(decoded);
             av_frame_unref(out);
             if (!goOn)
                 return false;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "audio/sampleconverter.h"
+#include "stream/bytesource.h"
+#include "stream/file.h"
 #include "stream/frameindex.h"
 
 #include <cstdint>
@@ -56,7 +58,7 @@ public:
 // Decodes frames of a measured stream in any packing. Frames are read from
 // the file where the index says they are, so bytes before the first frame
 // and damaged bytes never reach the decoder. Not thread-safe: one decoder a
-// thread.
+// thread (decoders on several threads may read the same file's source).
 class FrameDecoder
 {
 public:
@@ -67,6 +69,9 @@ public:
 
     // Opens the file (IoError when it cannot be read) and the decoder.
     FrameDecoder(const std::filesystem::path &file, const FrameIndex &index, DecoderOptions options = {});
+    // Reads the frames from bytes, which must outlive the decoder: the
+    // descriptor a stream was measured through.
+    FrameDecoder(ByteSource &bytes, const FrameIndex &index, DecoderOptions options = {});
     ~FrameDecoder();
     FrameDecoder(const FrameDecoder &) = delete;
     FrameDecoder &operator=(const FrameDecoder &) = delete;
@@ -81,14 +86,17 @@ public:
 private:
     struct Codec;
 
+    void open();
     bool feed(std::int32_t frame, std::span<const unsigned char> bytes, bool deliver, const FrameSink &sink,
               const RejectSink &rejected);
 
+    std::unique_ptr<InputFile> m_file; // one opened for this decoder
+    std::unique_ptr<FileSource> m_fileBytes;
+    ByteSource &m_bytes;
     const FrameIndex &m_index;
     DecoderOptions m_options;
     std::unique_ptr<Codec> m_codec;
-    std::int32_t m_next = -1; // the frame that follows the last one decoded
-    std::vector<unsigned char> m_buffer;
+    std::int32_t m_next = -1;    // the frame that follows the last one decoded
     SampleConverter m_converter; // for samples that are not float planes
     std::vector<float> m_converted;
     std::vector<const float *> m_planes;

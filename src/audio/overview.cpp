@@ -3,9 +3,11 @@
 
 #include "audio/framedecoder.h"
 #include "audio/levelsum.h"
+#include "audio/paralleldecoding.h"
 #include "stream/extended.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quarnel {
 
@@ -65,10 +67,11 @@ bool DecodeSpread(FrameDecoder &decoder, std::int32_t first, std::int32_t end, i
 
 } // namespace
 
-bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
-                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+bool ComputeOverview(const StreamSource &source, std::int32_t from, std::int32_t count, int columns,
+                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
                      std::stop_token stop, const OverviewOptions &options)
 {
+    const FrameIndex &index = source.index();
     from = std::clamp(from, 0, index.frameCount());
     count = std::clamp(count, 0, index.frameCount() - from);
     const ColumnMap map(count, columns);
@@ -76,25 +79,40 @@ bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index,
     DecoderOptions decoderOptions;
     decoderOptions.coreOnly = true;
     decoderOptions.settleFrames = 1;
-    FrameDecoder decoder(file, index, decoderOptions);
 
+    struct Column
+    {
+        std::optional<OverviewColumn> level; // none for a column without a frame of its own
+        bool sampled = false;                // decoded only in part
+    };
     bool sampled = false; // some column was decoded only in part
     const auto pass = [&](int budget, int runs) {
         sampled = false;
-        for (int column = 0; column < map.columns(); ++column) {
-            if (stop.stop_requested())
-                return false;
-            const auto [first, end] = map.framesOf(column);
-            LevelSum level;
-            sampled = sampled || end - first > budget;
-            if (first < end)
+        int column = 0; // the next one delivered
+        return DecodeInOrder<Column>(
+            source, decoderOptions, options.threads, map.columns(),
+            [&](FrameDecoder &decoder, std::int64_t item) {
+                const auto [first, end] = map.framesOf(static_cast<int>(item));
+                Column result;
+                if (first >= end || stop.stop_requested())
+                    return result;
+                LevelSum level;
                 DecodeSpread(decoder, from + first, from + end, budget, runs, level);
-            else if (column > 0) // a frame wider than a column: that frame's level
-                levels[column] = levels[column - 1];
-            if (first < end)
-                levels[column] = level.level();
-        }
-        return true;
+                result.level = level.level();
+                result.sampled = end - first > budget;
+                return result;
+            },
+            [&](Column &&result) {
+                if (stop.stop_requested())
+                    return false;
+                if (result.level)
+                    levels[column] = *result.level;
+                else if (column > 0) // a frame wider than a column: that frame's level
+                    levels[column] = levels[column - 1];
+                sampled = sampled || result.sampled;
+                ++column;
+                return true;
+            });
     };
     if (!pass(std::max(options.coarseFrames, 1), 1))
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "stream/frameindex.h"
+#include "stream/streamsource.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,16 +52,20 @@ struct OverviewOptions
     int coarseFrames = 1;
     int refinedFrames = 24;
     int refinedRuns = 4;
+    // The threads that decode the columns (0: one a processor).
+    int threads = 0;
 };
 
 // Computes the levels of a waveform of columns columns over frames
-// [from, from + count) of a stream: a coarse pass first, then a refined
-// one. ready is called with all columns after each pass (complete is true
-// after the last). Memory is that of the columns, whatever the stream's
-// length. Returns false, leaving out the passes not done, when stop is
-// requested. Lets IoError and DecoderError through.
-bool ComputeOverview(const std::filesystem::path &file, const FrameIndex &index, std::int32_t from, std::int32_t count,
-                     int columns, const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
+// [from, from + count) of a stream, read through the descriptor it was
+// measured through: a coarse pass first, then a refined one, the columns of
+// each decoded on every processor. ready is called with all columns after
+// each pass (complete is true after the last). Memory is that of the
+// columns, whatever the stream's length. Returns false, leaving out the
+// passes not done, when stop is requested. Lets IoError and DecoderError
+// through.
+bool ComputeOverview(const StreamSource &source, std::int32_t from, std::int32_t count, int columns,
+                     const std::function<void(const std::vector<OverviewColumn> &, bool complete)> &ready,
                      std::stop_token stop = {}, const OverviewOptions &options = {});
 
 } // namespace quarnel

@@ -2,16 +2,20 @@
 
 #include "media/signature.h"
 #include "quarnel/version.h"
+#include "stream/position.h"
 #include "writing/joinrules.h"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,13 +25,15 @@
 namespace {
 
 constexpr char kDescription[] =
-    "Measure, cut, join, reduce to the core, repack and split raw DTS audio streams (files of DTS frames\n"
-    "back to back) and the DTS tracks of containers (Matroska, M2TS, MPEG-TS and -PS, MP4, AVI, ...).\n"
+    "Measure, cut, join, reduce to the core, repack, split, delay and repair raw DTS audio streams (files of\n"
+    "DTS frames back to back) and the DTS tracks of containers (Matroska, M2TS, MPEG-TS and -PS, MP4, AVI, ...).\n"
     "'quarnel-cli COMMAND --help' shows the options of a command.";
 constexpr char kFooter[] =
     "FROM and TO are frame numbers, counted from 0, or times [[H:]M:]S[.fff] such as 1:02.5, 0:02 or 1.0;\n"
     "a time picks the first frame that starts at or after it. split's boundaries are read alike, and its\n"
     "chapter FILE may be OGM chapters (CHAPTER01=00:01:02.500), Matroska XML chapters or a CUE sheet.\n"
+    "With --fps RATE they may also be video time codes HH:MM:SS:FF (HH:MM:SS;FF drop-frame at 29.97 and\n"
+    "59.94), each of which picks the frame boundary nearest the start of that picture.\n"
     "\n"
     "Exit status: 0 on success, 1 when a job fails, 2 on a usage error.";
 
@@ -127,6 +133,43 @@ void AddTargetOptions(CLI::App *command, TrackArgs &args, bool keepTime = true)
                           "start a Matroska target's times where its first frame plays in the source, not at 0");
 }
 
+// A video rate time codes count at, as the core names them.
+CLI::IsMember VideoRates()
+{
+    const auto names = quarnel::VideoRateNames();
+    return CLI::IsMember(std::vector<std::string>(names.begin(), names.end()));
+}
+
+constexpr char kFpsHelp[] = "read time codes HH:MM:SS:FF at RATE: 23.976, 24, 25, 29.97, 50 or 59.94";
+
+// A number of milliseconds written as a decimal number: negative too, or
+// not where it fills a gap.
+CLI::Validator Milliseconds(bool negativeToo)
+{
+    return CLI::Validator(
+        [negativeToo](const std::string &text) {
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+                return "'" + text + "' is not a number of milliseconds";
+            if (!negativeToo && value < 0)
+                return "'" + text + "' is less than 0 milliseconds";
+            return std::string();
+        },
+        "");
+}
+
+// A length as split and cut read a time.
+const CLI::Validator kDuration(
+    [](const std::string &text) {
+        const auto seconds = quarnel::ParseTime(text);
+        if (!seconds || !(*seconds > 0))
+            return "'" + text + "' is not a length [[H:]M:]S[.fff] longer than 0";
+        return std::string();
+    },
+    "");
+
 void AddInfoCommand(CLI::App &app, HelpFormatter &help, InfoArgs &args)
 {
     CLI::App *info =
@@ -168,15 +211,54 @@ void AddCutCommand(CLI::App &app, HelpFormatter &help, CutArgs &args)
     cut->add_flag("--force", args.force, "replace TARGET if it exists");
     cut->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
     cut->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
+    cut->add_option("--snap-silence", args.snapSilence,
+                    "move FROM and TO each to the quietest frame boundary within SECONDS of it, and say where")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.001, 3600.0));
+    cut->add_option("--fps", args.fps, kFpsHelp)->type_name("RATE")->check(VideoRates());
     AddTargetOptions(cut, args.choice);
     cut->add_option("SOURCE", args.source, "the stream to cut")->type_name("")->required();
     cut->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
     cut->add_option("FROM", args.from, "the first frame written: a frame number or a time")->type_name("")->required();
     cut->add_option("TO", args.to, "the frame after the last one written")->type_name("")->required();
-    help.add(cut,
-             {"cut [--force] [--full] [--core-only] [--track N] [--format FORMAT] [--keep-time] SOURCE TARGET "
-              "FROM TO",
-              "SOURCE, TARGET, FROM and TO"});
+    help.add(
+        cut,
+        {"cut [--force] [--full] [--core-only] [--snap-silence SECONDS] [--fps RATE] [--track N] [--format FORMAT] "
+         "[--keep-time] SOURCE TARGET FROM TO",
+         "SOURCE, TARGET, FROM and TO"});
+}
+
+void AddDelayCommand(CLI::App &app, HelpFormatter &help, DelayArgs &args)
+{
+    CLI::App *delay = app.add_subcommand(
+        "delay", "write SOURCE to TARGET delayed by MS milliseconds: after silent frames, or without its first frames");
+    delay->add_flag("--force", args.force, "replace TARGET if it exists");
+    delay->add_flag("--full", args.full, "read every frame's header first, so that damaged frames are left out");
+    delay->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
+    delay
+        ->add_option("--end", args.end,
+                     "make TARGET DURATION long: frames left out at its end, or silent frames after them")
+        ->type_name("DURATION")
+        ->check(kDuration);
+    delay->add_option("SOURCE", args.source, "the stream to delay")->type_name("")->required();
+    delay->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
+    delay->add_option("MS", args.milliseconds, "the delay in milliseconds; negative to start earlier")
+        ->type_name("")
+        ->check(Milliseconds(true))
+        ->required();
+    help.add(delay,
+             {"delay [--force] [--full] [--core-only] [--end DURATION] SOURCE TARGET MS", "SOURCE, TARGET and MS"});
+}
+
+void AddRepairCommand(CLI::App &app, HelpFormatter &help, RepairArgs &args)
+{
+    CLI::App *repair = app.add_subcommand("repair",
+                                          "write SOURCE to TARGET with its damaged stretches and the frames the "
+                                          "decoder rejects replaced by silence as long as they played");
+    repair->add_flag("--force", args.force, "replace TARGET if it exists");
+    repair->add_option("SOURCE", args.source, "the stream to repair")->type_name("")->required();
+    repair->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
+    help.add(repair, {"repair [--force] SOURCE TARGET", "SOURCE and TARGET"});
 }
 
 // join's -r is given before the INPUT it repeats, so which INPUT a count
@@ -193,6 +275,17 @@ public:
         m_command->add_flag("--core-only", args.coreOnly, "leave out every frame's DTS-HD extension block");
         m_command->add_flag("--full", args.full,
                             "read every frame's header first, so that damaged frames are left out");
+        CLI::Option *seamless = m_command->add_flag(
+            "--seamless", args.seamless,
+            "write once the frames at the start of an INPUT that repeat the end of the one before it");
+        m_command
+            ->add_option("--gap-ms", args.gapsMs,
+                         "fill the seams with silence: MS milliseconds at each, or a value for each seam in turn")
+            ->type_name("MS[,MS...]")
+            ->allow_extra_args(false)
+            ->delimiter(',')
+            ->check(Milliseconds(false))
+            ->needs(seamless);
         AddTargetOptions(m_command, args.choice, false);
         m_repeat = m_command
                        ->add_option("-r", m_repeats,
@@ -205,9 +298,8 @@ public:
         m_target = m_command->add_option("TARGET", args.target, "the file to write")->type_name("")->required();
         m_inputs = m_command->add_option("INPUT", m_paths, "a stream to write")->type_name("")->required();
         help.add(m_command,
-                 {"join [--force] [--allow-mixed] [--full] [--core-only] [--track N] [--format FORMAT] TARGET "
-                  "[-r COUNT] INPUT "
-                  "[[-r COUNT] INPUT]...",
+                 {"join [--force] [--allow-mixed] [--full] [--core-only] [--seamless [--gap-ms MS[,MS...]]] "
+                  "[--track N] [--format FORMAT] TARGET [-r COUNT] INPUT [[-r COUNT] INPUT]...",
                   "a TARGET and at least one INPUT"});
     }
 
@@ -291,9 +383,10 @@ void AddConvertCommand(CLI::App &app, HelpFormatter &help, ConvertArgs &args)
             ->check(CLI::IsMember({"be16", "le16", "be14", "le14"}));
     CLI::Option *dtsCd = packing->add_flag(
         "--dts-cd", args.dtsCd, "a DTS CD's WAV: 14-bit little-endian, padded to 4 bytes a sample, 44100 Hz");
-    convert->add_option("--pad", args.pad,
-                        "pad every frame with zeros to SLOT bytes: an even number, at least the largest frame as "
-                        "written, at most 65536")
+    convert
+        ->add_option("--pad", args.pad,
+                     "pad every frame with zeros to SLOT bytes: an even number, at least the largest frame as "
+                     "written, at most 65536")
         ->type_name("SLOT")
         ->transform(kByteCount)
         ->excludes(dtsCd);
@@ -320,9 +413,10 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     boundaries->add_option("--at", args.at, "start a part at each of T1,T2,...")->type_name("T1,T2,...");
     boundaries->add_option("--every", args.every, "start a part every T")->type_name("T");
     boundaries->add_option("--chapters", args.chapters, "start a part at each chapter of FILE")->type_name("FILE");
+    split->add_option("--fps", args.fps, kFpsHelp)->type_name("RATE")->check(VideoRates());
     help.add(split,
-             {"split [--force] [--full] [--track N] [--format FORMAT] [--keep-time] SOURCE PATTERN (--at T1,T2,... | "
-              "--every T | --chapters FILE)",
+             {"split [--force] [--full] [--fps RATE] [--track N] [--format FORMAT] [--keep-time] SOURCE PATTERN "
+              "(--at T1,T2,... | --every T | --chapters FILE)",
               "SOURCE and PATTERN", "one of --at T1,T2,..., --every T and --chapters FILE"});
 }
 
@@ -390,10 +484,14 @@ Request ParseCommandLine(int argc, const char *const *argv)
     VerifyArgs verify;
     TracksArgs tracks;
     ExtractArgs extract;
+    DelayArgs delay;
+    RepairArgs repair;
     AddInfoCommand(app, *help, info);
     AddTracksCommand(app, *help, tracks);
     AddCutCommand(app, *help, cut);
     JoinCommand joinCommand(app, *help, join);
+    AddDelayCommand(app, *help, delay);
+    AddRepairCommand(app, *help, repair);
     AddCoreCommand(app, *help, core);
     AddConvertCommand(app, *help, convert);
     AddSplitCommand(app, *help, split);
@@ -450,15 +548,29 @@ Request ParseCommandLine(int argc, const char *const *argv)
         return convert;
     if (name == "extract")
         return extract;
+    if (name == "delay")
+        return delay;
+    if (name == "repair")
+        return repair;
     return split;
 }
 
 bool IsContainerFile(const std::string &file)
 {
+    // Opened without waiting: a pipe nobody writes to is left to the
+    // command to refuse, and only a regular file's bytes are read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     std::array<unsigned char, 4096> head{};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char *>(head.data()), head.size());
-    return quarnel::ContainerSignature(std::span(head.data(), static_cast<std::size_t>(in.gcount()))).has_value();
+    struct stat status
+    {
+    };
+    ssize_t got = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        got = ::pread(fd, head.data(), head.size(), 0);
+    ::close(fd);
+    return got > 0 && quarnel::ContainerSignature(std::span(head.data(), static_cast<std::size_t>(got))).has_value();
 }
 
 bool WritesMatroska(const std::string &target, const TrackArgs &choice)
@@ -496,8 +608,10 @@ bool NeedsContainers(const Request &request)
                 return WritesMatroska(args.target, args.choice) || Reads(args.choice, inputs);
             } else if constexpr (std::is_same_v<Args, SplitArgs>) {
                 return WritesMatroska(args.pattern, args.choice) || Reads(args.choice, {args.source});
-            } else if constexpr (std::is_same_v<Args, PrintArgs>) {
-                return false;
+            } else if constexpr (
+                std::is_same_v<Args,
+                               PrintArgs> || std::is_same_v<Args, DelayArgs> || std::is_same_v<Args, RepairArgs>) {
+                return false; // raw DTS streams only
             } else {
                 return WritesMatroska(args.target, args.choice) || Reads(args.choice, {args.source});
             }

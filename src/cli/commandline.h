@@ -46,9 +46,13 @@ struct CutArgs
     std::string target;
     std::string from; // as typed: the job says what a bad value means
     std::string to;
+    std::string fps; // the video rate time codes count at; empty for none
     bool force = false;
     bool full = false; // measure every frame first, so that damage is left out
     bool coreOnly = false;
+    // Move FROM and TO each to the quietest frame boundary within this many
+    // seconds of it; 0: leave them.
+    double snapSilence = 0.0;
 };
 
 struct JoinInput
@@ -66,6 +70,8 @@ struct JoinArgs
     bool allowMixed = false; // join streams of different sample rates, channels or profiles
     bool coreOnly = false;
     bool full = false;
+    bool seamless = false;      // frames repeated across a seam written once
+    std::vector<double> gapsMs; // silence at the seams: one for all, or one each
 };
 
 struct CoreArgs
@@ -98,8 +104,27 @@ struct SplitArgs
     std::string at;       // T1,T2,... as typed
     std::string every;    // T
     std::string chapters; // FILE
+    std::string fps;
     bool force = false;
     bool full = false;
+};
+
+struct DelayArgs
+{
+    std::string source;
+    std::string target;
+    double milliseconds = 0;
+    std::string end; // the length as typed; empty for the stream's own
+    bool force = false;
+    bool full = false;
+    bool coreOnly = false;
+};
+
+struct RepairArgs
+{
+    std::string source;
+    std::string target;
+    bool force = false;
 };
 
 struct TracksArgs
@@ -124,7 +149,7 @@ struct PrintArgs
 };
 
 using Request = std::variant<PrintArgs, InfoArgs, CutArgs, JoinArgs, VerifyArgs, CoreArgs, ConvertArgs, SplitArgs,
-                             TracksArgs, ExtractArgs>;
+                             DelayArgs, RepairArgs, TracksArgs, ExtractArgs>;
 
 // Whether the file's first bytes are a container's (ContainerSignature);
 // a file that can't be read is left to the command to report.

@@ -9,7 +9,10 @@
 #include "stream/ioerror.h"
 #include "stream/position.h"
 #include "stream/streamsource.h"
+#include "writing/delay.h"
 #include "writing/joinrules.h"
+#include "writing/repair.h"
+#include "writing/seamless.h"
 #include "writing/split.h"
 #include "writing/writejob.h"
 
@@ -45,9 +48,6 @@ std::string ErrorText(const quarnel::IoError &error)
 
 namespace {
 
-// A stream opened and measured, or the reason it is no stream. Files
-// without a valid frame header are measured by the sync distance, with its
-// failures.
 ContainerHooks &Hooks()
 {
     static ContainerHooks hooks;
@@ -59,6 +59,9 @@ bool IsContainer(const path &file)
     return Hooks().isContainer && Hooks().isContainer(file);
 }
 
+// A stream opened and measured, or the reason it is no stream. Files
+// without a valid frame header are measured by the sync distance, with its
+// failures.
 std::variant<Source, std::string> Measure(const path &file, bool full = false, const TrackArgs &choice = {})
 {
     try {
@@ -69,6 +72,11 @@ std::variant<Source, std::string> Measure(const path &file, bool full = false, c
         options.progress = progress.callback();
         if (IsContainer(file))
             return Hooks().open(file, choice, options);
+        // Where no track can be opened (delay, repair and the decoder's
+        // module), a container's bytes are not taken for a damaged stream.
+        if (!Hooks().open && IsContainerFile(file.string()))
+            return std::string("Is a container: delay, repair and cut --snap-silence read DTS streams only "
+                               "(extract its track first)");
         return quarnel::StreamSource::Open(file, options);
     } catch (const quarnel::IoError &error) {
         return ErrorText(error);
@@ -80,6 +88,19 @@ std::string DurationSeconds(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%.6f", seconds);
     return text;
+}
+
+// "FROM: frame 4512 at 60.032000 s (moved +12 frames, +0.128000 s), -72.5 dBFS"
+void PrintSnapped(const char *end, const FrameIndex &index, std::int32_t asked, std::int32_t frame, double dbfs)
+{
+    char level[32];
+    if (std::isinf(dbfs))
+        std::snprintf(level, sizeof level, "digital silence");
+    else
+        std::snprintf(level, sizeof level, "%.1f dBFS", dbfs);
+    std::printf("%s: frame %d at %s s (moved %+d frames, %+.6f s), %s\n", end, frame,
+                DurationSeconds(index.startTime(frame)).c_str(), frame - asked,
+                index.startTime(frame) - index.startTime(asked), level);
 }
 
 void PrintInfoText(const path &file, const quarnel::StreamSource &source)
@@ -145,9 +166,42 @@ bool TargetMayBeWritten(const path &target, bool force)
 
 namespace {
 
-std::int64_t FrameOf(const StreamPosition &position, const FrameIndex &index)
+// The video rate --fps names; none without it.
+std::optional<quarnel::VideoRate> RateOf(const std::string &fps)
 {
-    return position.isTime ? index.frameAtOrAfter(position.seconds) : position.frame;
+    return fps.empty() ? std::nullopt : quarnel::ParseVideoRate(fps);
+}
+
+// A position as typed, or a usage error that says what it may be.
+StreamPosition PositionOf(const std::string &what, const std::string &text, const std::string &fps)
+{
+    if (const auto position = ParsePosition(text, RateOf(fps)))
+        return *position;
+    std::string error = what + " '" + text + "' is not a frame number or a time [[H:]M:]S[.fff]";
+    if (quarnel::LooksLikeTimeCode(text))
+        error += fps.empty() ? " (a time code HH:MM:SS:FF needs --fps)" : ", nor a time code at " + fps + " fps";
+    throw UsageError(error);
+}
+
+// Prints the lines of a report, each indented under the target's name.
+void PrintReport(const path &target, const std::vector<quarnel::Message> &lines)
+{
+    std::printf("%s\n", target.c_str());
+    for (const quarnel::Message &line : lines)
+        std::printf("  %s\n", quarnel::EnglishText(line).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw quarnel::IoError::FromErrno(errno, "standard output");
+}
+
+// The lines of a job's report, and where its silent frames stand for a
+// DTS-HD stream's frames but the job keeps the extensions, that they don't.
+std::vector<quarnel::Message> WithSilenceNote(std::vector<quarnel::Message> lines, const quarnel::WriteJob &job)
+{
+    if (!job.format.coreOnly) {
+        if (const auto note = quarnel::CoreOnlySilence(job.targets.front().pieces))
+            lines.push_back(*note);
+    }
+    return lines;
 }
 
 // In English: "sample rates differ (48000 Hz and 44100 Hz), channels differ
@@ -245,6 +299,14 @@ int RunExtract(const ExtractArgs &args)
     return Hooks().extract(args);
 }
 
+nlohmann::ordered_json ProblemsJson(const FrameIndex &index)
+{
+    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
+    for (const quarnel::StreamProblem &problem : index.problems())
+        problems.push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    return problems;
+}
+
 void PrintError(const path &file, std::string_view message)
 {
     if (file.empty())
@@ -301,8 +363,7 @@ nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)
     }
     if (index.fromHeaders())
         json["extension"] = index.hasExtension();
-    for (const quarnel::StreamProblem &problem : index.problems())
-        json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
+    json["problems"] = ProblemsJson(index);
     // The list stops at a thousand; the count does not.
     json["problem_count"] = index.problemCount();
     return json;
@@ -414,21 +475,17 @@ quarnel::WriteJob JobFor(const std::string &target, bool force, const quarnel::F
 
 int RunCut(const CutArgs &args)
 {
-    const auto from = ParsePosition(args.from);
-    const auto to = ParsePosition(args.to);
-    constexpr char kForms[] = "is not a frame number or a time [[H:]M:]S[.fff]";
-    if (!from)
-        throw UsageError("FROM '" + args.from + "' " + kForms);
-    if (!to)
-        throw UsageError("TO '" + args.to + "' " + kForms);
+    const StreamPosition positions[] = {PositionOf("FROM", args.from, args.fps), PositionOf("TO", args.to, args.fps)};
+    const StreamPosition *from = &positions[0];
+    const StreamPosition *to = &positions[1];
 
     const auto sources = MeasureAll({args.source}, args.full, args.choice);
     if (!sources)
         return 1;
     const Source &source = sources->front();
     const FrameIndex &index = source->index();
-    const std::int64_t first = FrameOf(*from, index);
-    const std::int64_t end = FrameOf(*to, index);
+    const std::int64_t first = quarnel::PositionFrame(index, *from);
+    const std::int64_t end = quarnel::PositionFrame(index, *to);
     const std::int64_t frames = index.frameCount();
     if (!(0 <= first && first < end && end <= frames)) {
         std::string what = "frames " + std::to_string(from->isTime ? first : from->frame) + " to "
@@ -440,15 +497,33 @@ int RunCut(const CutArgs &args)
                        + " frames (0 <= FROM < TO <= " + std::to_string(frames) + ")");
         return 1;
     }
+    std::int32_t from32 = static_cast<std::int32_t>(first), to32 = static_cast<std::int32_t>(end);
+    if (args.snapSilence > 0) {
+        const auto snapped = SnapToSilence(args.source, args.full, from32, to32, args.snapSilence);
+        if (!snapped)
+            return 1;
+        PrintSnapped("FROM", index, from32, snapped->from, snapped->fromDbfs);
+        PrintSnapped("TO", index, to32, snapped->to, snapped->toDbfs);
+        from32 = snapped->from;
+        to32 = snapped->to;
+    }
     if (!TargetMayBeWritten(args.target, args.force))
         return 1;
 
     quarnel::FrameFormat format;
     format.coreOnly = args.coreOnly;
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
-    job.targets.front().sink = SinkFor(args.target, args.choice, source, static_cast<std::int32_t>(first));
-    job.targets.front().pieces.push_back(
-        {source, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end - first), 1});
+    job.targets.front().sink = SinkFor(args.target, args.choice, source, from32);
+    job.targets.front().pieces.push_back({source, from32, to32 - from32, 1});
+    // Where a video frame was asked for, the frame boundary it went to.
+    std::vector<quarnel::Message> lines;
+    const std::string *typed[] = {&args.from, &args.to};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (positions[i].videoFrame)
+            lines.push_back(quarnel::VideoFrameMessage(index, positions[i], *typed[i], args.fps));
+    }
+    if (!lines.empty())
+        job.beforeCommit = [&] { PrintReport(args.target, lines); };
     return Write(job, args.target, args.full);
 }
 
@@ -470,12 +545,64 @@ int RunJoin(const JoinArgs &args)
     quarnel::WriteJob job = JobFor(args.target, args.force, format);
     if (!sources->empty())
         job.targets.front().sink = SinkFor(args.target, args.choice, sources->front(), 0);
+    if (args.seamless) {
+        std::vector<quarnel::SeamlessInput> inputs;
+        for (std::size_t i = 0; i < args.inputs.size(); ++i)
+            inputs.push_back({(*sources)[i], args.inputs[i].repeats});
+        quarnel::SeamlessJoin seamless = quarnel::PlanSeamlessJoin(inputs, args.gapsMs);
+        job.targets.front().pieces = std::move(seamless.pieces);
+        const std::vector<quarnel::Message> lines = WithSilenceNote(quarnel::SeamMessages(seamless, inputs), job);
+        job.beforeCommit = [&] { PrintReport(args.target, lines); };
+        return Write(job, args.target, args.full);
+    }
     // Inputs written no time still say what the target is: a WAV file's
     // join is a WAV file, even of nothing.
     for (std::size_t i = 0; i < args.inputs.size(); ++i)
         job.targets.front().pieces.push_back(
             {(*sources)[i], 0, quarnel::WritePiece::kAllFrames, args.inputs[i].repeats});
     return Write(job, args.target, args.full);
+}
+
+int RunDelay(const DelayArgs &args)
+{
+    const auto sources = MeasureAll({args.source}, args.full, {});
+    if (!sources)
+        return 1;
+    const Source &source = sources->front();
+    const FrameIndex &index = source->index();
+    std::optional<double> length;
+    if (!args.end.empty())
+        length = quarnel::ParseTime(args.end);
+    const quarnel::DelayPlan plan =
+        quarnel::PlanDelay(index, 0, index.frameCount(), args.milliseconds, length, args.source);
+    if (!TargetMayBeWritten(args.target, args.force))
+        return 1;
+
+    quarnel::FrameFormat format;
+    format.coreOnly = args.coreOnly;
+    quarnel::WriteJob job = JobFor(args.target, args.force, format);
+    job.targets.front().pieces = quarnel::DelayPieces(source, plan);
+    const std::vector<quarnel::Message> lines = WithSilenceNote(quarnel::DelayMessages(plan), job);
+    job.beforeCommit = [&] { PrintReport(args.target, lines); };
+    return Write(job, args.target, args.full);
+}
+
+int RepairStream(const RepairArgs &args, const RejectionFinder &rejections)
+{
+    // Every frame is walked, so that every damaged stretch is known.
+    const auto sources = MeasureAll({args.source}, true, {});
+    if (!sources)
+        return 1;
+    const Source &source = sources->front();
+    if (!TargetMayBeWritten(args.target, args.force))
+        return 1;
+    const quarnel::RepairPlan plan = quarnel::PlanRepair(source->index(), rejections(*source));
+
+    quarnel::WriteJob job = JobFor(args.target, args.force);
+    job.targets.front().pieces = quarnel::RepairPieces(source, plan);
+    const std::vector<quarnel::Message> lines = WithSilenceNote(quarnel::RepairMessages(plan), job);
+    job.beforeCommit = [&] { PrintReport(args.target, lines); };
+    return Write(job, args.target, true);
 }
 
 namespace {
@@ -533,6 +660,7 @@ int RunConvert(const ConvertArgs &args)
     format.packing = PackingOf(args.packing);
     format.slot = args.pad;
     format.wav = args.wav;
+    format.wavAsSource = false; // what to write is said in full: a WAV file only with --wav or --dts-cd
     return RewriteStream(args.source, args.target, args.force, format, args.choice, args.dtsCd, args.full);
 }
 
@@ -544,17 +672,12 @@ int RunSplit(const SplitArgs &args)
                          + "' must hold exactly one number conversion such as %02d (%% for a percent sign)");
     std::vector<StreamPosition> boundaries;
     std::optional<StreamPosition> every;
-    constexpr char kForms[] = "is not a frame number or a time [[H:]M:]S[.fff]";
     if (!args.at.empty()) {
         for (std::size_t start = 0; start <= args.at.size();) {
             std::size_t comma = args.at.find(',', start);
             if (comma == std::string::npos)
                 comma = args.at.size();
-            const std::string text = args.at.substr(start, comma - start);
-            const auto position = ParsePosition(text);
-            if (!position)
-                throw UsageError("boundary '" + text + "' " + kForms);
-            boundaries.push_back(*position);
+            boundaries.push_back(PositionOf("boundary", args.at.substr(start, comma - start), args.fps));
             start = comma + 1;
         }
     }
@@ -571,7 +694,7 @@ int RunSplit(const SplitArgs &args)
     const FrameIndex &index = source->index();
     if (!args.chapters.empty()) {
         for (const double seconds : quarnel::ReadChapters(args.chapters))
-            boundaries.push_back({true, 0, seconds});
+            boundaries.push_back({true, 0, seconds, false});
     }
     if (every)
         boundaries = quarnel::EveryBoundary(index, *every);
@@ -589,9 +712,13 @@ int RunSplit(const SplitArgs &args)
     // any part is in place: output that can't be written fails the job.
     job.beforeCommit = [&parts] {
         for (const quarnel::SplitPart &part : parts) {
-            std::printf("%s: frames %d to %d, from %s s (%s s asked, +%s s)\n", part.path.c_str(), part.from,
+            // A video frame's boundary may lie before the picture: its
+            // distance in milliseconds, signed.
+            const double moved = part.startSeconds - part.askedSeconds;
+            std::printf("%s: frames %d to %d, from %s s (%s s asked, %s)\n", part.path.c_str(), part.from,
                         part.from + part.count, Seconds(part.startSeconds).c_str(), Seconds(part.askedSeconds).c_str(),
-                        Seconds(part.startSeconds - part.askedSeconds).c_str());
+                        part.videoFrame ? (quarnel::SignedMilliseconds(moved * 1000) + " ms").c_str()
+                                        : ("+" + Seconds(moved) + " s").c_str());
         }
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw quarnel::IoError::FromErrno(errno, "standard output");

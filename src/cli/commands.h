@@ -6,15 +6,16 @@
 #include "stream/frameindex.h"
 #include "stream/messages.h"
 #include "stream/streamsource.h"
+#include "writing/repair.h"
 #include "writing/writejob.h"
 
 #include <functional>
-#include <optional>
-
 #include <memory>
+#include <vector>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -65,8 +66,20 @@ int RunCut(const CutArgs &args);
 int RunJoin(const JoinArgs &args);
 // Decodes every frame; 1 when the decoder rejects any, or the stream has
 // damaged or partial frames. The decoder is loaded for this command only
-// (verifyloader.cpp), so that the others start as fast as before.
+// (moduleloader.cpp), so that the others start as fast as before.
 int RunVerify(const VerifyArgs &args);
+
+// A cut's ends moved to the quietest frame boundaries within seconds of
+// from and to (frames, from < to), each with its level in dBFS; none, the
+// reason printed, where the decoder can't be loaded or the file be read.
+// Loaded as verify is.
+struct SnappedEnds
+{
+    std::int32_t from = 0, to = 0;
+    double fromDbfs = 0.0, toDbfs = 0.0;
+};
+std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool full, std::int32_t from,
+                                         std::int32_t to, double seconds);
 
 // A stream's index measured as the commands measure it (showing progress
 // on a terminal), or why the file is no stream: a track of a container
@@ -116,16 +129,29 @@ int RunInContainerModule(int argc, const char *const *argv);
 void PrintFileError(const std::filesystem::path &file, const std::string &error, bool json);
 void EndFileEntry(std::size_t i, std::size_t count, bool json);
 
-// The problems of a stream as info prints them, each where a track's
-// container holds it.
+// The problems of a stream as info prints them, one a line after
+// "problems:", each where a track's container holds it.
 void PrintProblems(const quarnel::StreamSource &source);
 int RunCore(const CoreArgs &args);
+int RunDelay(const DelayArgs &args);
+// Repairs a stream with the decoder, through the verify module.
+int RunRepair(const RepairArgs &args);
+
+// The frames of a stream the decoder rejects.
+using RejectionFinder = std::function<std::vector<quarnel::RejectedFrame>(const quarnel::StreamSource &)>;
+// The repair itself, given the decoder's rejections: run by the verify
+// module, which has the decoder.
+int RepairStream(const RepairArgs &args, const RejectionFinder &rejections);
 int RunConvert(const ConvertArgs &args);
 int RunSplit(const SplitArgs &args);
 
 // "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
 // "quarnel-cli: MESSAGE".
 void PrintError(const std::filesystem::path &file, std::string_view message);
+
+// A stream's problems as the list of {"offset": N, "problem": TEXT} of the
+// JSON output.
+nlohmann::ordered_json ProblemsJson(const quarnel::FrameIndex &index);
 
 // One stream's measurements as info --json gives them, keys in order; null
 // where the stream's headers were not read.

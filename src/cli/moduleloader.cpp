@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,24 +23,35 @@ std::vector<std::filesystem::path> ModulePlaces(const char *name)
     return {folder / name, folder / QUARNEL_MODULE_DIR / name};
 }
 
-// The module's entry of that name, or none once said why on standard error.
+// The module's entry of that name, the module loaded once; none, the reason
+// printed on standard error, where it can't be.
 void *LoadEntry(const char *module, const char *entry, const char *what)
 {
-    void *loaded = nullptr;
-    std::string why = "not found";
-    for (const auto &place : ModulePlaces(module)) {
+    struct Loaded
+    {
+        void *handle = nullptr;
+        std::string why = "not found";
+    };
+    static std::map<std::string, Loaded> modules;
+    Loaded &loaded = modules[module];
+    for (const auto &place : loaded.handle ? std::vector<std::filesystem::path>{} : ModulePlaces(module)) {
         if (!std::filesystem::exists(place))
             continue;
-        loaded = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (loaded)
+        loaded.handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (loaded.handle)
             break;
-        why = ::dlerror();
+        loaded.why = ::dlerror();
     }
-    void *found = loaded ? ::dlsym(loaded, entry) : nullptr;
+    void *found = loaded.handle ? ::dlsym(loaded.handle, entry) : nullptr;
     if (!found)
-        PrintError({}, std::string("cannot load ") + what + " (" + module + "): " + why);
-    // The module stays loaded: the program ends soon after.
+        PrintError({}, std::string("cannot load ") + what + " (" + module + "): " + loaded.why);
+    // The modules stay loaded: the program ends soon after.
     return found;
+}
+
+void *DecoderEntry(const char *entry)
+{
+    return LoadEntry(QUARNEL_VERIFY_MODULE, entry, "the decoder");
 }
 
 } // namespace
@@ -47,13 +59,36 @@ void *LoadEntry(const char *module, const char *entry, const char *what)
 int RunVerify(const VerifyArgs &args)
 {
     using Entry = int (*)(int, const char *const *, int);
-    const auto entry = reinterpret_cast<Entry>(LoadEntry(QUARNEL_VERIFY_MODULE, "quarnel_verify", "the decoder"));
+    const auto entry = reinterpret_cast<Entry>(DecoderEntry("quarnel_verify"));
     if (!entry)
         return 1;
     std::vector<const char *> files;
     for (const std::string &file : args.files)
         files.push_back(file.c_str());
     return entry(static_cast<int>(files.size()), files.data(), args.json ? 1 : 0);
+}
+
+std::optional<SnappedEnds> SnapToSilence(const std::filesystem::path &file, bool full, std::int32_t from,
+                                         std::int32_t to, double seconds)
+{
+    using Entry = int (*)(const char *, int, int, int, double, int *, double *);
+    const auto entry = reinterpret_cast<Entry>(DecoderEntry("quarnel_snap_silence"));
+    if (!entry)
+        return std::nullopt;
+    int moved[2] = {from, to};
+    double dbfs[2] = {0.0, 0.0};
+    if (entry(file.c_str(), full ? 1 : 0, from, to, seconds, moved, dbfs) != 0)
+        return std::nullopt;
+    return SnappedEnds{moved[0], moved[1], dbfs[0], dbfs[1]};
+}
+
+int RunRepair(const RepairArgs &args)
+{
+    using Entry = int (*)(const char *, const char *, int);
+    const auto entry = reinterpret_cast<Entry>(DecoderEntry("quarnel_repair"));
+    if (!entry)
+        return 1;
+    return entry(args.source.c_str(), args.target.c_str(), args.force ? 1 : 0);
 }
 
 int RunInContainerModule(int argc, const char *const *argv)

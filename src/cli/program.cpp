@@ -33,6 +33,10 @@ int Run(const Request &request)
         return RunTracks(*tracks);
     if (const auto *extract = std::get_if<ExtractArgs>(&request))
         return RunExtract(*extract);
+    if (const auto *delay = std::get_if<DelayArgs>(&request))
+        return RunDelay(*delay);
+    if (const auto *repair = std::get_if<RepairArgs>(&request))
+        return RunRepair(*repair);
     return RunJoin(std::get<JoinArgs>(request));
 }
 

@@ -12,10 +12,16 @@ ProgressLine::ProgressLine(std::FILE *stream, std::string label, std::function<C
 
 ProgressLine::~ProgressLine()
 {
-    if (m_shown) {
-        std::fputs("\r\033[K", m_stream);
-        std::fflush(m_stream);
-    }
+    clear();
+}
+
+void ProgressLine::clear()
+{
+    if (!m_shown)
+        return;
+    std::fputs("\r\033[K", m_stream);
+    std::fflush(m_stream);
+    m_shown = false;
 }
 
 void ProgressLine::update(std::int64_t done, std::int64_t total)

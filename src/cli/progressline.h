@@ -21,6 +21,9 @@ public:
     ProgressLine &operator=(const ProgressLine &) = delete;
 
     void update(std::int64_t done, std::int64_t total);
+    // Erases the line, for other output to the terminal; the next update
+    // shows it again.
+    void clear();
 
     static constexpr std::chrono::milliseconds kDelay{1000};
     static constexpr std::chrono::milliseconds kInterval{200};

@@ -11,14 +11,12 @@
 #include "audio/verification.h"
 #include "stream/ioerror.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,94 +25,103 @@ namespace {
 using quarnel::FrameIndex;
 using std::filesystem::path;
 
-// A stream read from elsewhere than a file of its own (a container's
-// track), copied to a file that has no name and goes with the descriptor.
-class StreamCopy
+// One file's verification, printed as the decoder goes: each rejected frame
+// as it is found, under the file's name or in the file's JSON object, whose
+// head comes with the first of them. Nothing is held but counts.
+class VerifyReport
 {
 public:
-    explicit StreamCopy(const quarnel::StreamSource &source)
+    VerifyReport(path file, const quarnel::StreamSource &source, bool json)
+        : m_file(std::move(file))
+        , m_source(source)
+        , m_index(source.index())
+        , m_json(json)
     {
-        const char *folder = std::getenv("TMPDIR");
-        const std::string place = folder && *folder ? folder : "/tmp";
-        m_fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            throw quarnel::IoError::FromErrno(errno, place);
-        std::vector<unsigned char> block(std::size_t{4} << 20);
-        for (std::int64_t at = 0;;) {
-            const std::size_t got = source.bytes().readAt(at, block.data(), block.size());
-            for (std::size_t written = 0; written < got;) {
-                const ssize_t now =
-                    ::pwrite(m_fd, block.data() + written, got - written, at + static_cast<std::int64_t>(written));
-                if (now < 0 && errno != EINTR)
-                    throw quarnel::IoError::FromErrno(errno, place);
-                written += static_cast<std::size_t>(std::max<ssize_t>(now, 0));
-            }
-            at += static_cast<std::int64_t>(got);
-            if (got < block.size())
-                break;
-        }
+        if (::isatty(STDERR_FILENO))
+            m_progress.emplace(stderr, std::string(kProgram) + ": verifying " + m_file.string());
     }
-    ~StreamCopy() { ::close(m_fd); }
-    StreamCopy(const StreamCopy &) = delete;
-    StreamCopy &operator=(const StreamCopy &) = delete;
 
-    std::filesystem::path name() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+    quarnel::Verification verify()
+    {
+        quarnel::VerifyOptions options;
+        options.rejected = [this](const quarnel::FrameRejection &rejection) { print(rejection); };
+        options.progress = [this](std::int64_t done, std::int64_t total) {
+            if (m_begun)
+                std::fflush(stdout);
+            if (m_progress)
+                m_progress->update(done, total);
+        };
+        const quarnel::Verification result = quarnel::VerifyStream(m_source, options);
+        m_progress.reset();
+        return result;
+    }
+
+    // The rest of the file's report, once every frame is decoded.
+    void finish(const quarnel::Verification &result)
+    {
+        begin();
+        if (m_json) {
+            std::printf("], \"problems\": %s}", JsonLine(ProblemsJson(m_index)).c_str());
+            return;
+        }
+        if (result.rejected == 0)
+            std::printf("  %-13s%d, all decoded\n", "frames:", result.frames);
+        else
+            std::printf("  %-13s%d, %lld rejected by the decoder\n", "frames:", result.frames,
+                        static_cast<long long>(result.rejected));
+        PrintProblems(m_source);
+    }
+
+    // Whether something of the file was printed: a failure then ends what
+    // was begun.
+    bool begun() const { return m_begun; }
 
 private:
-    int m_fd = -1;
-};
-
-// The command line's progress display, on a terminal only.
-quarnel::Verification Verify(const quarnel::StreamSource &source)
-{
-    std::optional<ProgressLine> progress;
-    if (::isatty(STDERR_FILENO))
-        progress.emplace(stderr, std::string(kProgram) + ": verifying " + source.path().string());
-    const auto report = [&](std::int64_t done, std::int64_t total) {
-        if (progress)
-            progress->update(done, total);
-    };
-    if (source.file())
-        return quarnel::VerifyStream(source.path(), source.index(), report);
-    const StreamCopy copy(source);
-    return quarnel::VerifyStream(copy.name(), source.index(), report);
-}
-
-void PrintVerifyText(const path &file, const quarnel::StreamSource &source, const quarnel::Verification &result)
-{
-    std::printf("%s\n", file.c_str());
-    if (result.rejected.empty())
-        std::printf("  %-13s%d, all decoded\n", "frames:", result.frames);
-    else
-        std::printf("  %-13s%d, %zu rejected by the decoder\n", "frames:", result.frames, result.rejected.size());
-    for (std::size_t i = 0; i < result.rejected.size(); ++i) {
-        const quarnel::FrameRejection &rejection = result.rejected[i];
-        std::string packet;
-        if (CurrentHooks().packet) {
-            if (const auto place = CurrentHooks().packet(source, rejection.offset))
-                packet = " " + quarnel::EnglishText(*place);
-        }
-        std::printf("  %-13sframe %d at byte %lld%s: %s\n", i == 0 ? "rejected:" : "", rejection.frame,
-                    static_cast<long long>(rejection.offset), packet.c_str(), rejection.message.c_str());
+    void begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        if (m_json)
+            std::printf("  {\"file\": %s, \"frames\": %d, \"rejected\": [", JsonLine(m_file.string()).c_str(),
+                        m_index.frameCount());
+        else
+            std::printf("%s\n", m_file.c_str());
     }
-    PrintProblems(source);
-}
 
-nlohmann::ordered_json VerifyJson(const path &file, const FrameIndex &index, const quarnel::Verification &result)
-{
-    nlohmann::ordered_json json = {
-        {"file", file.string()},
-        {"frames", result.frames},
-        {"rejected", nlohmann::ordered_json::array()},
-        {"problems", nlohmann::ordered_json::array()},
-    };
-    for (const quarnel::FrameRejection &rejection : result.rejected)
-        json["rejected"].push_back(
-            {{"frame", rejection.frame}, {"offset", rejection.offset}, {"error", rejection.message}});
-    for (const quarnel::StreamProblem &problem : index.problems())
-        json["problems"].push_back({{"offset", problem.offset}, {"problem", problem.text()}});
-    return json;
-}
+    void print(const quarnel::FrameRejection &rejection)
+    {
+        if (m_progress)
+            m_progress->clear();
+        begin();
+        if (m_json) // as JsonLine() prints such an object, without building it
+            std::printf("%s{\"frame\": %d, \"offset\": %lld, \"error\": %s}", m_printed == 0 ? "" : ", ",
+                        rejection.frame, static_cast<long long>(rejection.offset), JsonLine(rejection.message).c_str());
+        else
+            std::printf("  %-13sframe %d at byte %lld%s: %s\n", m_printed == 0 ? "rejected:" : "", rejection.frame,
+                        static_cast<long long>(rejection.offset), PacketText(rejection.offset).c_str(),
+                        rejection.message.c_str());
+        ++m_printed;
+    }
+
+    // " in packet N ..." where a track's container holds the byte.
+    std::string PacketText(std::int64_t offset) const
+    {
+        if (CurrentHooks().packet) {
+            if (const auto place = CurrentHooks().packet(m_source, offset))
+                return " " + quarnel::EnglishText(*place);
+        }
+        return {};
+    }
+
+    path m_file;
+    const quarnel::StreamSource &m_source;
+    const FrameIndex &m_index;
+    bool m_json;
+    std::optional<ProgressLine> m_progress; // on a terminal only
+    bool m_begun = false;
+    std::int64_t m_printed = 0;
+};
 
 } // namespace
 
@@ -126,29 +133,31 @@ int VerifyFiles(const VerifyArgs &args)
     for (std::size_t i = 0; i < args.files.size(); ++i) {
         const path file = args.files[i];
         std::string error;
+        bool begun = false;
         auto measured = MeasureStream(file, true, args.choice);
         if (const auto *notStream = std::get_if<std::string>(&measured)) {
             error = *notStream;
         } else {
             const quarnel::StreamSource &source = *std::get<0>(measured);
-            const FrameIndex &index = source.index();
+            VerifyReport report(file, source, args.json);
             try {
-                const quarnel::Verification result = Verify(source);
+                const quarnel::Verification result = report.verify();
                 if (!result.passed())
                     status = 1;
-                if (args.json)
-                    std::printf("  %s", JsonLine(VerifyJson(file, index, result)).c_str());
-                else
-                    PrintVerifyText(file, source, result);
+                report.finish(result);
             } catch (const quarnel::IoError &failure) {
                 error = failure.what();
             } catch (const quarnel::DecoderError &failure) {
                 error = failure.what();
             }
+            begun = report.begun();
         }
         if (!error.empty()) {
             status = 1;
-            PrintFileError(file, error, args.json);
+            if (args.json && begun) // the object's rejections so far, then why it ends
+                std::printf("], \"error\": %s}", JsonLine(error).c_str());
+            else
+                PrintFileError(file, error, args.json);
         }
         EndFileEntry(i, args.files.size(), args.json);
     }
@@ -157,7 +166,31 @@ int VerifyFiles(const VerifyArgs &args)
     return status;
 }
 
-// The module's entry: plain C types only, as the program and the module each
+namespace {
+
+// The frames the decoder rejects, as verify finds them, with verify's
+// progress display on a terminal.
+std::vector<quarnel::RejectedFrame> Rejections(const quarnel::StreamSource &source)
+{
+    std::optional<ProgressLine> progress;
+    if (::isatty(STDERR_FILENO))
+        progress.emplace(stderr, std::string(kProgram) + ": verifying " + source.path().string());
+    std::vector<quarnel::RejectedFrame> frames;
+    quarnel::VerifyOptions options;
+    options.rejected = [&frames](const quarnel::FrameRejection &rejection) {
+        frames.push_back({rejection.frame, rejection.message});
+    };
+    options.progress = [&progress](std::int64_t done, std::int64_t total) {
+        if (progress)
+            progress->update(done, total);
+    };
+    quarnel::VerifyStream(source, options);
+    return frames;
+}
+
+} // namespace
+
+// The module's entries: plain C types only, as the program and the module each
 // have a C++ runtime of their own. Nothing is thrown out of it.
 extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, const char *const *files,
                                                                      int json) noexcept
@@ -167,6 +200,28 @@ extern "C" __attribute__((visibility("default"))) int quarnel_verify(int count, 
         args.files.assign(files, files + count);
         args.json = json != 0;
         return VerifyFiles(args);
+    } catch (const std::exception &error) {
+        PrintError({}, error.what());
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int quarnel_repair(const char *source, const char *target,
+                                                                     int force) noexcept
+{
+    try {
+        RepairArgs args;
+        args.source = source;
+        args.target = target;
+        args.force = force != 0;
+        return RepairStream(args, Rejections);
+    } catch (const quarnel::IoError &error) {
+        PrintError(error.path(), quarnel::EnglishText(error.message()));
+        if (error.detail())
+            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
+        return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());
         return 1;

@@ -330,7 +330,7 @@ void TSampleSelector::mousePressEvent(QMouseEvent *event)
 bool TSampleSelector::MoveNearerMarker(QPoint Pos)
 {
     const int trackLeft = XOfFrame(0), trackRight = XOfFrame(FSamples);
-    if (Pos.y() < 15 || Pos.y() > 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
+    if (Pos.y() < 15 || Pos.y() >= 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
         return false;
     const int frame = FrameAtX(Pos.x());
     FMaxFocused = std::abs(Pos.x() - FMaxX) < std::abs(Pos.x() - FMinX);
@@ -344,15 +344,19 @@ bool TSampleSelector::MoveNearerMarker(QPoint Pos)
 void TSampleSelector::keyPressEvent(QKeyEvent *event)
 {
     const int page = std::max(FSamples / 10, 1);
+    // A second, or ten, in whole frames: at least one.
+    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    const double seconds = held == Qt::ShiftModifier ? 1.0 : held == Qt::ControlModifier ? 10.0 : 0.0;
+    const int arrow = seconds > 0 ? std::max(static_cast<int>(std::lround(seconds * FFramesPerSecond)), 1) : 1;
     int step = 0;
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Down:
-        step = -1;
+        step = -arrow;
         break;
     case Qt::Key_Right:
     case Qt::Key_Up:
-        step = 1;
+        step = arrow;
         break;
     case Qt::Key_PageDown:
         step = -page;

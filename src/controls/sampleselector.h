@@ -42,6 +42,11 @@ public:
     void SetSel_Min(int Value);
     void SetSel_Max(int Value);
 
+    // How many frames play in a second, for the keys that move a marker by
+    // seconds; 0 (the default) leaves them a frame.
+    double FramesPerSecond() const { return FFramesPerSecond; }
+    void SetFramesPerSecond(double Value) { FFramesPerSecond = Value; }
+
     // Not set by default; called after the inherited enter and leave handling.
     void SetOnMouseEnter(TNotifyEvent Handler) { FOnMouseEnter = std::move(Handler); }
     void SetOnMouseLeave(TNotifyEvent Handler) { FOnMouseLeave = std::move(Handler); }
@@ -85,8 +90,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    // Left and Right move the focused marker a frame, Page Up and Page Down
-    // a tenth of the track, Home and End to the track's ends; Tab moves the
+    // Left and Right move the focused marker a frame (with Shift a second,
+    // with Ctrl ten seconds, at FramesPerSecond), Page Up and Page Down a
+    // tenth of the track, Home and End to the track's ends; Tab moves the
     // focus between the markers.
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
@@ -122,6 +128,7 @@ private:
     bool FDraggingRange = false;
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;
+    double FFramesPerSecond = 0.0;
     bool FMaxFocused = false;   // the end marker, not the start, takes the keys
     bool FClickPressed = false; // a left press inside, for OnClick at the release
 };

@@ -179,6 +179,10 @@ public:
     std::int64_t maxFrameSize() const { return m_maxSize; }
     bool sizesVary() const { return m_minSize != m_maxSize; }
     bool hasExtension() const { return m_extension; }
+    // The first frame's core in bytes, unpacked; whether the cores' sizes
+    // (or rates) differ among the frames read.
+    std::int64_t coreSize() const { return m_core.size; }
+    bool coreVaries() const { return m_coreVaries; }
     // The slot every frame is padded to with zeros (the padding belongs to
     // the frame); 0 for frames that follow each other at once.
     std::int64_t paddedTo() const { return m_paddedTo; }

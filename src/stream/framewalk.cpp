@@ -110,8 +110,19 @@ public:
         m.m_fileSize = fileSize;
     }
 
+    // Zeros at the end of a WAV file's data, from..end: silence after the
+    // last frame, PCM like any other, not damage.
+    void setSilentTail(std::int64_t from, std::int64_t end)
+    {
+        m_silentFrom = from;
+        m_silentEnd = end;
+    }
+
     void problem(StreamProblem problem)
     {
+        if ((problem.kind == ProblemKind::PartialFrame || problem.kind == ProblemKind::DamagedFrame)
+            && problem.offset >= m_silentFrom && problem.offset + problem.bytes == m_silentEnd)
+            return;
         // Damage that runs on from the last is one stretch of it.
         if (problem.kind == ProblemKind::DamagedFrame && problem.offset == m_damageEnd) {
             m_damageEnd += problem.bytes;
@@ -237,6 +248,7 @@ private:
     Packing m_lastPacking = Packing::Be16;
     std::int64_t m_total = 0;
     std::int64_t m_streamStart = 0;
+    std::int64_t m_silentFrom = -1, m_silentEnd = -1;
     std::int64_t m_damageEnd = -1; // of the last problem, when it is damage
     bool m_damageStored = false;
 };
@@ -650,34 +662,45 @@ std::uint32_t LittleEndian(const unsigned char *bytes, int count)
 }
 
 // The data chunk of a RIFF/WAVE file of 16-bit stereo PCM at 44.1 or 48 kHz
-// whose data begins with a DTS sync word: a stream carried as PCM.
+// whose data begin, after any silence, with a DTS sync word: a stream carried
+// as PCM. The chunks are walked wherever the data chunk starts.
 std::optional<FrameIndex::WavContainer> FindWavStream(ByteSource &source)
 {
-    constexpr std::size_t kLooked = 64 * 1024; // the chunks before the data
-    std::vector<unsigned char> head(
-        static_cast<std::size_t>(std::min<std::int64_t>(source.size(), static_cast<std::int64_t>(kLooked))));
-    head.resize(source.readAt(0, head.data(), head.size()));
-    if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+    unsigned char riff[12];
+    if (source.readAt(0, riff, sizeof riff) < sizeof riff || std::memcmp(riff, "RIFF", 4) != 0
+        || std::memcmp(riff + 8, "WAVE", 4) != 0)
         return std::nullopt;
     bool pcm = false;
     int rate = 0;
-    for (std::size_t at = 12; at + 8 <= head.size();) {
-        const unsigned char *chunk = head.data() + at;
+    for (std::int64_t at = 12; at + 8 <= source.size();) {
+        unsigned char chunk[24];
+        const std::size_t got = source.readAt(at, chunk, sizeof chunk);
+        if (got < 8)
+            return std::nullopt;
         const std::uint32_t size = LittleEndian(chunk + 4, 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= head.size()) {
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && got == sizeof chunk) {
             rate = static_cast<int>(LittleEndian(chunk + 12, 4));
             pcm = LittleEndian(chunk + 8, 2) == 1 && LittleEndian(chunk + 10, 2) == 2
                 && LittleEndian(chunk + 22, 2) == 16 && (rate == 44100 || rate == 48000);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            const auto offset = static_cast<std::int64_t>(at + 8);
-            if (!pcm || offset + 6 > static_cast<std::int64_t>(head.size())
-                || !SyncPackingAt(std::span(head).subspan(static_cast<std::size_t>(offset), 6)))
+            if (!pcm)
                 return std::nullopt;
+            const std::int64_t offset = at + 8;
             // A size too large (as written to a pipe) reaches the file's end.
             const std::int64_t bytes = std::min<std::int64_t>(size, source.size() - offset);
+            // Every sync word starts with a byte that is not zero: the first
+            // such byte within the first frame's reach is where a stream
+            // starts, if it starts with a sync word.
+            std::vector<unsigned char> head(
+                static_cast<std::size_t>(std::clamp<std::int64_t>(bytes, 0, kFirstFrameWithin)));
+            head.resize(source.readAt(offset, head.data(), head.size()));
+            const auto first = std::find_if(head.begin(), head.end(), [](unsigned char byte) { return byte != 0; });
+            const auto from = static_cast<std::size_t>(first - head.begin());
+            if (head.size() - from < 6 || !SyncPackingAt(std::span(head).subspan(from, 6)))
+                return std::nullopt;
             return FrameIndex::WavContainer{offset, bytes, rate};
         }
-        at += 8 + size + (size & 1);
+        at += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
     return std::nullopt;
 }
@@ -731,7 +754,25 @@ std::optional<FrameIndex> MeasureHeaders(ByteSource &whole, const MeasureOptions
 
     FrameIndex index;
     FrameIndexBuilder builder(index, whole.size(), whole.path());
-    builder.setStreamStart(wav ? wav->dataOffset : 0, wav, slot);
+    // Silence before a WAV file's first frame is PCM like any other.
+    std::int64_t streamStart = wav ? wav->dataOffset : 0;
+    if (wav) {
+        const auto leading = static_cast<std::size_t>(first->offset - streamStart);
+        const auto before = window.at(streamStart, leading);
+        if (before.size() >= leading
+            && std::ranges::all_of(before.first(leading), [](unsigned char byte) { return byte == 0; }))
+            streamStart = first->offset;
+    }
+    builder.setStreamStart(streamStart, wav, slot);
+    if (wav) {
+        const std::int64_t end = window.size();
+        const auto tail = static_cast<std::size_t>(std::min<std::int64_t>(end - first->offset, kFirstFrameWithin));
+        std::vector<unsigned char> bytes(tail);
+        if (source.readAt(end - static_cast<std::int64_t>(tail), bytes.data(), tail) == tail) {
+            const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](unsigned char byte) { return byte != 0; });
+            builder.setSilentTail(end - (last - bytes.rbegin()), end);
+        }
+    }
     const auto frameBytes = static_cast<std::size_t>(first->header.fileSize);
     const auto firstBytes = window.at(first->offset, frameBytes);
     builder.identify(IdentifyFrame(firstBytes.first(std::min(firstBytes.size(), frameBytes)), first->header.packing));

@@ -76,6 +76,23 @@ enum class MessageId : std::uint16_t {
     SilenceTooLarge,  // %1 the frames' bytes, %2 the bytes a silent frame needs
     SilenceOddSize,   // %1 the cores' bytes
 
+    // Delays, lengths, repairs and seams: what they did, and what they can't do.
+    DelayLeavesNothing, // %1 the delay in ms, %2 the frames there are
+    LengthHoldsNoFrame, // %1 the length in seconds
+    GapCount,           // %1 the gaps given, %2 the seams
+    DelaySilence,       // %1 silent frames; the delay applied, asked and remaining, in ms
+    DelayLeftOut,       // %1 frames; likewise
+    LengthPadded,       // %1 silent frames; the length, the length asked (s), and ms remaining
+    LengthTrimmed,      // %1 frames; likewise
+    RepairDamage,       // %1 silent frames, %2 the time, %3 bytes, %4 the byte
+    RepairRejected,     // %1 silent frames, %2 the time, %3 the first frame, %4 the last, %5 the decoder's reason
+    RepairSummary,      // %1 stretches, %2 silent frames, %3 frames, %4 seconds
+    RepairNothing,
+    SeamRepeated,    // %1 frames, %2 the seam, %3 and %4 the files
+    SeamGap,         // %1 silent frames, %2 the seam, %3 the gap and %4 what remains, in ms
+    VideoFrameCut,   // %1 the frame, %2 the time code, %3 the rate, %4 its start (s), %5 ms from the picture
+    SilenceCoreOnly, // %1 silent frames
+
     // Containers and their tracks.
     NotAContainer,
     NoDtsTrack,

@@ -3,6 +3,7 @@
 #include "stream/frameindex.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,90 @@ std::optional<double> ParseSeconds(std::string_view text)
     return value;
 }
 
+struct NamedRate
+{
+    std::string_view name;
+    VideoRate rate;
+};
+
+constexpr std::array kVideoRates{
+    NamedRate{"23.976", {24, true}}, NamedRate{"24", {24, false}}, NamedRate{"25", {25, false}},
+    NamedRate{"29.97", {30, true}},  NamedRate{"50", {50, false}}, NamedRate{"59.94", {60, true}},
+};
+
+constexpr std::array<std::string_view, kVideoRates.size()> kVideoRateNames = [] {
+    std::array<std::string_view, kVideoRates.size()> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kVideoRates[i].name;
+    return names;
+}();
+
+// A field of digits no wider than a time code's hours need.
+std::optional<std::int64_t> TimeCodeField(std::string_view text)
+{
+    std::int64_t value = 0;
+    if (!AllDigits(text) || text.size() > 6
+        || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+std::span<const std::string_view> VideoRateNames()
+{
+    return kVideoRateNames;
+}
+
+std::optional<VideoRate> ParseVideoRate(std::string_view text)
+{
+    for (const NamedRate &named : kVideoRates) {
+        if (named.name == text)
+            return named.rate;
+    }
+    return std::nullopt;
+}
+
+bool LooksLikeTimeCode(std::string_view text)
+{
+    return std::count(text.begin(), text.end(), ':') + std::count(text.begin(), text.end(), ';') == 3
+        && text.find_first_not_of("0123456789:;") == std::string_view::npos;
+}
+
+std::optional<double> ParseTimeCode(std::string_view text, VideoRate rate)
+{
+    if (!LooksLikeTimeCode(text))
+        return std::nullopt;
+    // HH:MM:SS then : or ; and FF.
+    const std::size_t last = text.find_last_of(":;");
+    if (text.substr(0, last).find(';') != std::string_view::npos)
+        return std::nullopt;
+    const bool dropFrame = text[last] == ';';
+    std::array<std::int64_t, 4> fields{};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t end = i + 1 < fields.size() ? text.find_first_of(":;", start) : text.size();
+        const auto field = TimeCodeField(text.substr(start, end - start));
+        if (!field)
+            return std::nullopt;
+        fields[i] = *field;
+        start = end + 1;
+    }
+    const auto [hours, minutes, seconds, picture] = fields;
+    if (minutes >= 60 || seconds >= 60 || picture >= rate.base)
+        return std::nullopt;
+    const std::int64_t allMinutes = hours * 60 + minutes;
+    std::int64_t pictures = (allMinutes * 60 + seconds) * rate.base + picture;
+    if (dropFrame) {
+        if (!rate.ntsc || rate.base % 30 != 0)
+            return std::nullopt;
+        const std::int64_t dropped = rate.base / 15; // labels a minute
+        if (minutes % 10 != 0 && seconds == 0 && picture < dropped)
+            return std::nullopt;
+        pictures -= dropped * (allMinutes - allMinutes / 10);
+    }
+    return static_cast<double>(pictures) * (rate.ntsc ? 1001 : 1000) / (rate.base * 1000.0);
+}
 
 std::optional<double> ParseTime(std::string_view text)
 {
@@ -94,6 +178,31 @@ std::string FormatTime(std::int64_t milliseconds)
     return text;
 }
 
+std::string SignedMilliseconds(double milliseconds)
+{
+    char text[48];
+    // No "-0.000" for what rounds to nothing.
+    std::snprintf(text, sizeof text, "%+.3f", std::abs(milliseconds) < 0.0005 ? 0.0 : milliseconds);
+    return text;
+}
+
+std::string SecondsText(double seconds)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+Message VideoFrameMessage(const FrameIndex &index, const StreamPosition &position, std::string_view typed,
+                          std::string_view rate)
+{
+    const std::int64_t frame = PositionFrame(index, position);
+    const double start = index.startTime(static_cast<std::int32_t>(frame));
+    return {MessageId::VideoFrameCut,
+            {frame, std::string(typed), std::string(rate), SecondsText(start),
+             SignedMilliseconds((start - position.seconds) * 1000)}};
+}
+
 std::string FrameTypedTime(const FrameIndex &index, std::int32_t n)
 {
     n = std::clamp(n, 0, index.frameCount());
@@ -105,10 +214,47 @@ std::string FrameTypedTime(const FrameIndex &index, std::int32_t n)
     return FormatTime(ms);
 }
 
-std::optional<StreamPosition> ParsePosition(std::string_view text)
+std::optional<StreamPosition> ParsePosition(std::string_view text, std::optional<VideoRate> rate)
 {
+    if (rate && LooksLikeTimeCode(text)) {
+        const auto seconds = ParseTimeCode(text, *rate);
+        if (!seconds)
+            return std::nullopt;
+        return StreamPosition{true, 0, *seconds, true};
+    }
     if (text.find_first_of(":.") == std::string_view::npos) {
         const auto frame = ParseFrameNumber(text);
+        if (!frame)
+            return std::nullopt;
+        return StreamPosition{false, *frame, 0.0, false};
+    }
+    const auto seconds = ParseTime(text);
+    if (!seconds)
+        return std::nullopt;
+    return StreamPosition{true, 0, *seconds, false};
+}
+
+std::int32_t NearestFrame(const FrameIndex &index, double seconds)
+{
+    const std::int32_t after = index.frameAtOrAfter(seconds);
+    if (after == 0)
+        return 0;
+    if (after == index.frameCount() && index.duration() < seconds)
+        return after;
+    return seconds - index.startTime(after - 1) < index.startTime(after) - seconds ? after - 1 : after;
+}
+
+std::int64_t PositionFrame(const FrameIndex &index, const StreamPosition &position)
+{
+    if (!position.isTime)
+        return position.frame;
+    return position.videoFrame ? NearestFrame(index, position.seconds) : index.frameAtOrAfter(position.seconds);
+}
+
+std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text)
+{
+    if (text.starts_with('#')) {
+        const auto frame = ParseFrameNumber(text.substr(1));
         if (!frame)
             return std::nullopt;
         return StreamPosition{false, *frame, 0.0};

@@ -44,6 +44,9 @@ std::unique_ptr<InputFile> OpenFile(const std::filesystem::path &path)
 
 std::shared_ptr<const StreamSource> StreamSource::Open(const std::filesystem::path &path, const MeasureOptions &options)
 {
+    // A named pipe's opening waits for a writer: refused before it is opened.
+    if (const std::optional<FileStatus> status = StatFile(path); status && !status->regular && !status->directory)
+        throw IoError(Message{MessageId::PipeNotMeasured, {}}, path);
     std::unique_ptr<InputFile> file = OpenFile(path);
     // A pipe's bytes can be read once only, and its size is not known.
     if (!file->isRegular())

@@ -7,6 +7,13 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
+namespace {
+
+// What the sink is asked to hold: short, so that Stop stops at once.
+constexpr qint64 kBufferMicroseconds = 100000;
+
+} // namespace
+
 AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent), m_devices(new QMediaDevices(this))
 {
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] {
@@ -18,8 +25,14 @@ AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent), m_devices(new QMedi
 
 AudioPlayer::~AudioPlayer()
 {
-    if (m_sink)
-        m_sink->stop();
+    // Quietly, and the sink gone before the source it reads: its destructor
+    // runs the event loop, where a stop queued by its last state change
+    // would find this player half destroyed.
+    if (!m_sink)
+        return;
+    m_sink->disconnect(this);
+    m_sink->stop();
+    m_sink.reset();
 }
 
 bool AudioPlayer::hasDevice() const
@@ -54,12 +67,13 @@ bool AudioPlayer::play(const std::filesystem::path &file, const quarnel::FrameIn
         m_failure = Failure::FormatUnsupported;
         return false;
     }
-    m_sink = std::make_unique<QAudioSink>(device, m_source->format());
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        // Idle: every sample was played (or the source failed).
-        if (state == QAudio::IdleState || state == QAudio::StoppedState)
-            finish();
-    });
+    const QAudioFormat format = m_source->format();
+    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink->setBufferSize(format.bytesForDuration(kBufferMicroseconds));
+    m_source->setTrailingSilence(
+        TrailingSilence(std::max<qint64>(m_sink->bufferSize(), format.bytesForDuration(kBufferMicroseconds)),
+                        format.bytesForDuration(1000000)));
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, &AudioPlayer::sinkStateChanged);
     m_sink->start(m_source.get());
     emit playingChanged(true);
     return true;
@@ -74,6 +88,23 @@ void AudioPlayer::stop()
     m_sink.reset();
     m_source.reset();
     emit playingChanged(false);
+}
+
+qint64 AudioPlayer::TrailingSilence(qint64 bufferBytes, qint64 bytesPerSecond)
+{
+    // Twice the buffer, as a sink may hold a period more than it asked for,
+    // and a fifth of a second for the device behind it.
+    return 2 * bufferBytes + bytesPerSecond / 5;
+}
+
+void AudioPlayer::sinkStateChanged()
+{
+    // Idle with samples still to come is an underrun (a slow decode): the
+    // sink goes on once they come. Idle once the silence after the run is
+    // taken too means the run's last sample has been played.
+    const QAudio::State state = m_sink->state();
+    if (state == QAudio::StoppedState || (state == QAudio::IdleState && m_source->atEnd()))
+        finish();
 }
 
 void AudioPlayer::finish()

@@ -13,8 +13,11 @@ class QAudioSink;
 class QMediaDevices;
 
 // Plays runs of frames on the default audio output, without ever waiting on
-// it: the sink pulls the samples as it needs them. Where there is no output
-// device nothing plays, and hasDevice() says so for the window to show why.
+// it: the sink pulls the samples as it needs them. It plays until the output
+// has played the run's last sample: the source is followed by silence as long
+// as what the output holds back, and playing ends once the sink has taken
+// all of it. Where there is no output device nothing plays, and hasDevice()
+// says so for the window to show why.
 class AudioPlayer : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ public:
     bool play(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count);
     void stop();
 
+    // The silence after a run: more than the sink's buffer of bufferBytes
+    // and the device's own latency hold, at bytesPerSecond.
+    static qint64 TrailingSilence(qint64 bufferBytes, qint64 bytesPerSecond);
+
     Failure lastFailure() const { return m_failure; }
     // The error's own text for CannotRead, as the core or decoder words it.
     const std::string &failureText() const { return m_failureText; }
@@ -48,6 +55,7 @@ signals:
     void deviceChanged(bool hasDevice);
 
 private:
+    void sinkStateChanged();
     void finish();
 
     QMediaDevices *m_devices = nullptr;

@@ -74,8 +74,8 @@ void TDetailController::Update()
 
 void TDetailController::Request(int first, int count)
 {
-    const std::shared_ptr<const quarnel::FrameIndex> index = m_session->Source();
-    if (!index || count <= 0)
+    const std::shared_ptr<const quarnel::StreamSource> source = m_session->Stream();
+    if (!source || count <= 0)
         return;
     bool kept = true;
     for (int frame = first; kept && frame < first + count; ++frame)
@@ -88,15 +88,14 @@ void TDetailController::Request(int first, int count)
     // A bound on the memory of a long session of zooming and scrolling.
     if (m_kept.size() > 200'000)
         m_kept.clear();
-    m_computation.Start(
-        [path = m_session->SourcePath(), index, first, count](QPromise<Decoded> &promise, std::stop_token stop) {
-            quarnel::DecoderOptions options;
-            options.coreOnly = true;
-            quarnel::FrameDecoder decoder(path, *index, options);
-            Decoded decoded{first, count, {}};
-            if (quarnel::ComputeFrameLevels(decoder, first, count, Bars, decoded.levels, stop))
-                promise.addResult(std::move(decoded));
-        });
+    m_computation.Start([source, first, count](QPromise<Decoded> &promise, std::stop_token stop) {
+        quarnel::DecoderOptions options;
+        options.coreOnly = true;
+        quarnel::FrameDecoder decoder(source->bytes(), source->index(), options);
+        Decoded decoded{first, count, {}};
+        if (quarnel::ComputeFrameLevels(decoder, first, count, Bars, decoded.levels, stop))
+            promise.addResult(std::move(decoded));
+    });
 }
 
 void TDetailController::Keep(const Decoded &decoded)

@@ -4,9 +4,12 @@
 
 #include "ui/spinedit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QPalette>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -85,10 +88,22 @@ inline QLabel *MakeCaption(QWidget *parent, const char *name, const QRect &geome
     return label;
 }
 
+// A field that takes typing looks it; one that shows a figure has the
+// window's colour behind its text, so that nobody tries to type there.
+inline void SetEditable(QLineEdit *edit, bool editable)
+{
+    edit->setReadOnly(!editable);
+    QPalette colours = edit->palette();
+    const QPalette &around = edit->parentWidget()->palette();
+    colours.setColor(QPalette::Base, around.color(editable ? QPalette::Base : QPalette::Window));
+    edit->setPalette(colours);
+}
+
+// Read-only, and looking it, until SetEditable says otherwise.
 inline QLineEdit *MakeField(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *edit = Place(new QLineEdit(parent), name, geometry);
-    edit->setReadOnly(true);
+    SetEditable(edit, false);
     return edit;
 }
 
@@ -175,7 +190,14 @@ inline QString SizeText(std::int64_t bytes)
 // time it opens, in this run or a later one.
 inline bool ExecFileDialog(QFileDialog *dialog)
 {
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    // A name typed and taken with Enter leaves its completion list open
+    // over the window otherwise, where it takes the next click.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (completer->popup())
+            completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted)
         return false;
     const QString chosen = dialog->selectedFiles().value(0);
     if (!chosen.isEmpty())

@@ -57,6 +57,11 @@ bool FrameRangeSource::decodeMore()
     return true;
 }
 
+void FrameRangeSource::setTrailingSilence(qint64 bytes)
+{
+    m_silence = std::max<qint64>(bytes - bytes % kBytesPerSample, 0);
+}
+
 qint64 FrameRangeSource::readData(char *data, qint64 maxSize)
 {
     // Whole stereo pairs only.
@@ -83,6 +88,13 @@ qint64 FrameRangeSource::readData(char *data, qint64 maxSize)
         m_pendingAt = 0;
     }
     m_read += done;
+    // The range's samples all given: the silence after them.
+    if (done < maxSize && m_next >= m_end && m_pendingAt >= m_pending.size()) {
+        const qint64 silence = std::min(maxSize - done, m_silence - m_silenceRead);
+        std::memset(data + done, 0, static_cast<std::size_t>(silence));
+        m_silenceRead += silence;
+        done += silence;
+    }
     return done;
 }
 
@@ -93,10 +105,10 @@ qint64 FrameRangeSource::writeData(const char *, qint64)
 
 qint64 FrameRangeSource::bytesAvailable() const
 {
-    return std::max<qint64>(m_total - m_read, 0) + QIODevice::bytesAvailable();
+    return std::max<qint64>(m_total - m_read, 0) + m_silence - m_silenceRead + QIODevice::bytesAvailable();
 }
 
 bool FrameRangeSource::atEnd() const
 {
-    return m_next >= m_end && m_pendingAt >= m_pending.size();
+    return m_next >= m_end && m_pendingAt >= m_pending.size() && m_silenceRead >= m_silence;
 }

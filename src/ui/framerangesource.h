@@ -30,6 +30,11 @@ public:
     QAudioFormat format() const;
     // Bytes the whole range gives.
     qint64 totalBytes() const { return m_total; }
+    // Silence given after the range, so that a sink that stops once it has
+    // read everything has played the range's last sample by then: as many
+    // bytes as it holds back, and the device behind it. Whole stereo pairs.
+    void setTrailingSilence(qint64 bytes);
+    qint64 trailingSilence() const { return m_silence; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -54,4 +59,6 @@ private:
     int m_frameSamples = 512;
     qint64 m_total = 0;
     qint64 m_read = 0;
+    qint64 m_silence = 0;
+    qint64 m_silenceRead = 0;
 };

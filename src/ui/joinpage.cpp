@@ -439,9 +439,11 @@ void TJoinPage::c_SaveClick()
 {
     if (!MayJoin())
         return;
-    const QString target = m_host->ChooseTarget(QString());
+    // The page's own target, not the trim page's.
+    const QString target = m_host->ChooseTarget(m_targetName);
     if (target.isEmpty())
         return;
+    m_targetName = target;
     const QList<int> written = RowsOf(ToPath(target)); // rows whose file the save replaces
     if (!m_host->MayWriteTarget(target, !written.isEmpty()))
         return;

@@ -81,4 +81,5 @@ private:
     std::array<int, 7> m_columnWidths{}; // at the least
     int m_growth = 0;                    // the list's width beyond its default
     bool m_busy = false;
+    QString m_targetName; // the one chosen last on this page
 };

@@ -55,7 +55,13 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
 
     TWindowArguments result;
     if (!parser.parse(arguments)) {
-        result.error = parser.errorText();
+        // The option as it was typed, its dashes with it.
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString name = unknown.value(0);
+        result.error = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("Unknown option '%1%2'.")
+                  .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
     } else if (parser.isSet(lang)) {
         const QString value = parser.value(lang);
         if (value == u"en")

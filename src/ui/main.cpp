@@ -171,8 +171,9 @@ void TForm1::CreateAboutPage(QWidget *page)
                            "\n"
                            "合并：把若干个音频流按列表的顺序首尾相接写入一个文件，每个文件可以重复多次。\n"
                            "\n"
-                           "本工具不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；"
-                           "读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。\n"
+                           "切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；"
+                           "读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。"
+                           "音频只在显示波形、试听和检查保存的文件时才解码。\n"
                            "\n"
                            "Quarnel v1.0 Ostrival汉化版"));
 
@@ -191,9 +192,18 @@ void TForm1::CreateDialogs()
     m_openDialog = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
     m_addDialog = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
     m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    QStringList filters = m_targetDialog->nameFilters();
+    filters.insert(1, tr("WAV Files (*.wav)"));
+    m_targetDialog->setNameFilters(filters);
     // The pages ask before they overwrite.
     m_targetDialog->setOption(QFileDialog::DontConfirmOverwrite);
     m_targetDialog->selectFile(tr("目标文件.dts"));
+    // The two open dialogs start where the other was last used, until used
+    // themselves.
+    for (auto [dialog, other] : {std::pair{m_openDialog, m_addDialog}, std::pair{m_addDialog, m_openDialog}}) {
+        if (!QSettings().contains(FolderKey(dialog->objectName())))
+            dialog->setDirectory(RememberedFolder(other->objectName()));
+    }
 }
 
 QString TForm1::ChooseSource()
@@ -208,15 +218,19 @@ QStringList TForm1::ChooseSources()
 
 QString TForm1::ChooseTarget(const QString &proposal)
 {
-    if (!proposal.isEmpty()) {
-        m_targetDialog->setDirectory(QFileInfo(proposal).absolutePath());
-        m_targetDialog->selectFile(proposal);
-    }
+    // Each page proposes its own name; without one, the dialog's first.
+    const QString name = proposal.isEmpty() ? tr("目标文件.dts") : proposal;
+    const QFileInfo info(name);
+    if (info.isAbsolute())
+        m_targetDialog->setDirectory(info.absolutePath());
+    // The filter of the kind of file proposed, so that the name shows.
+    const QStringList filters = m_targetDialog->nameFilters();
+    m_targetDialog->selectNameFilter(
+        info.suffix().compare(QStringLiteral("wav"), Qt::CaseInsensitive) == 0 ? filters.value(1) : filters.value(0));
+    m_targetDialog->selectFile(info.isAbsolute() ? name : info.fileName());
     if (!ExecFileDialog(m_targetDialog))
         return {};
-    const QString fileName = m_targetDialog->selectedFiles().value(0);
-    m_targetDialog->selectFile(fileName);
-    return fileName;
+    return m_targetDialog->selectedFiles().value(0);
 }
 
 bool TForm1::MayWriteTarget(const QString &fileName, bool isSource)

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices) : QWidget(parent)
 {
     const QString prefix = QLatin1String(name);
@@ -50,4 +52,12 @@ TSaveChoices TSaveOptions::Choices() const
 {
     using Target = TSaveChoices::Target;
     return {m_target ? Target(m_target->currentData().toInt()) : Target::AsSource, m_coreOnly->isChecked()};
+}
+
+void TSaveOptions::SetChoices(const TSaveChoices &choices)
+{
+    const QSignalBlocker quiet(this);
+    if (m_target)
+        m_target->setCurrentIndex(std::max(m_target->findData(int(choices.target)), 0));
+    m_coreOnly->setChecked(choices.coreOnly);
 }

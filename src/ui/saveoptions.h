@@ -22,6 +22,8 @@ public:
 
     // What is written, as the choices stand.
     TSaveChoices Choices() const;
+    // Shows choices, without announcing them.
+    void SetChoices(const TSaveChoices &choices);
 
 signals:
     void Changed();

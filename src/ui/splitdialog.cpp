@@ -52,9 +52,9 @@ TSplitDialog::TSplitDialog(QWidget *parent, std::shared_ptr<const quarnel::Frame
         return button;
     };
     m_byTimes = choice("splitbytimes", tr("At:"));
-    m_times = field("splittimes", tr("times or frames, such as 10:00, 21:30.5"));
+    m_times = field("splittimes", tr("times, such as 10:00, 21:30.5 or 45 (seconds); #N for frame N"));
     m_byInterval = choice("splitbyinterval", tr("Every:"));
-    m_interval = field("splitinterval", tr("a time or a frame count, such as 5:00"));
+    m_interval = field("splitinterval", tr("a time, such as 5:00 or 300 (seconds); #N for N frames"));
     m_byChapters = choice("splitbychapters", tr("Chapters:"));
     m_chapters = field("splitchapters", tr("an OGM chapter file, Matroska XML chapters or a CUE sheet"));
     auto *chooseChapters = new QPushButton(QStringLiteral("..."), this);
@@ -118,9 +118,9 @@ std::vector<quarnel::StreamPosition> TSplitDialog::Boundaries(QString &problem) 
     std::vector<quarnel::StreamPosition> boundaries;
     if (m_byTimes->isChecked()) {
         for (const QString &text : m_times->text().split(u',', Qt::SkipEmptyParts)) {
-            const auto position = quarnel::ParsePosition(text.trimmed().toStdString());
+            const auto position = quarnel::ParseTimeOrFrame(text.trimmed().toStdString());
             if (!position) {
-                problem = tr("'%1' is not a frame number or a time [[H:]M:]S[.fff].").arg(text.trimmed());
+                problem = tr("'%1' is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(text.trimmed());
                 return {};
             }
             boundaries.push_back(*position);
@@ -128,7 +128,7 @@ std::vector<quarnel::StreamPosition> TSplitDialog::Boundaries(QString &problem) 
     } else if (m_byInterval->isChecked()) {
         if (m_interval->text().trimmed().isEmpty())
             return {};
-        const auto every = quarnel::ParsePosition(m_interval->text().trimmed().toStdString());
+        const auto every = quarnel::ParseTimeOrFrame(m_interval->text().trimmed().toStdString());
         if (!every || (every->isTime ? !(every->seconds > 0) : every->frame <= 0)) {
             problem = tr("'%1' is not a positive frame count or time.").arg(m_interval->text().trimmed());
             return {};

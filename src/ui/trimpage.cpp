@@ -13,10 +13,12 @@
 #include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
+#include "ui/streamtexts.h"
 #include "ui/waveformcontroller.h"
 #include "ui/windowtext.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QShortcut>
 #include <QTimer>
@@ -57,7 +59,7 @@ TTrimPage::TTrimPage(TPageHost *host, const QFont &font) : m_host(host), m_sessi
 
     m_waveformView = new TWaveformController(m_waveform, m_session, this);
     m_detailView = new TDetailController(m_detail, m_session, this);
-    m_listenView = new TListenController(m_listen, m_stop, m_stopKey, m_session, this);
+    m_listenView = new TListenController(m_listen, m_stop, m_session, this);
     Connect();
 }
 
@@ -66,11 +68,15 @@ void TTrimPage::CreateFileRows()
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     MakeLabel(this, "Label1", QRect(8, 8, 105, 21), TWindowText::tr("DTS 源文件："), right);
     m_sourceName = MakeField(this, "sourcefile", QRect(120, 8, 457, 21));
+    SetEditable(m_sourceName, true);
+    m_sourceName->setToolTip(TWindowText::tr("Type a file's path and press Enter to open it, or choose it with ..."));
     m_chooseSource = MakeButton(this, "Sclick", QRect(584, 8, 25, 21), QStringLiteral("..."));
     m_chooseSource->setShortcut(QKeySequence::Open);
     m_chooseSource->setToolTip(TWindowText::tr("Choose the source (Ctrl+O)"));
     MakeLabel(this, "Label2", QRect(8, 32, 105, 21), TWindowText::tr("DTS 目标文件："), right);
     m_targetName = MakeField(this, "destfile", QRect(120, 32, 457, 21));
+    SetEditable(m_targetName, true);
+    m_targetName->setToolTip(TWindowText::tr("Type the path to save to and press Enter, or choose it with ..."));
     m_chooseTarget = MakeButton(this, "Dclick", QRect(584, 32, 25, 21), QStringLiteral("..."), false);
 }
 
@@ -105,10 +111,11 @@ void TTrimPage::CreateCutBox()
     m_fromTimeEdit = MakeField(FromPanel, "fromtimeedit", QRect(215, 32, 76, 22));
     m_toTimeEdit = MakeField(ToPanel, "totimeedit", QRect(215, 32, 76, 22));
     for (QLineEdit *edit : {m_fromTimeEdit, m_toTimeEdit}) {
-        edit->setReadOnly(false);
+        SetEditable(edit, true);
         edit->setPlaceholderText(TWindowText::tr("m:s.fff"));
-        edit->setToolTip(TWindowText::tr("Type a time [[H:]M:]S[.fff] and press Enter: the marker goes to the "
-                                         "first frame that starts at or after it"));
+        edit->setToolTip(TWindowText::tr("Type a time [[H:]M:]S[.fff] (a number alone is seconds) or #N for frame "
+                                         "N and press Enter: the marker goes to the first frame that starts at or "
+                                         "after it"));
     }
     MakeCaption(m_cutBox, "Label13", QRect(312, 40, 73, 17), TWindowText::tr("移动"));
     m_moveLeft = MakeButton(m_cutBox, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
@@ -123,6 +130,9 @@ void TTrimPage::CreateStrips()
     // is that of the placed control; it is bound only once it is set up.
     m_waveform = Place(new WaveformStrip(m_cutBox), "waveform", QRect(8, 110, 681, 48));
     m_selector = Place(new TSampleSelector(m_cutBox), "ss1", QRect(8, 160, 681, 45));
+    m_selector->setToolTip(TWindowText::tr("Drag a marker or the range, or press the track beside it. Keys: Left and "
+                                           "Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and "
+                                           "Page Down a tenth; Home and End; Tab to the other marker"));
     m_selector->SetSamples(10);
     m_selector->SetSel_Min(0);
     m_selector->SetSel_Max(10);
@@ -144,8 +154,7 @@ void TTrimPage::CreateListenRow()
         m_listen[i]->setShortcut(QKeySequence(keys[i]));
     }
     m_stop = MakeButton(m_cutBox, "stopplay", QRect(518, 275, 100, 25), TWindowText::tr("Stop (Space)"), false);
-    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Space), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    m_stopKey->setEnabled(false);
+    m_stop->setToolTip(TWindowText::tr("Stop playing (Space or Escape, wherever the focus is)"));
 }
 
 void TTrimPage::CreateSaveRow()
@@ -154,6 +163,17 @@ void TTrimPage::CreateSaveRow()
         Place(new QCheckBox(TWindowText::tr("Check the saved file"), this), "checksaved", QRect(16, 518, 400, 21));
     m_checkSaved->setToolTip(TWindowText::tr("After a save, decode every frame of the saved file and report those "
                                              "the decoder rejects"));
+    // The delay the cut is saved with, in whole frames, and how far that is
+    // from the delay asked for.
+    MakeLabel(this, "delaycaption", QRect(420, 518, 94, 21), TWindowText::tr("Delay (ms):"),
+              Qt::AlignRight | Qt::AlignVCenter);
+    m_delay = Place(new QDoubleSpinBox(this), "delayspinner", QRect(518, 518, 100, 21));
+    m_delay->setRange(-86400000, 86400000);
+    m_delay->setDecimals(1);
+    m_delay->setToolTip(TWindowText::tr("Save the cut delayed: after the nearest whole number of silent frames, or "
+                                        "for a negative delay without its first frames"));
+    m_delayRemaining =
+        MakeLabel(this, "delayremaining", QRect(622, 518, 91, 21), QString(), Qt::AlignLeft | Qt::AlignVCenter);
     m_save = MakeButton(this, "savebutton", QRect(16, 544, 697, 41), TWindowText::tr("保存剪辑文件"), false);
     m_save->setShortcut(QKeySequence::Save);
     m_save->setToolTip(TWindowText::tr("Save the cut (Ctrl+S)"));
@@ -188,13 +208,33 @@ void TTrimPage::Connect()
     const auto choose = [this] { m_session->SetSaveChoices(m_saveOptions->Choices()); };
     connect(m_saveOptions, &TSaveOptions::Changed, this, choose);
     choose();
+    connect(m_session, &TTrimSession::SaveChoicesChanged, this,
+            [this] { m_saveOptions->SetChoices(m_session->SaveChoices()); });
+    connect(m_sourceName, &QLineEdit::returnPressed, this, &TTrimPage::SourceTyped);
+    connect(m_targetName, &QLineEdit::returnPressed, this, &TTrimPage::TargetTyped);
+    // A path typed and left without Enter is not taken.
+    connect(m_sourceName, &QLineEdit::editingFinished, this, [this] {
+        if (!m_sourceName->hasFocus())
+            m_sourceName->setText(m_session->SourceName());
+    });
+    connect(m_targetName, &QLineEdit::editingFinished, this, [this] {
+        if (!m_targetName->hasFocus())
+            m_targetName->setText(m_session->TargetName());
+    });
+    connect(m_delay, &QDoubleSpinBox::valueChanged, this, [this](double milliseconds) {
+        m_session->SetDelay(milliseconds);
+        ShowDelay();
+    });
 
     connect(m_session, &TTrimSession::SourceNamed, this, [this] { m_sourceName->setText(m_session->SourceName()); });
     connect(m_session, &TTrimSession::SourceChanged, this, &TTrimPage::ShowSource);
     connect(m_session, &TTrimSession::SelectionChanged, this, &TTrimPage::ShowSelection);
-    connect(m_session, &TTrimSession::TargetChanged, this, [this] { m_targetName->setText(m_session->TargetName()); });
+    connect(m_session, &TTrimSession::TargetChanged, this, [this] {
+        m_targetName->setText(m_session->TargetName());
+        m_save->setEnabled(!m_session->TargetName().isEmpty());
+    });
     connect(m_session, &TTrimSession::CutSaved, this, &TTrimPage::CutSaved);
-    connect(m_session, &TTrimSession::SourceDamaged, this, [this] { MeasureSource(m_session->SourceName(), true); });
+    connect(m_session, &TTrimSession::SourceDamaged, this, [this] { MeasureAgain(TMeasureReason::Reread, true); });
     connect(m_session, &TTrimSession::Notice, this, &TTrimPage::ShowNotice);
     connect(m_session, &TTrimSession::Problem, this, &TApplication::ShowError);
     connect(m_detailView, &TDetailController::MarkerPicked, this, &TTrimPage::MoveMarker);
@@ -248,6 +288,34 @@ void TTrimPage::MeasureSource(const QString &fileName, bool full)
     m_host->RunJob(TWindowText::tr("Please Wait..."), nullptr, m_session->MeasureJob(fileName, full));
 }
 
+void TTrimPage::MeasureAgain(TMeasureReason reason, bool full)
+{
+    // After a save the status bar keeps saying what was saved.
+    const QString status = reason == TMeasureReason::SavedOver ? QString() : TWindowText::tr("Please Wait...");
+    m_host->RunJob(status, nullptr, m_session->MeasureJob(m_session->SourceName(), full, reason));
+}
+
+void TTrimPage::SourceTyped()
+{
+    const QString fileName = m_sourceName->text().trimmed();
+    if (!fileName.isEmpty())
+        MeasureSource(QFileInfo(fileName).absoluteFilePath());
+}
+
+void TTrimPage::TargetTyped()
+{
+    QString fileName = m_targetName->text().trimmed();
+    if (fileName.isEmpty()) {
+        m_targetName->setText(m_session->TargetName());
+        return;
+    }
+    // A bare name lands beside the source.
+    if (QFileInfo(fileName).isRelative() && !m_session->SourceName().isEmpty())
+        fileName = QFileInfo(m_session->SourceName()).absoluteDir().filePath(fileName);
+    m_session->SetTargetName(QFileInfo(fileName).absoluteFilePath());
+    m_targetName->setText(m_session->TargetName());
+}
+
 void TTrimPage::ShowSource()
 {
     // What was decoded or played was the stream before.
@@ -255,22 +323,29 @@ void TTrimPage::ShowSource()
     m_detailView->ShowSource();
     const std::int32_t frames = m_session->SourceFrames();
 
+    // The range the session starts the stream with: the whole of it, or the
+    // one kept from before it was read again.
+    const TFrameSelection selection = m_session->Selection();
+
     // With the start at or past the new end, setting the frame count would
     // leave the selector's start above its end; the end spin edit and the
     // selector would then push each other back and forth for ever. The
-    // range starts at frame 0 afterwards anyway.
+    // range starts at frame 0 (or at most the kept start) afterwards anyway.
     if (m_selector->Sel_Min() >= frames)
         m_selector->SetSel_Min(0);
     m_selector->SetSamples(frames);
+    m_selector->SetFramesPerSecond(m_session->SecondsPerFrame() > 0 ? 1.0 / m_session->SecondsPerFrame() : 0.0);
     m_selector->SetSel_Min(0);
-    m_selector->SetSel_Max(frames);
+    m_selector->SetSel_Max(selection.end());
+    m_selector->SetSel_Min(selection.first);
 
     m_from->SetMinValue(0);
     m_from->SetMaxValue(frames);
     m_from->SetValue(0);
     m_to->SetMinValue(0);
     m_to->SetMaxValue(frames);
-    m_to->SetValue(frames);
+    m_to->SetValue(selection.end());
+    m_from->SetValue(selection.first);
 
     m_sourceSize->setText(Decimal(m_session->SourceSize()));
     m_sourceFrameSize->setText(m_session->SourceFrameSizeText());
@@ -297,7 +372,6 @@ void TTrimPage::DclickClick()
     if (fileName.isEmpty())
         return;
     m_session->SetTargetName(fileName);
-    m_save->setEnabled(true);
 }
 
 void TTrimPage::SetSelection(TFrameSelection selection)
@@ -318,18 +392,38 @@ void TTrimPage::updateledClick()
     m_session->SetSelection({m_from->Value(), m_to->Value() - m_from->Value()});
 }
 
+void TTrimPage::ShowDelay()
+{
+    const std::optional<quarnel::DelayPlan> plan = m_session->DelayPlan();
+    if (!plan) {
+        m_delayRemaining->setText(m_session->Delay() == 0 ? QString() : TWindowText::tr("no frame left"));
+        m_delayRemaining->setToolTip(QString());
+        return;
+    }
+    m_delayRemaining->setText(
+        TWindowText::tr("%1 ms off")
+            .arg(QString::fromStdString(quarnel::SignedMilliseconds(plan->remainingMilliseconds()))));
+    m_delayRemaining->setToolTip(TStreamTexts::Text(quarnel::DelayMessages(*plan).front()));
+}
+
 void TTrimPage::ShowSelection(const TFrameSelection &before)
 {
     const TFrameSelection &selection = m_session->Selection();
+    // The file the save would write as its options stand; nothing where it
+    // would refuse, and why in the tooltip.
+    const bool known = m_session->Target().has_value();
     m_targetFrames->setText(Decimal(m_session->TargetFrames()));
-    m_targetSize->setText(Decimal(m_session->TargetSize()));
+    m_targetSize->setText(known ? Decimal(m_session->TargetSize()) : QString());
     m_targetFrameSize->setText(m_session->TargetFrameSizeText());
+    for (QLineEdit *field : {m_targetSize, m_targetFrameSize})
+        field->setToolTip(m_session->TargetProblem());
     m_fromTime->setText(m_session->TimeAt(selection.first));
     m_toTime->setText(m_session->TimeAt(selection.end()));
     m_targetDuration->setText(m_session->RangeTime(selection.first, selection.end()));
     m_waveform->setSelection(selection.first, selection.end());
     m_fromTimeEdit->setText(m_session->TypedTime(selection.first));
     m_toTimeEdit->setText(m_session->TypedTime(selection.end()));
+    ShowDelay();
     m_detailView->Follow(before);
 }
 
@@ -389,7 +483,7 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
         m_detailView->SetMarker(start ? TMarker::Start : TMarker::End);
         MoveMarker(m_detailView->Marker(), *frame);
     } else {
-        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff].").arg(edit->text().trimmed()));
+        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(edit->text().trimmed()));
     }
     // Also when the frame is the one the box had.
     const TFrameSelection &selection = m_session->Selection();
@@ -426,7 +520,7 @@ void TTrimPage::Refused(const quarnel::IoError &error)
     TApplication::ShowError(TApplication::ErrorText(error), TApplication::ErrorFile(error));
     // A source that is not what was measured shows what it holds now.
     if (error.isStale())
-        MeasureSource(m_session->SourceName(), true);
+        MeasureAgain(TMeasureReason::Reread, true);
 }
 
 void TTrimPage::CutSaved(const TSavedCut &saved)
@@ -436,7 +530,7 @@ void TTrimPage::CutSaved(const TSavedCut &saved)
     if (m_checkSaved->isChecked())
         QTimer::singleShot(0, this, [this, saved] { CheckSaved(saved); });
     else if (saved.ontoSource)
-        MeasureSource(m_session->SourceName());
+        MeasureAgain(TMeasureReason::SavedOver, false);
 }
 
 void TTrimPage::CheckSaved(const TSavedCut &saved)
@@ -444,7 +538,8 @@ void TTrimPage::CheckSaved(const TSavedCut &saved)
     TJob job = m_session->CheckJob(saved);
     // The source saved over is measured again however the check ends.
     if (saved.ontoSource)
-        job.Finally([this] { QTimer::singleShot(0, this, [this] { MeasureSource(m_session->SourceName()); }); });
+        job.Finally(
+            [this] { QTimer::singleShot(0, this, [this] { MeasureAgain(TMeasureReason::SavedOver, false); }); });
     m_host->RunJob(TWindowText::tr("Checking the saved file..."), m_save, std::move(job));
 }
 

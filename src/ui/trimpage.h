@@ -10,11 +10,11 @@
 
 class FrameDetailStrip;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShortcut;
 class TDetailController;
 class TListenController;
 class TPageHost;
@@ -44,6 +44,8 @@ public:
     void SetSelection(TFrameSelection selection);
     // Every frame of it read when full.
     void MeasureSource(const QString &fileName, bool full = false);
+    // The source measured again, as reason says, every frame read when full.
+    void MeasureAgain(TMeasureReason reason, bool full);
 
 public slots:
     void SclickClick();
@@ -71,12 +73,16 @@ private:
 
     void ShowSource();
     void ShowSelection(const TFrameSelection &before);
+    void ShowDelay();
     // The selection as the boxes show it, pending typed values committed.
     void CommitTypedValues();
     void TimeTyped(QLineEdit *edit);
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);
     void ShowNotice(const QString &text);
+    // A path typed into the source or target field and Enter pressed.
+    void SourceTyped();
+    void TargetTyped();
     void CutSaved(const TSavedCut &saved);
     // Says why a job can't start, and measures a stale source again.
     void Refused(const quarnel::IoError &error);
@@ -114,8 +120,9 @@ private:
     FrameDetailStrip *m_detail = nullptr;
     std::array<QPushButton *, 3> m_listen{};
     QPushButton *m_stop = nullptr;
-    QShortcut *m_stopKey = nullptr;
     QCheckBox *m_checkSaved = nullptr;
+    QDoubleSpinBox *m_delay = nullptr;
+    QLabel *m_delayRemaining = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;
     QPushButton *m_split = nullptr;

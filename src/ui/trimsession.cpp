@@ -8,6 +8,7 @@
 #include "stream/handybits.h"
 #include "stream/ioerror.h"
 #include "stream/position.h"
+#include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/streamtexts.h"
 #include "ui/windowtext.h"
@@ -18,9 +19,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 using formhelpers::Decimal;
 using formhelpers::ToPath;
+
+namespace {
+
+// A failed check lists the first frames the decoder rejected, and counts
+// the rest.
+constexpr std::size_t kListedRejections = 10;
+
+// The one write job of a cut.
+quarnel::WriteJob CutJob(std::vector<quarnel::WritePiece> pieces, const quarnel::FrameFormat &format,
+                         const std::filesystem::path &target)
+{
+    quarnel::WriteJob job;
+    job.targets.push_back({target, std::move(pieces)});
+    job.format = format;
+    return job;
+}
+
+} // namespace
 
 TTrimSession::TTrimSession(QObject *parent) : QObject(parent) { }
 
@@ -62,23 +82,38 @@ QString TTrimSession::SourceFrameSizeText() const
     return m_index ? QString::fromStdString(m_index->frameSizeText()) : QString();
 }
 
-std::int64_t TTrimSession::TargetSize() const
-{
-    if (m_index && m_index->fromHeaders())
-        return m_index->rangeBytes(m_selection.first, m_selection.count);
-    return std::int64_t{m_selection.count} * m_info.FrameSize;
-}
-
 QString TTrimSession::TargetFrameSizeText() const
 {
-    if (m_index && m_index->fromHeaders())
-        return QString::fromStdString(m_index->frameSizeText(m_selection.first, m_selection.count));
-    return Decimal(TargetFrameSize());
+    if (!m_estimate)
+        return {};
+    // A stream without headers is cut in frames of its one size.
+    if (!m_index->fromHeaders())
+        return Decimal(m_info.FrameSize);
+    QString text = Decimal(m_estimate->firstFrameSize);
+    if (m_estimate->minFrameSize != m_estimate->maxFrameSize)
+        text += QStringLiteral(" (%1–%2)").arg(m_estimate->minFrameSize).arg(m_estimate->maxFrameSize);
+    return text;
+}
+
+void TTrimSession::Estimate()
+{
+    m_estimate.reset();
+    m_estimateProblem.clear();
+    if (!m_source)
+        return;
+    try {
+        const quarnel::FrameFormat format =
+            m_saveChoices.Rewrites() ? m_saveChoices.Format(*m_index, m_source->path()) : quarnel::FrameFormat();
+        m_estimate = quarnel::EstimateWriteJob(CutJob(CutPieces(), format, {}), &m_frameSizes).front();
+    } catch (const quarnel::IoError &error) {
+        m_estimateProblem = TApplication::ErrorText(error);
+    }
 }
 
 void TTrimSession::SetSelection(TFrameSelection selection)
 {
     const TFrameSelection before = std::exchange(m_selection, selection);
+    Estimate();
     emit SelectionChanged(before);
 }
 
@@ -135,16 +170,12 @@ std::optional<std::int32_t> TTrimSession::FrameAtTypedTime(const QString &text) 
 {
     if (!m_index)
         return std::nullopt;
-    const auto position = quarnel::ParsePosition(text.trimmed().toStdString());
-    // A number alone is seconds here.
-    std::optional<double> seconds;
-    if (position && position->isTime)
-        seconds = position->seconds;
-    else if (position && position->frame >= 0)
-        seconds = static_cast<double>(position->frame);
-    if (!seconds)
+    const auto position = quarnel::ParseTimeOrFrame(text.trimmed().toStdString());
+    if (!position)
         return std::nullopt;
-    return m_index->frameAtOrAfter(*seconds);
+    if (!position->isTime)
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(position->frame, 0, m_index->frameCount()));
+    return m_index->frameAtOrAfter(position->seconds);
 }
 
 void TTrimSession::SetTargetName(const QString &fileName)
@@ -160,28 +191,70 @@ QString TTrimSession::ProposedTarget() const
 {
     const QString suffix = m_saveChoices.Suffix();
     if (!m_targetChosen && !m_sourceName.isEmpty()) {
+        // The source's name and "-cut", its end cut short where the file
+        // system would not take a name that long.
         const QFileInfo source(m_sourceName);
-        return source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-cut") + suffix;
+        const QString end = QStringLiteral("-cut") + suffix;
+        QString base = source.completeBaseName();
+        while (!base.isEmpty() && QFile::encodeName(base + end).size() > NAME_MAX)
+            base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+        return source.absolutePath() + u'/' + base + end;
     }
     // The name chosen, its suffix following the choice of a WAV file or a stream.
     const QFileInfo target(m_targetName);
     if (m_targetChosen && u'.' + target.suffix() != suffix
         && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav")))
         return target.absolutePath() + u'/' + target.completeBaseName() + suffix;
-    return {};
+    return m_targetName;
 }
 
 void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
 {
+    if (m_saveChoices == choices)
+        return;
     m_saveChoices = choices;
+    // The target's figures follow what is written.
+    Estimate();
+    emit SelectionChanged(m_selection);
 }
 
-TJob TTrimSession::MeasureJob(const QString &fileName, bool full)
+void TTrimSession::SetDelay(double milliseconds)
+{
+    if (m_delayMilliseconds == milliseconds)
+        return;
+    m_delayMilliseconds = milliseconds;
+    // The target's figures count the delay's frames.
+    Estimate();
+    emit SelectionChanged(m_selection);
+}
+
+std::vector<quarnel::WritePiece> TTrimSession::CutPieces() const
+{
+    if (m_delayMilliseconds == 0)
+        return {{m_source, m_selection.first, m_selection.count, 1}};
+    return quarnel::DelayPieces(m_source,
+                                quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count, m_delayMilliseconds,
+                                                   std::nullopt, m_source->path()));
+}
+
+std::optional<quarnel::DelayPlan> TTrimSession::DelayPlan() const
+{
+    if (!m_index || m_delayMilliseconds == 0 || m_selection.count <= 0)
+        return std::nullopt;
+    try {
+        return quarnel::PlanDelay(*m_index, m_selection.first, m_selection.count, m_delayMilliseconds);
+    } catch (const quarnel::IoError &) {
+        return std::nullopt;
+    }
+}
+
+TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason reason)
 {
     return TJob(
-        [fileName, full](const quarnel::ProgressCallback &progress) {
+        [fileName, full, reason](const quarnel::ProgressCallback &progress) {
             TMeasuredSource measured;
             measured.fileName = fileName;
+            measured.reason = reason;
             const std::filesystem::path path = ToPath(fileName);
             if (!quarnel::FileExists(path))
                 return measured;
@@ -201,13 +274,53 @@ void TTrimSession::SetSource(const TMeasuredSource &measured)
     emit SourceNamed();
     if (!measured.source)
         return;
+    const std::shared_ptr<const quarnel::FrameIndex> before = m_index;
+    const TFrameSelection selectionBefore = m_selection;
     m_source = measured.source;
     m_index = std::shared_ptr<const quarnel::FrameIndex>(m_source, &m_source->index());
     m_info = m_index->streamInfo();
     m_secondsPerFrame = quarnel::ExtendedQuotient(m_info.Duration, m_info.Frames);
-    m_targetChosen = false;
-    m_selection = {0, m_info.Frames};
+    const bool reread = measured.reason == TMeasureReason::Reread && before;
+    m_selection = reread ? KeptSelection(*before) : TFrameSelection{0, m_info.Frames};
+    if (measured.reason == TMeasureReason::New) {
+        // The target and how it is written belong to the source they were
+        // chosen for.
+        m_targetChosen = false;
+        if (!m_targetName.isEmpty()) {
+            m_targetName.clear();
+            emit TargetChanged();
+        }
+        if (m_saveChoices != TSaveChoices()) {
+            m_saveChoices = {};
+            emit SaveChoicesChanged();
+        }
+    }
+    Estimate();
     emit SourceChanged();
+    if (reread) {
+        const QString range = TypedTime(m_selection.first) + QStringLiteral("–") + TypedTime(m_selection.end());
+        emit Notice(m_selection == selectionBefore
+                        ? TWindowText::tr("The source was read again; the range %1 is kept.").arg(range)
+                        : TWindowText::tr("The source was read again; the range is kept by its times, now %1 "
+                                          "(frames %2 to %3).")
+                              .arg(range)
+                              .arg(m_selection.first)
+                              .arg(m_selection.end()));
+    }
+}
+
+TFrameSelection TTrimSession::KeptSelection(const quarnel::FrameIndex &before) const
+{
+    // The first frame that starts at or after the start's time, and the
+    // last boundary at or before the end's: the range never grows.
+    const quarnel::FrameIndex &index = *m_index;
+    const double from = before.startTime(std::min(m_selection.first, before.frameCount()));
+    const double to = before.startTime(std::min(m_selection.end(), before.frameCount()));
+    const std::int32_t first = index.frameAtOrAfter(from);
+    std::int32_t end = index.frameAtOrAfter(to);
+    if (end > 0 && (end == index.frameCount() ? index.duration() : index.startTime(end)) > to)
+        --end;
+    return Clamped({first, std::max(end - first, 1)});
 }
 
 TCutRequest TTrimSession::CutRequest() const
@@ -216,6 +329,9 @@ TCutRequest TTrimSession::CutRequest() const
     TCutRequest request;
     request.source = m_source;
     request.selection = m_selection;
+    // A delay that leaves out every frame is refused here, before the user
+    // is asked anything.
+    request.pieces = CutPieces();
     request.targetName = m_targetName;
     request.target = ToPath(m_targetName);
     // Frames written other than as they are go through the rewrite, which
@@ -230,9 +346,7 @@ TCutRequest TTrimSession::CutRequest() const
 
 TJob TTrimSession::SaveJob(const TCutRequest &request)
 {
-    quarnel::WriteJob job;
-    job.targets.push_back({request.target, {{request.source, request.selection.first, request.selection.count, 1}}});
-    job.format = request.format;
+    quarnel::WriteJob job = CutJob(request.pieces, request.format, request.target);
     // A target that did not exist when asked is never put in place of a file
     // that appeared meanwhile.
     job.replace = request.newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
@@ -241,7 +355,12 @@ TJob TTrimSession::SaveJob(const TCutRequest &request)
             // The source is checked once more, the question may have stood a
             // while, and again once every frame is read.
             const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
-            return TSavedCut{request.selection.count, written.bytes, request.targetName, request.ontoSource};
+            // Frames of a stream measured by the sync distance are copied as
+            // bytes: the count is the pieces'.
+            std::int64_t frames = 0;
+            for (const quarnel::WritePiece &piece : request.pieces)
+                frames += std::int64_t{piece.count} * piece.repeats;
+            return TSavedCut{frames, written.bytes, request.targetName, request.ontoSource};
         },
         [this](const TSavedCut &saved) { emit CutSaved(saved); },
         [this](const std::exception_ptr &error) {
@@ -270,8 +389,10 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             quarnel::MeasureOptions options;
             options.legacy = quarnel::LegacyProbe::ScanFrameSize;
             options.full = true;
-            const auto index = quarnel::FrameIndex::Measure(target, options);
-            return quarnel::VerifyStream(target, index, progress);
+            quarnel::VerifyOptions verify;
+            verify.keep = kListedRejections;
+            verify.progress = progress;
+            return quarnel::VerifyStream(*quarnel::StreamSource::Open(target, options), verify);
         },
         [this, targetName = saved.targetName](const quarnel::Verification &result) {
             if (result.passed()) {
@@ -282,17 +403,18 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             }
             emit Notice(TWindowText::tr("The saved file failed the check."));
             QStringList lines;
-            if (!result.rejected.empty()) {
+            if (result.rejected > 0) {
                 lines << TWindowText::tr("The decoder rejected %1 of the saved file's %2 frames:")
-                             .arg(result.rejected.size())
+                             .arg(result.rejected)
                              .arg(result.frames);
-                constexpr std::size_t kListed = 10;
-                for (std::size_t i = 0; i < std::min(result.rejected.size(), kListed); ++i)
-                    lines << TWindowText::tr("frame %1 at byte %2")
-                                 .arg(result.rejected[i].frame)
-                                 .arg(result.rejected[i].offset);
-                if (result.rejected.size() > kListed)
-                    lines << TWindowText::tr("and %1 more").arg(result.rejected.size() - kListed);
+                for (const quarnel::FrameRejection &rejection : result.firstRejected)
+                    lines << TWindowText::tr("frame %1 at byte %2: %3")
+                                 .arg(rejection.frame)
+                                 .arg(rejection.offset)
+                                 .arg(QString::fromStdString(rejection.message));
+                const auto listed = static_cast<std::int64_t>(result.firstRejected.size());
+                if (result.rejected > listed)
+                    lines << TWindowText::tr("and %1 more").arg(result.rejected - listed);
             }
             if (result.damaged)
                 lines << TWindowText::tr("The saved file holds damaged bytes or a partial frame.");

@@ -5,6 +5,7 @@
 #include "stream/streamsource.h"
 #include "ui/jobrunner.h"
 #include "ui/savechoices.h"
+#include "writing/delay.h"
 #include "writing/split.h"
 #include "writing/writejob.h"
 
@@ -40,11 +41,20 @@ enum class TMarker {
     End
 };
 
+// Why a source is measured: chosen anew, measured again once a save wrote
+// over it, or read again after a save found it other than measured.
+enum class TMeasureReason {
+    New,
+    SavedOver,
+    Reread
+};
+
 // A source as a measurement found it: none where the name names no file.
 struct TMeasuredSource
 {
     QString fileName;
     std::shared_ptr<const quarnel::StreamSource> source;
+    TMeasureReason reason = TMeasureReason::New;
 };
 
 // A cut to save, as checked before the user is asked about its target.
@@ -52,6 +62,7 @@ struct TCutRequest
 {
     std::shared_ptr<const quarnel::StreamSource> source;
     TFrameSelection selection;
+    std::vector<quarnel::WritePiece> pieces; // the selection's frames, after the delay's silence or without its frames
     quarnel::FrameFormat format;
     QString targetName;
     std::filesystem::path target;
@@ -99,8 +110,11 @@ public:
     std::int32_t SourceFrames() const { return m_info.Frames; }
     double SecondsPerFrame() const { return m_secondsPerFrame; }
     QString SourceFrameSizeText() const;
-    std::int64_t TargetSize() const;
-    std::int64_t TargetFrameSize() const { return m_info.FrameSize; }
+    // The target as the save would write it, as the save choices stand:
+    // none, with TargetProblem() saying why, where the save would refuse.
+    const std::optional<quarnel::TargetEstimate> &Target() const { return m_estimate; }
+    const QString &TargetProblem() const { return m_estimateProblem; }
+    std::int64_t TargetSize() const { return m_estimate ? m_estimate->bytes : 0; }
     std::int64_t TargetFrames() const { return m_selection.count; }
     QString TargetFrameSizeText() const;
 
@@ -120,7 +134,8 @@ public:
     QString RangeTime(std::int32_t from, std::int32_t to) const;
     QString TypedTime(std::int32_t frame) const;
     // The first frame that starts at or after a typed time [[H:]M:]S[.fff]
-    // (a number alone is seconds); none when the text is no time.
+    // (a number alone is seconds), or a frame typed as "#N", within the
+    // stream; none when the text is neither.
     std::optional<std::int32_t> FrameAtTypedTime(const QString &text) const;
 
     const QString &TargetName() const { return m_targetName; }
@@ -131,11 +146,22 @@ public:
     QString ProposedTarget() const;
     const TSaveChoices &SaveChoices() const { return m_saveChoices; }
     void SetSaveChoices(const TSaveChoices &choices);
+    // The delay the cut is saved with, in milliseconds: silent frames before
+    // it, or frames left out of its start (see quarnel::PlanDelay).
+    double Delay() const { return m_delayMilliseconds; }
+    void SetDelay(double milliseconds);
+    // What the delay makes of the selection; none without a delay or where
+    // it would leave out every frame.
+    std::optional<quarnel::DelayPlan> DelayPlan() const;
 
     // Measures fileName; a name that names no file is shown, and nothing
     // else changes. After a failure the session keeps the stream it measured
     // last, under its own name, so that a save cuts that stream and no other.
-    TJob MeasureJob(const QString &fileName, bool full = false);
+    // A new source starts with the whole stream, no target and the save
+    // choices as they first are; one saved over keeps its target and
+    // choices; one read again keeps them and the range, by its times,
+    // within the stream and never wider, and says so.
+    TJob MeasureJob(const QString &fileName, bool full = false, TMeasureReason reason = TMeasureReason::New);
     // The cut as it stands; throws IoError where the source changed or a
     // rewrite refuses the stream, before anything is asked.
     TCutRequest CutRequest() const;
@@ -153,6 +179,8 @@ signals:
     void SourceChanged();
     void SelectionChanged(const TFrameSelection &before);
     void TargetChanged();
+    // The save choices were set back for a new source.
+    void SaveChoicesChanged();
     // For an error box and for the status bar.
     void Problem(const QString &text, const QString &fileName);
     void Notice(const QString &text);
@@ -165,6 +193,13 @@ signals:
 
 private:
     void SetSource(const TMeasuredSource &measured);
+    // The range of the stream measured before, by its times, on this one.
+    TFrameSelection KeptSelection(const quarnel::FrameIndex &before) const;
+    void Estimate();
+    // The pieces a cut writes: the selection, after the delay's silence or
+    // without the frames it leaves out. Fails with IoError for a delay that
+    // leaves no frame.
+    std::vector<quarnel::WritePiece> CutPieces() const;
 
     QString m_sourceName;
     std::shared_ptr<const quarnel::StreamSource> m_source;
@@ -175,4 +210,8 @@ private:
     QString m_targetName;
     bool m_targetChosen = false; // for this source: then proposed again
     TSaveChoices m_saveChoices;
+    std::optional<quarnel::TargetEstimate> m_estimate;
+    QString m_estimateProblem;
+    quarnel::FrameSizeCache m_frameSizes; // of frames the estimate read
+    double m_delayMilliseconds = 0;
 };

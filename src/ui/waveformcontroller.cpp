@@ -63,8 +63,8 @@ QString TWaveformController::Key(int columns) const
 void TWaveformController::Update()
 {
     m_timer->stop();
-    const std::shared_ptr<const quarnel::FrameIndex> index = m_session->Source();
-    if (!index)
+    const std::shared_ptr<const quarnel::StreamSource> source = m_session->Stream();
+    if (!source)
         return;
     const int columns = m_strip->trackWidth();
     const QString key = Key(columns);
@@ -78,15 +78,14 @@ void TWaveformController::Update()
         return;
     }
     // Levels of another width meanwhile stay, stretched to the new one.
-    m_computation.Start(
-        [path = m_session->SourcePath(), index, columns](QPromise<Pass> &promise, std::stop_token stop) {
-            quarnel::ComputeOverview(
-                path, *index, 0, index->frameCount(), columns,
-                [&promise](const std::vector<quarnel::OverviewColumn> &levels, bool complete) {
-                    promise.addResult(Pass{levels, complete});
-                },
-                stop);
-        });
+    m_computation.Start([source, columns](QPromise<Pass> &promise, std::stop_token stop) {
+        quarnel::ComputeOverview(
+            *source, 0, source->index().frameCount(), columns,
+            [&promise](const std::vector<quarnel::OverviewColumn> &levels, bool complete) {
+                promise.addResult(Pass{levels, complete});
+            },
+            stop);
+    });
 }
 
 void TWaveformController::Show(const Pass &pass)

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace quarnel {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 constexpr std::int64_t kWriteBehind = 8 << 20;
 
 // The temporary files in being, for removeTemporaryFiles(). A handler may
@@ -188,8 +190,6 @@ void SafeOutput::removeTemporaryFiles() noexcept
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
-
 // The handler does the whole job itself rather than setting a flag for the
 // copy loop to find: the loop may be waiting in a read of a slow device, or
 // in an fsync of gigabytes, for longer than anyone should wait after
@@ -319,7 +319,7 @@ void SafeOutput::wrote(std::size_t count)
     m_started = m_written;
 }
 
-void SafeOutput::prepare()
+void SafeOutput::prepare(bool holdUnnamed)
 {
     if (m_prepared)
         return;
@@ -329,15 +329,17 @@ void SafeOutput::prepare()
         if (m_regular || !unsupported)
             throw IoError::FromErrno(errno, m_path);
     }
+    m_prepared = true;
+    if (m_unnamed && holdUnnamed)
+        return;
     if (m_unnamed)
         linkHidden();
     m_handle.close(m_path);
-    m_prepared = true;
 }
 
 void SafeOutput::commit()
 {
-    prepare();
+    prepare(true);
     try {
         place(false);
     } catch (...) {
@@ -355,18 +357,33 @@ std::filesystem::path SafeOutput::hiddenName() const
     return directory / (".quarnel-" + RandomSuffix());
 }
 
+std::filesystem::path SafeOutput::keptName() const
+{
+    // Should the program be killed before it is removed, the user finds it
+    // by the name of the file it was; a name too long for that gets a
+    // hidden name like any other.
+    const std::string name = "." + m_target.filename().string() + ".quarnel-old-" + RandomSuffix();
+    if (name.size() > NAME_MAX)
+        return hiddenName();
+    return m_target.has_parent_path() ? m_target.parent_path() / name : std::filesystem::path(name);
+}
+
 SafeOutput::Placement SafeOutput::place(bool keep)
 {
     Placement placement;
-    if (m_temporary.empty())
+    if (m_temporary.empty() && !m_unnamed)
         return placement; // written in place
     // Once renamed, the name is the target's: it must leave the register in
     // the same step.
     const SignalBlock block;
+    if (m_unnamed) {
+        linkHidden();
+        m_handle.close(m_path);
+    }
     if (m_replace == Replace::Allowed) {
         if (keep) {
             for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-                std::filesystem::path candidate = hiddenName();
+                std::filesystem::path candidate = keptName();
                 if (::link(m_target.c_str(), candidate.c_str()) == 0) {
                     placement.replaced = true;
                     placement.kept = std::move(candidate);
@@ -442,16 +459,31 @@ SafeOutput &OutputSet::add(std::filesystem::path path, Replace replace)
     return *m_outputs.back();
 }
 
+void OutputSet::finish(SafeOutput &output)
+{
+    const bool hold = m_held < kHeldUnnamed;
+    output.prepare(hold);
+    m_held += hold && output.m_unnamed;
+}
+
 void OutputSet::commit()
 {
     for (const auto &output : m_outputs)
-        output->prepare();
-    // Every rename is quick; none is left half done by a signal.
+        output->prepare(true);
+    // Every rename is quick; none is left half done by a signal. One that
+    // comes while they are done finds them taken back, and then ends the
+    // program as it would have before.
     const SignalBlock block;
     std::vector<SafeOutput::Placement> placements;
     try {
         for (const auto &output : m_outputs)
             placements.push_back(output->place(m_outputs.size() > 1));
+        sigset_t pending;
+        sigpending(&pending);
+        for (const int number : kEndingSignals) {
+            if (m_outputs.size() > 1 && sigismember(&pending, number) == 1)
+                throw IoError::FromErrno(EINTR, m_outputs.front()->m_path);
+        }
     } catch (...) {
         for (std::size_t i = placements.size(); i-- > 0;)
             m_outputs[i]->takeBack(placements[i]);

@@ -47,10 +47,11 @@ public:
     // own copy. write() tells it itself.
     void wrote(std::size_t count);
 
-    // Syncs the bytes to disk and closes the file, which then has a hidden
-    // name of its own in the target's folder: all of committing that takes
-    // time or may fail for want of room. No more bytes may be written.
-    void prepare();
+    // Syncs the bytes to disk: all of committing that takes time or may fail
+    // for want of room. No more bytes may be written. An unnamed file stays
+    // unnamed and open where held, so that not even a kill leaves it behind;
+    // else it is closed with a hidden name of its own in the target's folder.
+    void prepare(bool holdUnnamed = false);
 
     // Prepares the file, if that is not done, and puts it in place.
     void commit();
@@ -84,6 +85,8 @@ private:
     // be kept leaves the new one standing.
     void takeBack(const Placement &placement) noexcept;
     std::filesystem::path hiddenName() const;
+    // A hidden name for the file a target replaces, that names the target.
+    std::filesystem::path keptName() const;
     // Removes the temporary file, if any.
     void discard() noexcept;
     void openInPlace();
@@ -118,10 +121,18 @@ public:
     SafeOutput &add(std::filesystem::path path, Replace replace);
     std::size_t size() const { return m_outputs.size(); }
 
+    // Prepares an output once its bytes are all written. The first few stay
+    // unnamed and open until they are put in place; the rest, whose
+    // descriptors would run out, get hidden names.
+    void finish(SafeOutput &output);
+
     void commit();
 
 private:
+    static constexpr int kHeldUnnamed = 256;
+
     std::vector<std::unique_ptr<SafeOutput>> m_outputs;
+    int m_held = 0;
 };
 
 } // namespace quarnel

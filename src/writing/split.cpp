@@ -62,31 +62,39 @@ std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const Stream
                                  const PartPattern &pattern)
 {
     // Each boundary's frame and the time it asked for.
-    std::vector<std::pair<std::int32_t, double>> starts;
+    struct Start
+    {
+        std::int32_t frame;
+        double seconds;
+        bool videoFrame;
+    };
+    std::vector<Start> starts;
     for (const StreamPosition &boundary : boundaries) {
         if (boundary.isTime) {
-            starts.emplace_back(index.frameAtOrAfter(boundary.seconds), boundary.seconds);
+            starts.push_back(
+                {static_cast<std::int32_t>(PositionFrame(index, boundary)), boundary.seconds, boundary.videoFrame});
         } else if (boundary.frame > 0 && boundary.frame < index.frameCount()) {
             const auto frame = static_cast<std::int32_t>(boundary.frame);
-            starts.emplace_back(frame, index.startTime(frame));
+            starts.push_back({frame, index.startTime(frame), false});
         }
     }
-    std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::erase_if(starts, [&](const auto &s) { return s.first <= 0 || s.first >= index.frameCount(); });
+    std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.frame < b.frame; });
+    std::erase_if(starts, [&](const auto &s) { return s.frame <= 0 || s.frame >= index.frameCount(); });
     starts.erase(
-        std::unique(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+        std::unique(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.frame == b.frame; }),
         starts.end());
-    starts.insert(starts.begin(), {0, 0.0});
+    starts.insert(starts.begin(), {0, 0.0, false});
 
     std::vector<SplitPart> parts;
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::int32_t end = i + 1 < starts.size() ? starts[i + 1].first : index.frameCount();
+        const std::int32_t end = i + 1 < starts.size() ? starts[i + 1].frame : index.frameCount();
         SplitPart part;
         part.path = pattern.name(static_cast<std::int64_t>(i) + 1);
-        part.from = starts[i].first;
-        part.count = end - starts[i].first;
-        part.askedSeconds = starts[i].second;
+        part.from = starts[i].frame;
+        part.count = end - starts[i].frame;
+        part.askedSeconds = starts[i].seconds;
         part.startSeconds = index.startTime(part.from);
+        part.videoFrame = starts[i].videoFrame;
         parts.push_back(std::move(part));
     }
     return parts;
@@ -102,7 +110,7 @@ std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamP
         const double duration = index.duration();
         for (double k = 1; k * interval.seconds < duration;) {
             const double seconds = k * interval.seconds;
-            boundaries.push_back({true, 0, seconds});
+            boundaries.push_back({true, 0, seconds, false});
             // The next multiple that lies past the frame this one lands on.
             const std::int32_t frame = index.frameAtOrAfter(seconds);
             if (frame >= index.frameCount())
@@ -111,7 +119,7 @@ std::vector<StreamPosition> EveryBoundary(const FrameIndex &index, const StreamP
         }
     } else if (interval.frame > 0) {
         for (std::int64_t frame = interval.frame; frame < index.frameCount(); frame += interval.frame)
-            boundaries.push_back({false, frame, 0.0});
+            boundaries.push_back({false, frame, 0.0, false});
     }
     return boundaries;
 }

@@ -36,7 +36,8 @@ private:
 
 // One part of a split: frames from...from + count, written to path. It was
 // asked to start at askedSeconds and starts at startSeconds, the start of
-// the first frame at or after that.
+// the first frame at or after that, or where a video frame's time was asked
+// for, of the frame nearest it.
 struct SplitPart
 {
     std::filesystem::path path;
@@ -44,11 +45,12 @@ struct SplitPart
     std::int32_t count = 0;
     double askedSeconds = 0;
     double startSeconds = 0;
+    bool videoFrame = false;
 };
 
 // The parts of a measured stream split at the boundaries (frame numbers or
-// times, in any order), numbered from 1. Each boundary goes to the first
-// frame that starts at or after it; boundaries at the stream's start or
+// times, in any order), numbered from 1. Each boundary goes to the frame
+// its position names (see PositionFrame); boundaries at the stream's start or
 // end, past it, or on a frame another boundary is on already make no part
 // of their own.
 std::vector<SplitPart> PlanSplit(const FrameIndex &index, std::span<const StreamPosition> boundaries,

@@ -282,12 +282,33 @@ void CheckFollowedAt(ByteWindow &window, const StreamSource &source, std::int32_
     CheckFrame(index, source.path(), n, offset, window.at(offset, length).first(std::min(length, bytes.size())));
 }
 
+// The window over the source the last piece was read from: a piece that
+// goes on where the one before it stopped (a run of frames after a piece of
+// silence) finds its bytes read already.
+class SourceWindow
+{
+public:
+    ByteWindow &of(const StreamSource &source)
+    {
+        if (m_source != &source) {
+            m_window.emplace(source.bytes(), ProgressCallback{}, kReadBlock);
+            m_source = &source;
+        }
+        return *m_window;
+    }
+
+private:
+    const StreamSource *m_source = nullptr;
+    std::optional<ByteWindow> m_window;
+};
+
 // Where the frames of a target go, and what has been read for them.
 struct Destination
 {
     FrameSink &sink;
     StreamSink *asTheyAre; // runs of frames go here whole, where it is given
     const std::function<void(std::int64_t)> &read;
+    SourceWindow &window;
 };
 
 // Writes the frames of a piece once, each checked as it is read.
@@ -298,7 +319,7 @@ void CopyFrames(const WritePiece &piece, const Destination &to)
     const auto [from, count] = FramesOf(piece);
     if (count == 0)
         return;
-    ByteWindow window(source.bytes(), {}, kReadBlock);
+    ByteWindow &window = to.window.of(source);
     for (const ByteRun &run : index.rangeRuns(from, count)) {
         std::int32_t n = run.firstFrame;
         while (n <= run.lastFrame) {
@@ -448,7 +469,7 @@ FrameFormat EffectiveFormat(const WriteJob &job)
     for (const WriteTarget &target : job.targets) {
         for (const WritePiece &piece : target.pieces) {
             const FrameIndex &index = piece.source->index();
-            if (!index.fromHeaders() || !index.wav())
+            if (!format.wavAsSource || !index.fromHeaders() || !index.wav())
                 continue;
             // A stream that came in a WAV file goes out in one, a rewrite of
             // its frames in the slots they came in.
@@ -468,6 +489,7 @@ void CheckWriteJob(const WriteJob &job)
 {
     const FrameFormat format = EffectiveFormat(job);
     std::map<TargetKey, const std::filesystem::path *> targets;
+    SilentFrames made;
     for (const WriteTarget &target : job.targets) {
         const std::optional<FileStatus> status = StatFile(target.path);
         if (status && status->directory)
@@ -482,7 +504,6 @@ void CheckWriteJob(const WriteJob &job)
             if (piece.repeats <= 0)
                 continue;
             if (piece.silence) {
-                SilentFrames made;
                 SilenceOf(piece, made); // a stream no silent frame can match is refused now
                 continue;
             }
@@ -556,7 +577,8 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         StreamSink stream(output, format, rate);
         const std::unique_ptr<FrameSink> own = target.sink ? target.sink(output, format) : nullptr;
         FrameSink &sink = own ? *own : stream;
-        const Destination to{sink, !own && stream.copiesAsTheyAre() ? &stream : nullptr, report};
+        SourceWindow window;
+        const Destination to{sink, !own && stream.copiesAsTheyAre() ? &stream : nullptr, report, window};
         Copier copier([&, before = done](std::int64_t copied, std::int64_t) { report(before + copied - done); }, total);
         std::int64_t frames = 0;
         for (const WritePiece &piece : target.pieces)
@@ -575,7 +597,7 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         sink.end();
         // Each part goes to the disk as soon as it is complete.
         if (job.targets.size() > 1)
-            output.prepare();
+            outputs.finish(output);
         written.push_back({target.path, frames, output.written()});
     }
     // What was written is what was measured only if every source still is.
@@ -584,6 +606,143 @@ std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallba
         job.beforeCommit();
     outputs.commit();
     return written;
+}
+
+std::int64_t FrameSizeCache::streamBytes(const std::shared_ptr<const StreamSource> &source, std::int32_t n, bool core)
+{
+    const FrameIndex &index = source->index();
+    if (m_source.lock() != source) {
+        m_source = source;
+        for (auto &sizes : m_sizes)
+            sizes.assign(static_cast<std::size_t>(index.frameCount()), -1);
+    }
+    std::int32_t &kept = m_sizes[core ? 1 : 0][static_cast<std::size_t>(n)];
+    if (kept >= 0)
+        return kept;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(index.frameLength(n)));
+    const std::size_t got = source->bytes().readAt(index.frameOffset(n), bytes.data(), bytes.size());
+    const HeaderRead read = ReadFrameHeader(std::span(bytes).first(got), index.packing(), true);
+    if (read.status != HeaderStatus::Valid)
+        throw IoError::NoFrameAt(index.frameOffset(n), n, source->path());
+    // As the copy writes it: no more of the stream than the frame holds.
+    const std::int64_t size = core
+        ? read.header.core.size
+        : std::min(read.header.streamSize,
+                   index.packing() == Packing::Be16 ? index.frameLength(n) : read.header.streamSize);
+    kept = static_cast<std::int32_t>(size);
+    return size;
+}
+
+namespace {
+
+// The size a frame of stream bytes is written at, or the error that stops
+// the job there.
+std::int64_t WrittenFrameSize(const FrameFormat &format, Packing source, std::int64_t streamBytes,
+                              const StreamSource &from, std::int32_t n)
+{
+    const Packing target = format.packing.value_or(source);
+    const std::int64_t offset = from.index().frameOffset(n);
+    if (target == Packing::Le16 && streamBytes % 2 != 0)
+        throw IoError::OddFrameSize(offset, streamBytes, from.path());
+    const std::int64_t size = PackedSize(streamBytes, target);
+    if (format.slot > 0 && size > format.slot)
+        throw IoError::FrameOverSlot(offset, size, format.slot, target, format.dtsCd, from.path());
+    return format.slot > 0 ? format.slot : size;
+}
+
+// What a piece's frames, once, give a target.
+TargetEstimate EstimateFrames(const WritePiece &piece, const FrameFormat &format, FrameSizeCache &cache,
+                              std::int64_t &bytes)
+{
+    const FrameIndex &index = piece.source->index();
+    const auto [from, count] = FramesOf(piece);
+    TargetEstimate estimate;
+    const auto take = [&](std::int64_t size) {
+        estimate.firstFrameSize = estimate.frames == 0 ? size : estimate.firstFrameSize;
+        estimate.minFrameSize = estimate.frames == 0 ? size : std::min(estimate.minFrameSize, size);
+        estimate.maxFrameSize = std::max(estimate.maxFrameSize, size);
+    };
+    if (count == 0)
+        return estimate;
+    if (!format.rewrites() && !format.dtsCd) {
+        const auto [least, most] = index.rangeSizes(from, count);
+        estimate = {count, 0, index.frameLength(from), least, most};
+        bytes += index.rangeBytes(from, count);
+        return estimate;
+    }
+    // Each frame's stream as the copy rewrites it: its core, or all of it.
+    // The index tells it where every core is alike, and where a frame in
+    // 16-bit words, not padded, is nothing but its stream.
+    const bool wordsAsTheyAre =
+        index.paddedTo() == 0 && (index.packing() == Packing::Be16 || index.packing() == Packing::Le16);
+    std::optional<std::int64_t> constant;
+    if (format.coreOnly && !index.coreVaries())
+        constant = index.coreSize();
+    else if (!format.coreOnly && !wordsAsTheyAre && !index.sizesVary() && index.paddedTo() == 0)
+        constant = cache.streamBytes(piece.source, from, false);
+    if (constant) {
+        const std::int64_t size = WrittenFrameSize(format, index.packing(), *constant, *piece.source, from);
+        take(size);
+        bytes += size * count;
+        estimate.frames += count;
+        return estimate;
+    }
+    for (std::int32_t n = from; n < from + count; ++n) {
+        const std::int64_t stream = !format.coreOnly && wordsAsTheyAre
+            ? index.frameLength(n)
+            : cache.streamBytes(piece.source, n, format.coreOnly);
+        const std::int64_t size = WrittenFrameSize(format, index.packing(), stream, *piece.source, n);
+        take(size);
+        bytes += size;
+        ++estimate.frames;
+    }
+    return estimate;
+}
+
+} // namespace
+
+std::vector<TargetEstimate> EstimateWriteJob(const WriteJob &job, FrameSizeCache *cache)
+{
+    const FrameFormat format = EffectiveFormat(job);
+    FrameSizeCache own;
+    FrameSizeCache &sizes = cache ? *cache : own;
+    std::vector<TargetEstimate> estimates;
+    for (const WriteTarget &target : job.targets) {
+        TargetEstimate estimate;
+        std::int64_t bytes = 0;
+        for (const WritePiece &piece : target.pieces) {
+            if (piece.repeats <= 0)
+                continue;
+            if (!Measured(*piece.source)) {
+                if (format.rewrites() || format.dtsCd)
+                    throw IoError::UnmeasuredFrames(piece.source->path());
+                bytes += PieceBytes(piece) * piece.repeats;
+                continue;
+            }
+            if (const FrameIndex &index = piece.source->index(); format.dtsCd && index.sampleRate() != kDtsCdRate)
+                throw IoError::DtsCdRate(index.sampleRate().value_or(0), piece.source->path());
+            // A piece repeated is the same frames again.
+            std::int64_t onceBytes = 0;
+            const TargetEstimate once = EstimateFrames(piece, format, sizes, onceBytes);
+            if (once.frames == 0)
+                continue;
+            estimate.firstFrameSize = estimate.frames == 0 ? once.firstFrameSize : estimate.firstFrameSize;
+            estimate.minFrameSize =
+                estimate.frames == 0 ? once.minFrameSize : std::min(estimate.minFrameSize, once.minFrameSize);
+            estimate.maxFrameSize = std::max(estimate.maxFrameSize, once.maxFrameSize);
+            estimate.frames += once.frames * piece.repeats;
+            bytes += onceBytes * piece.repeats;
+        }
+        if (format.wav) {
+            bytes += (4 - bytes % 4) % 4;
+            if (bytes > kMaxWavData)
+                throw IoError(Message{MessageId::WavTooLarge, {}}, target.path);
+            bytes += static_cast<std::int64_t>(kWavHeader);
+        }
+        estimate.bytes = bytes;
+        estimates.push_back(estimate);
+    }
+    return estimates;
 }
 
 } // namespace quarnel

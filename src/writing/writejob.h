@@ -25,6 +25,7 @@ struct FrameFormat
     std::int64_t slot = 0;          // pad every frame with zeros up to this many bytes; 0: none
     bool wav = false;               // wrap the frames in a WAV file of 16-bit stereo PCM at the stream's rate
     bool dtsCd = false;             // a DTS CD: every frame at 44100 Hz and within its slot
+    bool wavAsSource = true;        // a stream that came in a WAV file goes out in one, as it came
 
     bool rewrites() const { return coreOnly || packing || slot > 0; }
 };
@@ -126,5 +127,41 @@ void CheckWriteJob(const WriteJob &job);
 // touched. A frame not where or what it was measured to be fails the job
 // with an IoError whose isFrameFault() is true.
 std::vector<WrittenTarget> RunWriteJob(const WriteJob &job, const ProgressCallback &progress = {});
+
+// What a job writes to one target, told before it runs: the frames, the
+// bytes, and the size each frame is written at (the first's, the smallest
+// and the largest).
+struct TargetEstimate
+{
+    std::int64_t frames = 0;
+    std::int64_t bytes = 0;
+    std::int64_t firstFrameSize = 0, minFrameSize = 0, maxFrameSize = 0;
+
+    bool operator==(const TargetEstimate &) const = default;
+};
+
+// The sizes of frames whose headers had to be read for an estimate (where
+// the index alone does not tell them), kept for the next estimate of the
+// same source. Not for several threads at once.
+class FrameSizeCache
+{
+public:
+    // Bytes of frame n's stream, unpacked: all of it, or its core alone.
+    std::int64_t streamBytes(const std::shared_ptr<const StreamSource> &source, std::int32_t n, bool core);
+
+private:
+    std::weak_ptr<const StreamSource> m_source;
+    std::vector<std::int32_t> m_sizes[2]; // by core; -1 where not read yet
+};
+
+// What RunWriteJob would write to each target, from the frames as measured
+// and the rules it writes them by (the effective format, core only, packing,
+// slots, a WAV file's header and padding), without writing or checking the
+// frames; the targets' names are not looked at. Fails with the IoError the
+// job would fail with for a source (unmeasured frames to rewrite, a DTS CD of
+// another rate) or a frame that would not fit its slot or packing. Frames
+// whose written size the index does not tell have their headers read through
+// the source, into cache where one is given.
+std::vector<TargetEstimate> EstimateWriteJob(const WriteJob &job, FrameSizeCache *cache = nullptr);
 
 } // namespace quarnel

@@ -630,6 +630,31 @@ void TestSampleSelector::keysMoveTheFocusedMarker()
         QCOMPARE(selector->Sel_Min(), step.min);
         QCOMPARE(selector->Sel_Max(), step.max);
     }
+
+    // With Shift a second, with Ctrl ten, at the stream's rate: 93.75 frames
+    // a second, so 94 and 938 frames; a frame where the rate is not known.
+    auto longer = ShownTrimSelector(20000, 0, 15000);
+    longer->SetSel_Min(5000);
+    longer->setFocus();
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+        int min;
+    } seconds[] = {
+        {Qt::Key_Right, Qt::ShiftModifier, 5001},
+        {Qt::Key_Right, Qt::ShiftModifier, 5095},
+        {Qt::Key_Left, Qt::ShiftModifier, 5001},
+        {Qt::Key_Right, Qt::ControlModifier, 5939},
+        {Qt::Key_Left, Qt::ControlModifier, 5001},
+        {Qt::Key_Left, Qt::NoModifier, 5000},
+    };
+    for (const auto &step : seconds) {
+        QTest::keyClick(longer.get(), step.key, step.held);
+        QCOMPARE(longer->Sel_Min(), step.min);
+        if (longer->FramesPerSecond() == 0)
+            longer->SetFramesPerSecond(93.75);
+    }
 }
 
 QTEST_MAIN(TestSampleSelector)

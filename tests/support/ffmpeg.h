@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/tempdir.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 // FFmpeg's tools, where the machine has them: tests compare with them and
 // skip when they are missing.
@@ -49,4 +53,25 @@ inline std::map<std::string, std::string> Probe(const std::string &file, const s
         start = end + 1;
     }
     return values;
+}
+
+// FFmpeg's decoder as judge of a raw DTS stream: what it says at -v error
+// (nothing, for a stream it decodes without fault or concealment), and the
+// samples it decodes, interleaved.
+struct Decoded
+{
+    std::vector<float> samples;
+    std::string errors;
+};
+
+inline Decoded Decode(const TempDir &dir, const std::filesystem::path &file)
+{
+    const auto errors = dir / "errors.txt";
+    const std::string out = RunShell("ffmpeg -nostdin -v error -xerror -err_detect explode -f dts -i '" + file.string()
+                                     + "' -f f32le - 2>'" + errors.string() + "'");
+    Decoded decoded;
+    decoded.errors = ReadFile(errors);
+    decoded.samples.resize(out.size() / sizeof(float));
+    std::memcpy(decoded.samples.data(), out.data(), decoded.samples.size() * sizeof(float));
+    return decoded;
 }

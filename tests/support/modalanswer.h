@@ -32,6 +32,7 @@ struct Seen
     QString text;     // a message box's text
     QString detail;   // and its informative text, beneath it
     QString proposed; // the file a file dialog offered
+    QString filter;   // and the name filter it showed it with
 };
 
 class Answer;
@@ -50,8 +51,10 @@ inline Seen Describe(QWidget *dialog)
         seen.text = box->text();
         seen.detail = box->informativeText();
     }
-    if (auto *files = qobject_cast<QFileDialog *>(dialog))
+    if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
         seen.proposed = files->selectedFiles().value(0);
+        seen.filter = files->selectedNameFilter();
+    }
     return seen;
 }
 

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/framerangesource.h"
 
+#include "ui/audioplayer.h"
+
 #include "support/tempdir.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +102,47 @@ private slots:
         QVERIFY(!silent(1));
         QVERIFY(silent(2)); // frame 5
         QVERIFY(!silent(4));
+    }
+
+    // After the range, the silence the player asks for, so that the sink
+    // has played the range's last sample when it has read everything: the
+    // source is at its end only then.
+    void silenceFollowsTheRange()
+    {
+        const auto file = Sample("tone-stereo-768k.dts");
+        const quarnel::FrameIndex index = quarnel::FrameIndex::Measure(file);
+        FrameRangeSource source(file, index, 20, 6);
+        const qint64 silence = AudioPlayer::TrailingSilence(source.format().bytesForDuration(100000),
+                                                            source.format().bytesForDuration(1000000));
+        // More than the sink's buffer holds back.
+        QVERIFY(silence > source.format().bytesForDuration(100000));
+        source.setTrailingSilence(silence + 3); // whole stereo pairs only
+        QCOMPARE(source.trailingSilence(), silence);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.bytesAvailable(), source.totalBytes() + silence);
+        const auto samples = ReadAll(source);
+        QVERIFY(source.atEnd());
+        const std::size_t played = std::size_t(6) * 512 * 2;
+        QCOMPARE(samples.size(), played + std::size_t(silence) / sizeof(float));
+        QVERIFY(std::vector<float>(samples.begin(), samples.begin() + played) == Expected(file, index, 20, 6));
+        QVERIFY(std::all_of(samples.begin() + played, samples.end(), [](float value) { return value == 0.0f; }));
+    }
+
+    // On an output device, playing ends no sooner than the range's samples
+    // take to play: the last of them has reached the output.
+    void playingLastsTheRange()
+    {
+        AudioPlayer player;
+        if (!player.hasDevice())
+            QSKIP("no audio output device");
+        const auto file = Sample("tone-stereo-768k.dts");
+        const quarnel::FrameIndex index = quarnel::FrameIndex::Measure(file);
+        QSignalSpy playing(&player, &AudioPlayer::playingChanged);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(player.play(file, index, 0, 94)); // 1.003 s
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 10000);
+        QVERIFY2(timer.elapsed() >= 1003, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -932,7 +932,8 @@ private slots:
         QVERIFY(get<QPushButton>("c_Save")->isEnabled());
     }
 
-    void targetDialogIsSharedWithTheTrimPage()
+    // Each page proposes its own target: the join page never the trim page's.
+    void eachPageProposesItsOwnTarget()
     {
         QVERIFY(add(writeStreams(1)));
         const auto first = modal::ChooseFile(Name(*m_dir / "one.dts"));
@@ -941,11 +942,11 @@ private slots:
 
         const auto onTrimPage = modal::ChooseFile(Name(*m_dir / "two.dts"));
         m_form->TrimPage()->DclickClick();
-        QCOMPARE(QFileInfo(onTrimPage->seen().proposed).fileName(), QStringLiteral("one.dts"));
+        QCOMPARE(QFileInfo(onTrimPage->seen().proposed).fileName(), QStringLiteral("目标文件.dts"));
 
         const auto again = modal::Cancel();
         click("c_Save");
-        QCOMPARE(QFileInfo(again->seen().proposed).fileName(), QStringLiteral("two.dts"));
+        QCOMPARE(QFileInfo(again->seen().proposed).fileName(), QStringLiteral("one.dts"));
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,7 +114,11 @@ private slots:
             cores += frames[n].substr(0, 2012);
         cutTo(Name(SamplePath("hd-variable-5.1.dts")), path("cut.dts"));
         m_form->TrimPage()->SetSelection({10, 20});
+        // The figures of the target are those of the cores: what is written.
+        QCOMPARE(get<QLineEdit>("d_sizefield")->text(), QString::number(Join(frames, 10, 30).size()));
         get<QCheckBox>("saveoptions_coreonly")->setChecked(true);
+        QCOMPARE(get<QLineEdit>("d_sizefield")->text(), QString::number(cores.size()));
+        QCOMPARE(get<QLineEdit>("d_samplesizefield")->text(), QStringLiteral("2012"));
         click("savebutton");
         QCOMPARE(read("cut.dts"), cores);
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 20 frames (40.2 kB) to cut.dts."));
@@ -142,6 +148,80 @@ private slots:
         QVERIFY(question->seen().text.contains(QStringLiteral("profiles differ (DTS-HD MA and DTS)")));
     }
 
+    // Past the size measured whole, frame 1000 lies between the frames
+    // sampled, its sync word broken: every way of saving stops there, writes
+    // nothing, and the source is measured again so that the next save leaves
+    // the frame out.
+    void everySaveStopsAtDamageTheMeasurementMissed_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("coreOnly");
+        QTest::addColumn<bool>("join");
+        using Target = TSaveChoices::Target;
+        QTest::newRow("as source") << int(Target::AsSource) << false << false;
+        QTest::newRow("core only") << int(Target::AsSource) << true << false;
+        QTest::newRow("be16") << int(Target::Be16) << false << false;
+        QTest::newRow("le16") << int(Target::Le16) << false << false;
+        QTest::newRow("be14") << int(Target::Be14) << false << false;
+        QTest::newRow("le14") << int(Target::Le14) << false << false;
+        QTest::newRow("DTS-CD WAV") << int(Target::DtsCdWav) << false << false;
+        QTest::newRow("join") << int(Target::AsSource) << false << true;
+        QTest::newRow("join, core only") << int(Target::AsSource) << true << true;
+    }
+
+    void everySaveStopsAtDamageTheMeasurementMissed()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, coreOnly);
+        QFETCH(bool, join);
+        const bool cd = target == int(TSaveChoices::Target::DtsCdWav);
+        constexpr int kFrames = 17 * 1024;
+        const std::vector<std::string> frames = cd ? CdFrames(Stereo44().size()) : Stereo48();
+        const std::size_t size = frames.front().size();
+        std::string stream;
+        stream.reserve(kFrames * size);
+        for (int i = 0; i < kFrames; ++i)
+            stream += frames[static_cast<std::size_t>(i) % frames.size()];
+        stream[1000 * size + 1] = 0;
+        const QString source = Name(m_dir->write("long.dts", stream));
+        const QString expected = QStringLiteral("No frame starts at byte %1 (frame 1000)").arg(1000 * size);
+        const QString out = path(cd ? "out.wav" : "out.dts");
+
+        QString error;
+        if (join) {
+            page(1);
+            {
+                const auto answer = modal::ChooseFiles({source});
+                click("c_Add");
+            }
+            get<QCheckBox>("c_SaveOptions_coreonly")->setChecked(coreOnly);
+            const auto answer = modal::ChooseFile(out);
+            error = errorOf("c_Save");
+        } else {
+            auto *box = get<QComboBox>("saveoptions_target");
+            box->setCurrentIndex(box->findData(target));
+            get<QCheckBox>("saveoptions_coreonly")->setChecked(coreOnly);
+            cutTo(source, out);
+            m_form->TrimPage()->SetSelection({900, 200});
+            error = errorOf("savebutton");
+        }
+        QVERIFY2(error.startsWith(expected), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("Nothing was written. Every frame has been read again")),
+                 qPrintable(error));
+        QCOMPARE(Listing(*m_dir), std::vector<std::string>{"long.dts"});
+
+        // Measured again, the next save leaves the damaged frame out.
+        QVERIFY(WaitForJobs(m_form.get()));
+        if (join) {
+            const auto answer = modal::ChooseFile(out);
+            click("c_Save");
+        } else {
+            m_form->TrimPage()->SetSelection({900, 200});
+            click("savebutton");
+        }
+        QVERIFY(std::filesystem::exists(*m_dir / (cd ? "out.wav" : "out.dts")));
+    }
+
     void writesADtsCdWav()
     {
         // 44.1 kHz frames of 1792 bytes: 2048 in 14-bit packing, a CD's slot.
@@ -154,9 +234,17 @@ private slots:
             frames.push_back(frame);
         }
         const QString source = Name(m_dir->write("fits.dts", Join(frames)));
+        {
+            const auto answer = modal::ChooseFile(source);
+            click("Sclick");
+        }
+        // The options belong to the source: chosen once it is open.
         chooseTarget(QStringLiteral("DTS-CD WAV"));
-        // The target proposed is a WAV file.
-        QCOMPARE(cutTo(source, path("cd.wav")), path("fits-cut.wav"));
+        // The target proposed is a WAV file, shown as one.
+        const auto answer = modal::ChooseFile(path("cd.wav"));
+        click("Dclick");
+        QCOMPARE(answer->seen().proposed, path("fits-cut.wav"));
+        QCOMPARE(answer->seen().filter, QStringLiteral("WAV Files (*.wav)"));
         m_form->TrimPage()->SetSelection({2, 5});
         click("savebutton");
         const std::string wav = read("cd.wav");
@@ -178,14 +266,50 @@ private slots:
 
         // Refused: a 48 kHz stream before anything is asked, and frames too
         // large for their slots as they are written.
-        chooseTarget(QStringLiteral("DTS-CD WAV"));
-        cutTo(Name(SamplePath("tone-stereo-768k.dts")), path("refused.wav"));
-        QCOMPARE(errorOf("savebutton"), QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
-        cutTo(Name(SamplePath("tone-stereo-44k-1411k.dts")), path("refused.wav"));
-        QCOMPARE(errorOf("savebutton"),
+        // The target's figures say so beforehand: none, and why.
+        const auto refused = [this](const char *sample) {
+            cutTo(Name(SamplePath(sample)), path("refused.wav"));
+            chooseTarget(QStringLiteral("DTS-CD WAV"));
+            const QString size = get<QLineEdit>("d_sizefield")->text();
+            const QString tip = get<QLineEdit>("d_sizefield")->toolTip();
+            const QString why = errorOf("savebutton");
+            return size.isEmpty() && tip == why ? why : QStringLiteral("shown: %1, %2").arg(size, tip);
+        };
+        QCOMPARE(refused("tone-stereo-768k.dts"),
+                 QStringLiteral("A DTS CD holds 44100 Hz streams only; this one is 48000 Hz."));
+        QCOMPARE(refused("tone-stereo-44k-1411k.dts"),
                  QStringLiteral("The frame at byte 0 takes 2342 bytes in 14-bit little-endian packing, more than "
                                 "its slot of 2048 bytes: the bit rate is too high for a DTS CD."));
         QVERIFY(!std::filesystem::exists(*m_dir / "refused.wav"));
+    }
+
+    // The delay box: the cut saved after the nearest whole number of silent
+    // frames, or without its first frames, and how far that is from the
+    // delay asked for beside it.
+    void savesTheCutDelayed()
+    {
+        const auto source = SamplePath("tone-stereo-768k.dts"); // 1024-byte frames of 10.667 ms
+        const std::string bytes = ReadFile(source);
+        cutTo(Name(source), path("delayed.dts"));
+        m_form->TrimPage()->SetSelection({10, 20});
+        get<QDoubleSpinBox>("delayspinner")->setValue(100);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("+4.000 ms off"));
+        click("savebutton");
+        const std::string delayed = read("delayed.dts");
+        QCOMPARE(delayed.size(), std::size_t{29 * 1024});
+        QCOMPARE(delayed.substr(9 * 1024), bytes.substr(10 * 1024, 20 * 1024));
+        QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 29 frames (29.7 kB) to delayed.dts."));
+
+        cutTo(Name(source), path("earlier.dts"));
+        m_form->TrimPage()->SetSelection({10, 20});
+        get<QDoubleSpinBox>("delayspinner")->setValue(-50);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("+3.333 ms off"));
+        click("savebutton");
+        QCOMPARE(read("earlier.dts"), bytes.substr(15 * 1024, 15 * 1024));
+        get<QDoubleSpinBox>("delayspinner")->setValue(-500);
+        QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("no frame left"));
+        QCOMPARE(errorOf("savebutton"), QStringLiteral("A delay of -500.000 ms leaves out every frame: there are 20."));
+        get<QDoubleSpinBox>("delayspinner")->setValue(0);
     }
 
     void splitsAtChapters()

@@ -14,9 +14,12 @@
 #include "support/statuslog.h"
 #include "support/tempdir.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -677,7 +680,7 @@ private slots:
             QCOMPARE(spin(name)->MinValue(), 0);
             QCOMPARE(spin(name)->MaxValue(), newFrames);
         }
-        QCOMPARE(m_form->TrimPage()->Session()->TargetFrameSize(), newFrameSize);
+        QCOMPARE(text("d_samplesizefield"), QString::number(newFrameSize));
     }
 
     void cancelledDialogsChangeNothing()
@@ -853,7 +856,70 @@ private slots:
         QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 9524")),
                  qPrintable(error->seen().text));
         QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
-        QCOMPARE(status(), QStringLiteral("Ready..."));
+        // Read again, the stream keeps the range by its times, never wider,
+        // and says so: frames 2 to 5 were chosen, frame 2 is now damage.
+        QVERIFY2(status().startsWith(QStringLiteral("The source was read again; the range")), qPrintable(status()));
+        QCOMPARE(m_form->TrimPage()->Session()->SourceFrames(), 4);
+        QCOMPARE(m_form->TrimPage()->Session()->Selection(), (TFrameSelection{2, 2}));
+        QCOMPARE(ss1()->Sel_Min(), 2);
+        QCOMPARE(ss1()->Sel_Max(), 4);
+    }
+
+    // A field that ignores typing looks it: the window's colour behind
+    // its text; every one that takes typing, the colour of a box to type in.
+    void fieldsLookAsEditableAsTheyAre()
+    {
+        // Colours that tell the two apart, whatever the platform's.
+        const QPalette platform = QApplication::palette();
+        QPalette distinct = platform;
+        distinct.setColor(QPalette::Base, Qt::white);
+        distinct.setColor(QPalette::Window, QColor(0xd0, 0xd0, 0xd0));
+        QApplication::setPalette(distinct);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(platform); });
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        int readOnly = 0, editable = 0;
+        for (QLineEdit *edit : m_form->findChildren<QLineEdit *>()) {
+            // A spin box's own edit is drawn by the spin box.
+            if (!edit->isVisibleTo(m_form.get()) || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                continue;
+            const QPalette &colours = edit->palette();
+            const bool looksReadOnly = colours.color(QPalette::Base) == colours.color(QPalette::Window);
+            QVERIFY2(looksReadOnly == edit->isReadOnly(),
+                     qPrintable(edit->objectName() + u' ' + colours.color(QPalette::Base).name() + u' '
+                                + colours.color(QPalette::Window).name()));
+            ++(edit->isReadOnly() ? readOnly : editable);
+        }
+        QVERIFY(readOnly >= 8);
+        QVERIFY(editable >= 4);
+    }
+
+    // The source and target fields take a typed path with Enter: the source
+    // is measured, the target chosen, a bare name beside the source; a path
+    // left without Enter is not taken.
+    void typedPathsAreTaken()
+    {
+        const QString source = write("typed.dts", MakeStream(20, 10));
+        auto *sourceField = get<QLineEdit>("sourcefile");
+        auto *targetField = get<QLineEdit>("destfile");
+        QVERIFY(!sourceField->isReadOnly() && !targetField->isReadOnly());
+        sourceField->setFocus();
+        QTest::keyClicks(sourceField, source);
+        QTest::keyClick(sourceField, Qt::Key_Return);
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(m_form->TrimPage()->Session()->SourceName(), source);
+        QCOMPARE(m_form->TrimPage()->Session()->SourceFrames(), 20);
+
+        targetField->setFocus();
+        QTest::keyClicks(targetField, QStringLiteral("typed-out.dts"));
+        QTest::keyClick(targetField, Qt::Key_Return);
+        QCOMPARE(m_form->TrimPage()->Session()->TargetName(), Name(*m_dir / "typed-out.dts"));
+        QCOMPARE(targetField->text(), Name(*m_dir / "typed-out.dts"));
+        QVERIFY(get<QPushButton>("savebutton")->isEnabled());
+
+        QTest::keyClicks(targetField, QStringLiteral("x"));
+        spin("fromspinner")->setFocus();
+        QCOMPARE(targetField->text(), Name(*m_dir / "typed-out.dts"));
     }
 
     void targetDialogProposesANameFromTheSourceThenTheLastName()
@@ -869,10 +935,17 @@ private slots:
         QCOMPARE(proposed, (QStringList{"source-cut.dts", "one.dts"}));
         QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
 
-        // Another source keeps the target and the save button.
+        // The target belongs to its source: another source has none, nor
+        // its save options those chosen for the one before.
+        get<QCheckBox>("saveoptions_coreonly")->setChecked(true);
         QVERIFY(measure(write("other.dts", MakeStream(20, 10))));
-        QCOMPARE(text("destfile"), Name(*m_dir / "two.dts"));
-        QVERIFY(get<QPushButton>("savebutton")->isEnabled());
+        QCOMPARE(text("destfile"), QString());
+        QVERIFY(!get<QPushButton>("savebutton")->isEnabled());
+        QVERIFY(!get<QCheckBox>("saveoptions_coreonly")->isChecked());
+        QVERIFY(m_form->TrimPage()->Session()->SaveChoices() == TSaveChoices());
+        const auto answer = modal::Cancel();
+        click("Dclick");
+        QCOMPARE(QFileInfo(answer->seen().proposed).fileName(), QStringLiteral("other-cut.dts"));
     }
 };
 

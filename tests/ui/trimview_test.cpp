@@ -9,6 +9,7 @@
 #include "ui/detailcontroller.h"
 #include "ui/framerangesource.h"
 #include "ui/main.h"
+#include "ui/splitdialog.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
 #include "ui/waveformcontroller.h"
@@ -211,21 +212,23 @@ private slots:
     }
 
     // A waveform or a detail strip that can't be computed says so in the
-    // status bar, and the window goes on.
+    // status bar, and the window goes on. Both read the file through the
+    // descriptor it was measured through: cut short, not removed, it fails.
     void failedComputationsReachTheStatusBar()
     {
         QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
-        QVERIFY(measure(write("gone.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
+        QVERIFY(measure(write("shrunk.dts", Repeated("tone-stereo-768k.dts", 10)))); // 1880 frames
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
-        std::filesystem::remove(m_dir->path() / "gone.dts");
+        std::filesystem::resize_file(m_dir->path() / "shrunk.dts", 1024);
 
         // Frames not decoded yet come into view.
         typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("1500"));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The detail strip could not be shown: File not found."),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(), QStringLiteral("The detail strip could not be shown: Read beyond end of file."), 20000);
         // A new width, a new waveform.
         m_form->resize(m_form->width() + 100, m_form->height());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: File not found."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("The waveform could not be shown: Read beyond end of file."),
+                                  20000);
         QVERIFY(!page()->Waveform()->IsComputing());
         QCOMPARE(page()->Session()->Selection().first, 1500);
     }
@@ -281,7 +284,7 @@ private slots:
         typeInto(fromEdit, QStringLiteral("1:70"));
         QCOMPARE(page()->Session()->Selection(), chosen);
         QCOMPARE(fromEdit->text(), shown);
-        QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff]."));
+        QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff] nor a frame #N."));
     }
 
     // The listen buttons play exactly these frames, the audio source giving
@@ -365,10 +368,87 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, 20000);
         QCOMPARE(checked.last().at(0).toBool(), false);
         QVERIFY(error->answered());
-        QCOMPARE(error->seen().text,
-                 QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
-                                "frame 10 at byte 10240"));
+        // The frame, and the decoder's reason for it, in its own words.
+        const QString prefix = QStringLiteral("The decoder rejected 1 of the saved file's 20 frames:\n"
+                                              "frame 10 at byte 10240: ");
+        QVERIFY2(error->seen().text.startsWith(prefix) && error->seen().text.size() > prefix.size() + 3,
+                 qPrintable(error->seen().text));
         QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
+    }
+
+    // A left press on the selector's track moves the nearer marker there,
+    // on either side of the range, and the page's range follows; a press
+    // below the track moves nothing.
+    void selectorPressesMoveTheNearerMarker()
+    {
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 20)))); // 1880 frames
+        auto *selector = get<TSampleSelector>("ss1");
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("1200"));
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("500"));
+        const auto press = [&](int frame, int y) {
+            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(selector->XOfFrame(frame), y));
+            return page()->Session()->Selection();
+        };
+        const auto x = [&](int frame) { return selector->FrameAtX(selector->XOfFrame(frame)); };
+        QCOMPARE(press(1600, 20), (TFrameSelection{500, x(1600) - 500}));
+        QCOMPARE(press(200, 20), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(press(1000, 25), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(press(1000, 14), (TFrameSelection{x(200), x(1600) - x(200)}));
+        QCOMPARE(get<TSpinEdit>("tospinner")->Value(), x(1600));
+    }
+
+    // Space and Escape stop what plays wherever the focus is, a box's
+    // text untouched; nothing playing, they are the box's own.
+    void spaceAndEscapeStopPlayingWhereverTheFocusIs()
+    {
+        if (!AudioPlayer().hasDevice())
+            QSKIP("no audio output device");
+        QVERIFY(measure(write("long.dts", Repeated("tone-5.1-1509k.dts", 20))));
+        auto *stop = get<QPushButton>("stopplay");
+        auto *fromEdit = get<QLineEdit>("fromtimeedit");
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+            for (QWidget *focus : {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
+                                   static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
+                get<QPushButton>("playcut")->click();
+                QTRY_VERIFY(stop->isEnabled());
+                focus->setFocus();
+                const QString before = fromEdit->text();
+                QTest::keyClick(focus, key);
+                QTRY_VERIFY(!stop->isEnabled());
+                QCOMPARE(fromEdit->text(), before);
+            }
+        }
+        QTest::keyClick(fromEdit, Qt::Key_End);
+        QTest::keyClick(fromEdit, Qt::Key_Space);
+        QVERIFY(fromEdit->text().endsWith(u' '));
+        // The window closed while it plays.
+        get<QPushButton>("playcut")->click();
+        QTRY_VERIFY(stop->isEnabled());
+    }
+
+    // The split dialog reads its times as every time field does: a bare
+    // number is seconds, a frame is written #N.
+    void splitTimesAreSeconds()
+    {
+        const auto index = std::make_shared<const quarnel::FrameIndex>(
+            quarnel::FrameIndex::Measure(SamplePath("tone-stereo-768k.dts"))); // 188 frames at 48 kHz
+        TSplitDialog dialog(m_form.get(), index, Name(SamplePath("tone-stereo-768k.dts")));
+        const struct
+        {
+            const char *times;
+            std::vector<std::int32_t> starts;
+        } cases[] = {
+            {"0.5, 1, 1.5", {0, 47, 94, 141}},
+            {"1, #150", {0, 94, 150}},
+            {"0:01", {0, 94}},
+        };
+        for (const auto &c : cases) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("splittimes"))->setText(QString::fromLatin1(c.times));
+            std::vector<std::int32_t> starts;
+            for (const quarnel::SplitPart &part : dialog.Parts())
+                starts.push_back(part.from);
+            QVERIFY2(starts == c.starts, c.times);
+        }
     }
 };
 

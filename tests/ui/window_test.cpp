@@ -494,7 +494,11 @@ private slots:
         QTEST(dialog->windowTitle(), "title");
         QTEST(int(dialog->acceptMode()), "acceptMode");
         QTEST(int(dialog->fileMode()), "fileMode");
-        QCOMPARE(dialog->nameFilters(), (QStringList{"DTS Files (*.dts)", "All Files (*)"}));
+        // The target may be a WAV file too.
+        QCOMPARE(dialog->nameFilters(),
+                 dialog->acceptMode() == QFileDialog::AcceptSave
+                     ? (QStringList{"DTS Files (*.dts)", "WAV Files (*.wav)", "All Files (*)"})
+                     : (QStringList{"DTS Files (*.dts)", "All Files (*)"}));
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(dialog->isSizeGripEnabled());
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
