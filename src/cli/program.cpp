@@ -64,9 +64,7 @@ int RunProgram(int argc, const char *const *argv)
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(), kProgram);
         return 2;
     } catch (const quarnel::IoError &error) {
-        PrintError(error.path(), quarnel::EnglishText(error.message()));
-        if (error.detail())
-            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
+        PrintError(error.path(), ErrorText(error));
         return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());

@@ -218,9 +218,7 @@ extern "C" __attribute__((visibility("default"))) int quarnel_repair(const char 
         args.force = force != 0;
         return RepairStream(args, Rejections);
     } catch (const quarnel::IoError &error) {
-        PrintError(error.path(), quarnel::EnglishText(error.message()));
-        if (error.detail())
-            std::fprintf(stderr, "%s\n", quarnel::EnglishText(*error.detail()).c_str());
+        PrintError(error.path(), ErrorText(error));
         return 1;
     } catch (const std::exception &error) {
         PrintError({}, error.what());
