@@ -417,7 +417,7 @@ void AddSplitCommand(CLI::App &app, HelpFormatter &help, SplitArgs &args)
     help.add(split,
              {"split [--force] [--full] [--fps RATE] [--track N] [--format FORMAT] [--keep-time] SOURCE PATTERN "
               "(--at T1,T2,... | --every T | --chapters FILE)",
-              "SOURCE and PATTERN", "one of --at T1,T2,..., --every T and --chapters FILE"});
+              "SOURCE and PATTERN", "exactly one of --at T1,T2,..., --every T and --chapters FILE"});
 }
 
 // A usage error in a line that names the problem: what CLI11 found, worded
