@@ -2,6 +2,7 @@
 
 #include "stream/ioerror.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -480,10 +481,9 @@ void OutputSet::commit()
             placements.push_back(output->place(m_outputs.size() > 1));
         sigset_t pending;
         sigpending(&pending);
-        for (const int number : kEndingSignals) {
-            if (m_outputs.size() > 1 && sigismember(&pending, number) == 1)
-                throw IoError::FromErrno(EINTR, m_outputs.front()->m_path);
-        }
+        const auto interrupted = [&](int number) { return sigismember(&pending, number) == 1; };
+        if (m_outputs.size() > 1 && std::ranges::any_of(kEndingSignals, interrupted))
+            throw IoError::FromErrno(EINTR, m_outputs.front()->m_path);
     } catch (...) {
         for (std::size_t i = placements.size(); i-- > 0;)
             m_outputs[i]->takeBack(placements[i]);
