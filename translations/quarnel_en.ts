@@ -84,10 +84,6 @@
         <translation>The packing changes at byte %1 (frame %2), from %3 to %4: frames of two packings can&apos;t be written together</translation>
     </message>
     <message>
-        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
-        <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</translation>
-    </message>
-    <message>
         <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
         <translation>The file has changed since it was measured: nothing was written, and it is measured again</translation>
     </message>
@@ -490,6 +486,14 @@
     <message>
         <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
         <translation>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</translation>
+    </message>
+    <message>
+        <source>A device can&apos;t be measured: save it to a file first</source>
+        <translation>A device can&apos;t be measured: save it to a file first</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
+        <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</translation>
     </message>
 </context>
 <context>

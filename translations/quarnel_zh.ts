@@ -84,10 +84,6 @@
         <translation>封装格式在第 %1 字节处（第 %2 帧）由 %3 变为 %4：两种封装格式的帧不能写在一起</translation>
     </message>
     <message>
-        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
-        <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改</translation>
-    </message>
-    <message>
         <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
         <translation>文件在测量后已被修改：没有写入任何内容，正在重新测量</translation>
     </message>
@@ -490,6 +486,14 @@
     <message>
         <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
         <translation>Matroska 文件以 16 位大端封装保存帧：其中的帧不能重新封装、填充或放入 WAV 文件</translation>
+    </message>
+    <message>
+        <source>A device can&apos;t be measured: save it to a file first</source>
+        <translation>设备无法测量：请先把它保存为文件</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
+        <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改，或者此处已损坏</translation>
     </message>
 </context>
 <context>
