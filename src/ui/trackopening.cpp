@@ -2,6 +2,7 @@
 #include "ui/trackopening.h"
 
 #include "media/mediaerror.h"
+#include "media/trackjobs.h"
 #include "media/trackstream.h"
 #include "ui/streamtexts.h"
 #include "ui/windowtext.h"
@@ -20,13 +21,24 @@ TOpenedFile OpenStreamOrTrack(const std::filesystem::path &path, std::optional<i
         return opened;
     }
     if (!track) {
-        const quarnel::Container container(path);
+        quarnel::Container container(path);
         std::vector<quarnel::AudioTrack> tracks;
         std::copy_if(container.audioTracks().begin(), container.audioTracks().end(), std::back_inserter(tracks),
                      [](const quarnel::AudioTrack &audio) { return audio.isDts(); });
         if (tracks.empty())
             throw quarnel::MediaError::NoDtsTrack(container.audioTracks(), path);
         if (tracks.size() > 1) {
+            // Where the container does not tell a track's duration (Matroska),
+            // its first and last packets do.
+            for (quarnel::AudioTrack &choice : tracks) {
+                if (!choice.duration) {
+                    try {
+                        choice.duration = quarnel::EstimateTrack(container, choice).duration();
+                    } catch (const quarnel::IoError &) {
+                        // Shown without one; opening it tells what is wrong.
+                    }
+                }
+            }
             opened.tracks = std::move(tracks);
             opened.hasVideo = container.hasVideo();
             return opened;

@@ -437,10 +437,10 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             verify.keep = kListedRejections;
             verify.progress = progress;
             // A Matroska file's one track, as a stream's frames.
-            const TOpenedFile saved = OpenStreamOrTrack(target, std::nullopt, options);
-            if (!saved.source)
+            const TOpenedFile written = OpenStreamOrTrack(target, std::nullopt, options);
+            if (!written.source)
                 throw quarnel::MediaError::NoDtsTrack({}, target);
-            return quarnel::VerifyStream(*saved.source, verify);
+            return quarnel::VerifyStream(*written.source, verify);
         },
         [this, targetName = saved.targetName](const quarnel::Verification &result) {
             if (result.passed()) {
