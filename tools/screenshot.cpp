@@ -91,12 +91,12 @@ bool Save(QWidget &widget, const QDir &directory, const QString &name)
 }
 
 // Waits until the waveform is complete, the window idle and also true.
-void WaitForWaveform(TForm1 &form, const std::function<bool()> &also = [] { return true; })
+void WaitForWaveform(
+    TForm1 &form, const std::function<bool()> &also = [] { return true; })
 {
     const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
     const auto overview = [&] {
-        return !form.IsBusy() && !form.TrimPage()->Waveform()->IsComputing() && !waveform->levels().empty()
-            && also();
+        return !form.IsBusy() && !form.TrimPage()->Waveform()->IsComputing() && !waveform->levels().empty() && also();
     };
     QElapsedTimer waited;
     waited.start();

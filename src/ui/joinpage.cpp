@@ -26,8 +26,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStyle>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,8 +109,8 @@ std::vector<Probe> ProbeFiles(const std::vector<ProbeRequest> &requests, bool fu
 
 // Probes the files as a job of the window's, and hands the results to use
 // when all are probed.
-void RunProbes(TPageHost *host, std::vector<ProbeRequest> requests,
-               std::function<void(const std::vector<Probe> &)> use, bool full = false)
+void RunProbes(TPageHost *host, std::vector<ProbeRequest> requests, std::function<void(const std::vector<Probe> &)> use,
+               bool full = false)
 {
     const auto probe = [requests = std::move(requests), full](const quarnel::ProgressCallback &progress) {
         return ProbeFiles(requests, full, progress);
@@ -358,8 +358,8 @@ void TJoinPage::ChooseTracks(std::vector<Probe> probes)
     for (std::size_t i = 0; i < probes.size(); ++i) {
         if (probes[i].tracks.empty())
             continue;
-        if (const auto track = TTrackChooser::Choose(window(), probes[i].fileName, probes[i].tracks,
-                                                     probes[i].hasVideo)) {
+        if (const auto track =
+                TTrackChooser::Choose(window(), probes[i].fileName, probes[i].tracks, probes[i].hasVideo)) {
             chosen.push_back({probes[i].fileName, track});
             places.push_back(i);
         }

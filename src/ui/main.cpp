@@ -194,8 +194,9 @@ void TForm1::CreateDialogs()
     // A container's DTS track opens as a stream does.
     for (QFileDialog *dialog : {m_openDialog, m_addDialog}) {
         QStringList filters = dialog->nameFilters();
-        filters.insert(1, tr("Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v "
-                             "*.mov *.avi)"));
+        filters.insert(1,
+                       tr("Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v "
+                          "*.mov *.avi)"));
         dialog->setNameFilters(filters);
     }
     m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave, QFileDialog::AnyFile);

@@ -58,8 +58,8 @@ TTrackChooser::TTrackChooser(const QString &fileName, const std::vector<quarnel:
         width += m_tracks->columnWidth(column);
     m_tracks->setMinimumWidth(width + 2 * m_tracks->frameWidth() + 8);
     const int rows = std::min<int>(static_cast<int>(tracks.size()), 8);
-    m_tracks->setMinimumHeight(m_tracks->header()->sizeHint().height()
-                               + rows * m_tracks->sizeHintForRow(0) + 2 * m_tracks->frameWidth() + 4);
+    m_tracks->setMinimumHeight(m_tracks->header()->sizeHint().height() + rows * m_tracks->sizeHintForRow(0)
+                               + 2 * m_tracks->frameWidth() + 4);
 }
 
 int TTrackChooser::Chosen() const

@@ -295,8 +295,7 @@ void TTrimPage::MeasureAgain(TMeasureReason reason, bool full)
     // After a save the status bar keeps saying what was saved.
     const QString status = reason == TMeasureReason::SavedOver ? QString() : TWindowText::tr("Please Wait...");
     // The same track again, unless the file was saved over.
-    const std::optional<int> track =
-        reason == TMeasureReason::SavedOver ? std::nullopt : m_session->SourceTrack();
+    const std::optional<int> track = reason == TMeasureReason::SavedOver ? std::nullopt : m_session->SourceTrack();
     m_host->RunJob(status, nullptr, m_session->MeasureJob(m_session->SourceName(), full, reason, track));
 }
 

@@ -13,8 +13,8 @@
 #include "ui/waveformcontroller.h"
 
 #include "support/containers.h"
-#include "support/frames.h"
 #include "support/formchild.h"
+#include "support/frames.h"
 #include "support/jobwait.h"
 #include "support/modalanswer.h"
 #include "support/tempdir.h"
@@ -141,10 +141,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
         auto *waveform = get<WaveformStrip>("waveform");
         std::vector<quarnel::OverviewColumn> expected;
-        quarnel::ComputeOverview(*quarnel::StreamSource::Open(copy), 0, file.frameCount(), waveform->trackWidth(),
-                                 [&expected](const std::vector<quarnel::OverviewColumn> &levels, bool) {
-                                     expected = levels;
-                                 });
+        quarnel::ComputeOverview(
+            *quarnel::StreamSource::Open(copy), 0, file.frameCount(), waveform->trackWidth(),
+            [&expected](const std::vector<quarnel::OverviewColumn> &levels, bool) { expected = levels; });
         QVERIFY(waveform->levels() == expected);
     }
 
@@ -172,7 +171,8 @@ private slots:
         QVERIFY(checked.first().at(0).toBool());
         QVERIFY(WaitForJobs(m_form.get()));
 
-        const auto probe = Probe(scene.toStdString(), "stream=codec_name:stream_tags=language,title:format=format_name");
+        const auto probe =
+            Probe(scene.toStdString(), "stream=codec_name:stream_tags=language,title:format=format_name");
         QCOMPARE(probe.at("codec_name"), std::string("dts"));
         QCOMPARE(probe.at("format_name"), std::string("matroska,webm"));
         QCOMPARE(probe.at("TAG:language"), std::string("eng"));
