@@ -4,6 +4,7 @@
 #include "audio/overview.h"
 #include "controls/waveformstrip.h"
 #include "ui/elidedlabel.h"
+#include "ui/framerangesource.h"
 #include "ui/joinlistmodel.h"
 #include "ui/joinpage.h"
 #include "ui/main.h"
@@ -54,6 +55,17 @@ std::unique_ptr<modal::Answer> PickTrack(int row, QList<QStringList> *listed)
             static_cast<QDialog *>(dialog)->accept();
         },
         &TTrackChooser::staticMetaObject);
+}
+
+// Reads the source as an audio sink would, in pieces.
+QByteArray ReadAll(FrameRangeSource &source)
+{
+    QByteArray bytes;
+    char piece[4096];
+    qint64 got;
+    while ((got = source.read(piece, sizeof piece)) > 0)
+        bytes.append(piece, got);
+    return bytes;
 }
 
 } // namespace
@@ -145,6 +157,13 @@ private slots:
             *quarnel::StreamSource::Open(copy), 0, file.frameCount(), waveform->trackWidth(),
             [&expected](const std::vector<quarnel::OverviewColumn> &levels, bool) { expected = levels; });
         QVERIFY(waveform->levels() == expected);
+
+        // What the listen buttons play: the same samples as from the file.
+        FrameRangeSource fromTrack(session->Stream(), 20, 40);
+        FrameRangeSource fromFile(copy, file, 20, 40);
+        const QByteArray played = ReadAll(fromTrack);
+        QCOMPARE(played.size(), fromFile.totalBytes());
+        QVERIFY(played == ReadAll(fromFile));
     }
 
     // A cut of a track saved as Matroska audio holds the cut's frames as
