@@ -437,8 +437,11 @@ void TJoinPage::checkitbutClick()
 
 void TJoinPage::c_SaveClick()
 {
-    if (!MayJoin())
+    // What was said of an earlier save does not stand for this one.
+    if (!MayJoin()) {
+        m_host->ShowNotice(TWindowText::tr("Not saved."));
         return;
+    }
     // The page's own target, not the trim page's.
     const QString target = m_host->ChooseTarget(m_targetName);
     if (target.isEmpty())
