@@ -216,7 +216,9 @@ void TTrimPage::FitSaveColumn()
 {
     // The column beside the target keeps to the right and is as wide as its
     // widest text needs in the font in use; the target's box gives up the
-    // room.
+    // room. Polished first, so that its sizes are those of the style in use.
+    m_saveOptions->ensurePolished();
+    m_split->ensurePolished();
     const int width = std::max({97, m_saveOptions->sizeHint().width(), m_split->sizeHint().width()});
     const int more = width - 97;
     if (more == 0)

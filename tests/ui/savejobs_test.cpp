@@ -188,6 +188,9 @@ private slots:
         const QString out = path(cd ? "out.wav" : "out.dts");
 
         QString error;
+        // The trim page offers to repair the source once it has read it
+        // again.
+        std::unique_ptr<modal::Answer> offer;
         if (join) {
             page(1);
             {
@@ -203,16 +206,17 @@ private slots:
             get<QCheckBox>("saveoptions_coreonly")->setChecked(coreOnly);
             cutTo(source, out);
             m_form->TrimPage()->SetSelection({900, 200});
-            error = errorOf("savebutton");
+            const auto refusal = modal::Press(QMessageBox::Ok);
+            offer = modal::Press(QMessageBox::Ok);
+            click("savebutton");
+            error = refusal->answered() ? refusal->seen().text : QStringLiteral("(no error)");
         }
         QVERIFY2(error.startsWith(expected), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("Nothing was written. Every frame has been read again")),
                  qPrintable(error));
         QCOMPARE(Listing(*m_dir), std::vector<std::string>{"long.dts"});
 
-        // Measured again, the next save leaves the damaged frame out; the
-        // trim page offers to repair the source instead.
-        const auto offer = join ? nullptr : modal::Press(QMessageBox::Ok);
+        // Measured again, the next save leaves the damaged frame out.
         QVERIFY(WaitForJobs(m_form.get()));
         if (offer) {
             QTRY_VERIFY(offer->answered());

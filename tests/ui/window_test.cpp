@@ -277,6 +277,9 @@ private slots:
     // where the other controls do, whatever the font.
     void saveAsTextsShowWhole()
     {
+        showAtDefaultSize();
+        get<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        get("saveoptions")->layout()->activate();
         auto *box = get<QComboBox>("saveoptions_target");
         QStyleOptionComboBox option;
         option.initFrom(box);
