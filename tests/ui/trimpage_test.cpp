@@ -478,6 +478,8 @@ private slots:
         QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
         QCOMPARE(question->seen().detail, source + QStringLiteral("\nThis file is also a source of what is saved."));
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
+        // Measured again, the status still says what was saved.
+        QCOMPARE(status(), QStringLiteral("Saved 10 frames (500 bytes) to source.dts."));
 
         // The page shows the source as it is now, and cuts from that.
         QCOMPARE(text("s_sizefield"), QStringLiteral("500"));

@@ -380,6 +380,9 @@ private slots:
         QVERIFY(DragFiles(list->viewport(), {Name(SamplePath("tone-stereo-768k.dts"))}).dropped);
         QVERIFY(WaitForJobs(m_form.get()));
         QCOMPARE(Cell(list, 0, 5), QStringLiteral("000:00:02:005 (00)"));
+        // The largest repeat count shows whole too.
+        m_form->JoinPage()->Model()->SetRepeats(0, 99999);
+        QCOMPARE(Cell(list, 0, 6), QStringLiteral("99999"));
         // The list's own measure of its texts and titles, but for the full
         // names, which may be of any length.
         for (int column = 0; column < list->model()->columnCount(); ++column) {
