@@ -948,9 +948,9 @@ TEST(CliJobsTest, CoreConvertAndSplit)
     r = Cli({"split", kStereo, pattern, "--chapters", chapters.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-              (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000000 s)\n"
+              (dir / "part-01.dts").string() + ": frames 0 to 94, from 0.000000 s (0.000000 s asked, +0.000 ms)\n"
                   + (dir / "part-02.dts").string()
-                  + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +0.002667 s)\n");
+                  + ": frames 94 to 188, from 1.002667 s (1.000000 s asked, +2.667 ms)\n");
     EXPECT_EQ(ReadFile(dir / "part-01.dts") + ReadFile(dir / "part-02.dts"), ReadFile(kStereo));
     r = Cli({"split", kStereo, pattern, "--at", "50"});
     EXPECT_EQ(r.status, 1);
@@ -1150,13 +1150,22 @@ TEST(CliTimelineTest, RepairKeepsTheTimeline)
                     "  0:00.853: 1 silent frame for 1024 damaged bytes at byte 81920\n"
                     "  0:01.387: 1 silent frame for frame 129, which the decoder rejects: DSYNC check failed\n"
                     "  0:01.397: 2 silent frames for 2048 damaged bytes at byte 134144\n"
-                    "  4 stretches replaced by 5 silent frames: 188 frames, playing 2.005333 s\n");
+                    "  5 silent frames in all: the repaired stream has 188 frames, playing 2.005333 s\n");
     r = Cli({"verify", target});
     EXPECT_EQ(r.status, 0) << r.out;
 
     r = Cli({"repair", "--force", kStereo, target});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, target + "\n  Nothing to replace: no damaged bytes, and the decoder rejects no frame\n");
+
+    // One silent frame is said as one.
+    std::string once = ReadFile(kStereo);
+    once[80 * 1024] = static_cast<char>(~once[80 * 1024]);
+    r = Cli({"repair", "--force", dir.write("once.dts", once).string(), target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n  1 silent frame in all: the repaired stream has 188 frames, playing 2.005333 s\n"),
+              std::string::npos)
+        << r.out;
 
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";

@@ -63,6 +63,33 @@ TEST(TimeCodeTest, NamesThePictureItCounts)
     EXPECT_FALSE(ParseVideoRate("30"));
 }
 
+// A picture's label reads back as that picture, at every rate, drop-frame
+// or not, across the minutes whose labels drop-frame skips.
+TEST(TimeCodeTest, LabelsReadBackAsTheirPicture)
+{
+    EXPECT_EQ(PictureTimeCode(1800, {30, true}, true), "00:01:00;02");
+    EXPECT_EQ(PictureTimeCode(17982, {30, true}, true), "00:10:00;00");
+    EXPECT_EQ(PictureTimeCode(3600, {60, true}, true), "00:01:00;04");
+    EXPECT_EQ(PictureTimeCode(107892, {30, true}, true), "01:00:00;00");
+    EXPECT_EQ(PictureTimeCode(86400, {24, true}), "01:00:00:00");
+    // Drop-frame labels only where the rate has them.
+    EXPECT_EQ(PictureTimeCode(26, {25, false}, true), "00:00:01:01");
+    for (const std::string_view name : VideoRateNames()) {
+        const VideoRate rate = *ParseVideoRate(name);
+        const std::int64_t minute = rate.base * 60;
+        for (const bool drop : {false, true}) {
+            for (const std::int64_t picture : std::initializer_list<std::int64_t>{0, minute - 5, minute - 1, minute, minute + 3,
+                                               10 * minute - 20, 10 * minute + 1, 3601 * minute / 60 + 7}) {
+                const std::string label = PictureTimeCode(picture, rate, drop);
+                const auto seconds = ParseTimeCode(label, rate);
+                ASSERT_TRUE(seconds) << label << " at " << name;
+                EXPECT_NEAR(*seconds, PictureSeconds(picture, rate), 1e-9) << label << " at " << name;
+                EXPECT_EQ(NearestPicture(*seconds + 0.4 / rate.base, rate), picture) << label << " at " << name;
+            }
+        }
+    }
+}
+
 // Every picture of two seconds at 23.976 fps goes to the DTS frame boundary
 // nearest it: within half a frame, and no boundary nearer.
 TEST(TimeCodeTest, CutPointsLandWithinHalfAFrameOfThePicture)

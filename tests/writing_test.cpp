@@ -402,7 +402,8 @@ TEST(OutputTest, WritableFileInAReadOnlyFolderNamesTheFolder)
             ASSERT_TRUE(error.detail());
             EXPECT_EQ(EnglishText(*error.detail()),
                       "The new file is written in the folder " + folder.string()
-                          + " first, and that folder can't be written to.");
+                          + " first, and that folder can't be written to: choose a folder you may write to, or "
+                            "get the right to write to this one.");
         }
     }
     std::filesystem::permissions(folder, std::filesystem::perms::all);

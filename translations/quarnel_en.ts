@@ -172,10 +172,6 @@
         <translation>Is a folder: name a file to write.</translation>
     </message>
     <message>
-        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</source>
-        <translation>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</translation>
-    </message>
-    <message>
         <source>Its second sync word is its last four bytes: no frame follows it.</source>
         <translation>Its second sync word is its last four bytes: no frame follows it.</translation>
     </message>
@@ -428,14 +424,6 @@
         <translation>%2: %1 silent frame for frame %3, which the decoder rejects: %5</translation>
     </message>
     <message>
-        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
-        <translation>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</translation>
-    </message>
-    <message>
-        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
-        <translation>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</translation>
-    </message>
-    <message>
         <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
         <translation>Nothing to replace: no damaged bytes, and the decoder rejects no frame</translation>
     </message>
@@ -494,6 +482,18 @@
     <message>
         <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
         <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</translation>
+    </message>
+    <message>
+        <source>%1 silent frames in all: the repaired stream has %2 frames, playing %3 s</source>
+        <translation>%1 silent frames in all: the repaired stream has %2 frames, playing %3 s</translation>
+    </message>
+    <message>
+        <source>%1 silent frame in all: the repaired stream has %2 frames, playing %3 s</source>
+        <translation>%1 silent frame in all: the repaired stream has %2 frames, playing %3 s</translation>
+    </message>
+    <message>
+        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to: choose a folder you may write to, or get the right to write to this one.</source>
+        <translation>The new file is written in the folder %1 first, and that folder can&apos;t be written to: choose a folder you may write to, or get the right to write to this one.</translation>
     </message>
 </context>
 <context>
@@ -968,6 +968,63 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <source>%1 channels</source>
         <translation>%1 channels</translation>
     </message>
+    <message>
+        <source>Not saved.</source>
+        <translation>Not saved.</translation>
+    </message>
+    <message>
+        <source>Repair...</source>
+        <translation>Repair...</translation>
+    </message>
+    <message>
+        <source>Write a copy with each damaged stretch and each frame the decoder rejects replaced by silence as long as it played</source>
+        <translation>Write a copy with each damaged stretch and each frame the decoder rejects replaced by silence as long as it played</translation>
+    </message>
+    <message>
+        <source>Repairing...</source>
+        <translation>Repairing...</translation>
+    </message>
+    <message>
+        <source>and %1 more lines</source>
+        <translation>and %1 more lines</translation>
+    </message>
+    <message>
+        <source>Repaired into %1:</source>
+        <translation>Repaired into %1:</translation>
+    </message>
+    <message>
+        <source>%1 DF</source>
+        <comment>drop-frame time codes</comment>
+        <translation>%1 DF</translation>
+    </message>
+    <message>
+        <source>The time boxes as times [[H:]M:]S[.fff], or as video time codes HH:MM:SS:FF at a frame rate (DF: drop-frame, HH:MM:SS;FF): each cut point is then the frame boundary nearest the video frame</source>
+        <translation>The time boxes as times [[H:]M:]S[.fff], or as video time codes HH:MM:SS:FF at a frame rate (DF: drop-frame, HH:MM:SS;FF): each cut point is then the frame boundary nearest the video frame</translation>
+    </message>
+    <message>
+        <source>How far the cut point, a DTS frame boundary, lies from the video frame in the time box</source>
+        <translation>How far the cut point, a DTS frame boundary, lies from the video frame in the time box</translation>
+    </message>
+    <message>
+        <source>The source holds damaged bytes. The next save leaves them out; a repair puts silence as long as they played in their place, so that every later frame keeps its time.</source>
+        <translation>The source holds damaged bytes. The next save leaves them out; a repair puts silence as long as they played in their place, so that every later frame keeps its time.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time code HH:MM:SS:FF at %2 fps, a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>&quot;%1&quot; is not a time code HH:MM:SS:FF at %2 fps, a time [[H:]M:]S[.fff] nor a frame #N.</translation>
+    </message>
+    <message>
+        <source>The start is at frame %1, %2.</source>
+        <translation>The start is at frame %1, %2.</translation>
+    </message>
+    <message>
+        <source>The end is at frame %1, %2.</source>
+        <translation>The end is at frame %1, %2.</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>
@@ -1047,10 +1104,6 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <translation>Asked (s)</translation>
     </message>
     <message>
-        <source>Moved by (s)</source>
-        <translation>Moved by (s)</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
@@ -1085,6 +1138,10 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
     <message>
         <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
         <translation>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</translation>
+    </message>
+    <message>
+        <source>Moved by (ms)</source>
+        <translation>Moved by (ms)</translation>
     </message>
 </context>
 <context>

@@ -172,10 +172,6 @@
         <translation>这是一个文件夹：请指定要写入的文件。</translation>
     </message>
     <message>
-        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to.</source>
-        <translation>新文件会先写在文件夹 %1 中，而该文件夹不可写入。</translation>
-    </message>
-    <message>
         <source>Its second sync word is its last four bytes: no frame follows it.</source>
         <translation>它的第二个同步字是最后四个字节：后面没有帧。</translation>
     </message>
@@ -428,14 +424,6 @@
         <translation>%2：%1 个静音帧替代解码器拒绝的第 %3 帧：%5</translation>
     </message>
     <message>
-        <source>%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s</source>
-        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
-    </message>
-    <message>
-        <source>%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s</source>
-        <translation>%1 段以 %2 个静音帧替代：共 %3 帧，播放 %4 秒</translation>
-    </message>
-    <message>
         <source>Nothing to replace: no damaged bytes, and the decoder rejects no frame</source>
         <translation>无需替换：没有损坏的字节，解码器也未拒绝任何帧</translation>
     </message>
@@ -494,6 +482,18 @@
     <message>
         <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
         <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改，或者此处已损坏</translation>
+    </message>
+    <message>
+        <source>%1 silent frames in all: the repaired stream has %2 frames, playing %3 s</source>
+        <translation>共 %1 个静音帧：修复后的流有 %2 帧，播放 %3 秒</translation>
+    </message>
+    <message>
+        <source>%1 silent frame in all: the repaired stream has %2 frames, playing %3 s</source>
+        <translation>共 %1 个静音帧：修复后的流有 %2 帧，播放 %3 秒</translation>
+    </message>
+    <message>
+        <source>The new file is written in the folder %1 first, and that folder can&apos;t be written to: choose a folder you may write to, or get the right to write to this one.</source>
+        <translation>新文件先写在文件夹 %1 中，而该文件夹无法写入：请选择一个可以写入的文件夹，或取得写入此文件夹的权限。</translation>
     </message>
 </context>
 <context>
@@ -970,6 +970,63 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>%1 channels</source>
         <translation>%1 声道</translation>
     </message>
+    <message>
+        <source>Not saved.</source>
+        <translation>未保存。</translation>
+    </message>
+    <message>
+        <source>Repair...</source>
+        <translation>修复...</translation>
+    </message>
+    <message>
+        <source>Write a copy with each damaged stretch and each frame the decoder rejects replaced by silence as long as it played</source>
+        <translation>写出一个副本：每段损坏的数据和解码器拒绝的每一帧都换成与其播放时长相等的静音</translation>
+    </message>
+    <message>
+        <source>Repairing...</source>
+        <translation>正在修复...</translation>
+    </message>
+    <message>
+        <source>and %1 more lines</source>
+        <translation>另有 %1 行</translation>
+    </message>
+    <message>
+        <source>Repaired into %1:</source>
+        <translation>已修复到 %1：</translation>
+    </message>
+    <message>
+        <source>%1 DF</source>
+        <comment>drop-frame time codes</comment>
+        <translation>%1 丢帧</translation>
+    </message>
+    <message>
+        <source>The time boxes as times [[H:]M:]S[.fff], or as video time codes HH:MM:SS:FF at a frame rate (DF: drop-frame, HH:MM:SS;FF): each cut point is then the frame boundary nearest the video frame</source>
+        <translation>时间框使用时间 [[H:]M:]S[.fff]，或按所选帧率使用视频时间码 HH:MM:SS:FF（丢帧：HH:MM:SS;FF）：每个切点即为最接近该视频帧的帧边界</translation>
+    </message>
+    <message>
+        <source>How far the cut point, a DTS frame boundary, lies from the video frame in the time box</source>
+        <translation>切点（DTS 帧边界）与时间框中视频帧之间的距离</translation>
+    </message>
+    <message>
+        <source>The source holds damaged bytes. The next save leaves them out; a repair puts silence as long as they played in their place, so that every later frame keeps its time.</source>
+        <translation>源文件含有损坏的字节。下次保存会略去它们；修复则在原处放入与其播放时长相等的静音，使其后每一帧的时间保持不变。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a time code HH:MM:SS:FF at %2 fps, a time [[H:]M:]S[.fff] nor a frame #N.</source>
+        <translation>“%1”既不是 %2 fps 的时间码 HH:MM:SS:FF，也不是时间 [[H:]M:]S[.fff] 或帧 #N。</translation>
+    </message>
+    <message>
+        <source>The start is at frame %1, %2.</source>
+        <translation>起点在第 %1 帧，%2。</translation>
+    </message>
+    <message>
+        <source>The end is at frame %1, %2.</source>
+        <translation>终点在第 %1 帧，%2。</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 毫秒</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>
@@ -1049,10 +1106,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>要求 (秒)</translation>
     </message>
     <message>
-        <source>Moved by (s)</source>
-        <translation>移动 (秒)</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -1087,6 +1140,10 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
         <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]，也不是帧号 #N。</translation>
+    </message>
+    <message>
+        <source>Moved by (ms)</source>
+        <translation>移动 (毫秒)</translation>
     </message>
 </context>
 <context>

@@ -712,13 +712,13 @@ int RunSplit(const SplitArgs &args)
     // any part is in place: output that can't be written fails the job.
     job.beforeCommit = [&parts] {
         for (const quarnel::SplitPart &part : parts) {
-            // A video frame's boundary may lie before the picture: its
-            // distance in milliseconds, signed.
+            // How far the start lies from the time asked, in milliseconds
+            // as every report gives a remaining offset, signed: a video
+            // frame's boundary may lie before the picture.
             const double moved = part.startSeconds - part.askedSeconds;
-            std::printf("%s: frames %d to %d, from %s s (%s s asked, %s)\n", part.path.c_str(), part.from,
+            std::printf("%s: frames %d to %d, from %s s (%s s asked, %s ms)\n", part.path.c_str(), part.from,
                         part.from + part.count, Seconds(part.startSeconds).c_str(), Seconds(part.askedSeconds).c_str(),
-                        part.videoFrame ? (quarnel::SignedMilliseconds(moved * 1000) + " ms").c_str()
-                                        : ("+" + Seconds(moved) + " s").c_str());
+                        quarnel::SignedMilliseconds(moved * 1000).c_str());
         }
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             throw quarnel::IoError::FromErrno(errno, "standard output");

@@ -146,8 +146,8 @@ constexpr std::array kCatalogue{
                 QUARNEL_MESSAGE("Message", "%2: %1 silent frames for frames %3 to %4, which the decoder rejects: %5"),
                 QUARNEL_MESSAGE("Message", "%2: %1 silent frame for frame %3, which the decoder rejects: %5")},
     MessageText{RepairSummary,
-                QUARNEL_MESSAGE("Message", "%1 stretches replaced by %2 silent frames: %3 frames, playing %4 s"),
-                QUARNEL_MESSAGE("Message", "%1 stretch replaced by %2 silent frames: %3 frames, playing %4 s")},
+                QUARNEL_MESSAGE("Message", "%1 silent frames in all: the repaired stream has %2 frames, playing %3 s"),
+                QUARNEL_MESSAGE("Message", "%1 silent frame in all: the repaired stream has %2 frames, playing %3 s")},
     MessageText{RepairNothing,
                 QUARNEL_MESSAGE("Message", "Nothing to replace: no damaged bytes, and the decoder rejects no frame")},
     MessageText{SeamRepeated, QUARNEL_MESSAGE("Message", "Seam %2 (%3, %4): %1 repeated frames written once"),
@@ -193,8 +193,9 @@ constexpr std::array kCatalogue{
 
     MessageText{DetailTargetIsFolder, QUARNEL_MESSAGE("Message", "Is a folder: name a file to write.")},
     MessageText{DetailFolderNotWritable,
-                QUARNEL_MESSAGE(
-                    "Message", "The new file is written in the folder %1 first, and that folder can't be written to.")},
+                QUARNEL_MESSAGE("Message",
+                                "The new file is written in the folder %1 first, and that folder can't be written "
+                                "to: choose a folder you may write to, or get the right to write to this one.")},
     MessageText{DetailSyncWordLast,
                 QUARNEL_MESSAGE("Message", "Its second sync word is its last four bytes: no frame follows it.")},
     MessageText{DetailNothingWritten, QUARNEL_MESSAGE("Message", "Nothing was written.")},

@@ -87,7 +87,7 @@ enum class MessageId : std::uint16_t {
     LengthTrimmed,      // %1 frames; likewise
     RepairDamage,       // %1 silent frames, %2 the time, %3 bytes, %4 the byte
     RepairRejected,     // %1 silent frames, %2 the time, %3 the first frame, %4 the last, %5 the decoder's reason
-    RepairSummary,      // %1 stretches, %2 silent frames, %3 frames, %4 seconds
+    RepairSummary,      // %1 silent frames, %2 frames, %3 seconds
     RepairNothing,
     SeamRepeated,    // %1 frames, %2 the seam, %3 and %4 the files
     SeamGap,         // %1 silent frames, %2 the seam, %3 the gap and %4 what remains, in ms

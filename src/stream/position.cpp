@@ -131,7 +131,41 @@ std::optional<double> ParseTimeCode(std::string_view text, VideoRate rate)
             return std::nullopt;
         pictures -= dropped * (allMinutes - allMinutes / 10);
     }
-    return static_cast<double>(pictures) * (rate.ntsc ? 1001 : 1000) / (rate.base * 1000.0);
+    return PictureSeconds(pictures, rate);
+}
+
+std::int64_t NearestPicture(double seconds, VideoRate rate)
+{
+    const double pictures = std::max(seconds, 0.0) * rate.base * 1000.0 / (rate.ntsc ? 1001 : 1000);
+    return static_cast<std::int64_t>(std::floor(pictures + 0.5));
+}
+
+double PictureSeconds(std::int64_t picture, VideoRate rate)
+{
+    return static_cast<double>(picture) * (rate.ntsc ? 1001 : 1000) / (rate.base * 1000.0);
+}
+
+std::string PictureTimeCode(std::int64_t picture, VideoRate rate, bool dropFrame)
+{
+    dropFrame = dropFrame && rate.ntsc && rate.base % 30 == 0;
+    std::int64_t label = std::max<std::int64_t>(picture, 0);
+    if (dropFrame) {
+        // Labels skip the first few of each minute but every tenth: add back
+        // those skipped before this picture.
+        const std::int64_t dropped = rate.base / 15;
+        const std::int64_t perMinute = rate.base * 60 - dropped;
+        const std::int64_t perTenMinutes = perMinute * 10 + dropped;
+        const std::int64_t tens = label / perTenMinutes, rest = label % perTenMinutes;
+        label += dropped * 9 * tens + (rest < dropped ? 0 : dropped * ((rest - dropped) / perMinute));
+    }
+    const auto frames = static_cast<long long>(label % rate.base);
+    const auto seconds = static_cast<long long>(label / rate.base % 60);
+    const auto minutes = static_cast<long long>(label / (rate.base * 60) % 60);
+    const auto hours = static_cast<long long>(label / (rate.base * 3600));
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", hours, minutes, seconds, dropFrame ? ';' : ':',
+                  frames);
+    return text;
 }
 
 std::optional<double> ParseTime(std::string_view text)
@@ -251,8 +285,10 @@ std::int64_t PositionFrame(const FrameIndex &index, const StreamPosition &positi
     return position.videoFrame ? NearestFrame(index, position.seconds) : index.frameAtOrAfter(position.seconds);
 }
 
-std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text)
+std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text, std::optional<VideoRate> rate)
 {
+    if (rate && LooksLikeTimeCode(text))
+        return ParsePosition(text, rate);
     if (text.starts_with('#')) {
         const auto frame = ParseFrameNumber(text.substr(1));
         if (!frame)

@@ -45,6 +45,13 @@ std::optional<VideoRate> ParseVideoRate(std::string_view text);
 // None for anything else, a picture past the rate's or a dropped label.
 std::optional<double> ParseTimeCode(std::string_view text, VideoRate rate);
 
+// The picture nearest seconds at rate (of two as near, the later), when it
+// starts, and its label "HH:MM:SS:FF", or drop-frame "HH:MM:SS;FF" at 29.97
+// and 59.94 where dropFrame says so: what ParseTimeCode reads back.
+std::int64_t NearestPicture(double seconds, VideoRate rate);
+double PictureSeconds(std::int64_t picture, VideoRate rate);
+std::string PictureTimeCode(std::int64_t picture, VideoRate rate, bool dropFrame = false);
+
 // "120" or "-1" is a frame number (values past the 64-bit range saturate,
 // so that they read as out of range); a value with a colon or a decimal
 // point is a time [[H:]M:]S[.fff], such as "1:02.5", "0:02" or "1.0", whose
@@ -66,8 +73,9 @@ std::int32_t NearestFrame(const FrameIndex &index, double seconds);
 
 // A place as the window's fields read it, every one alike: a time
 // [[H:]M:]S[.fff] where a number alone is seconds ("24.5", "10"), or a frame
-// number written as such, "#120". Anything else is none.
-std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text);
+// number written as such, "#120"; with a video rate, also a time code as
+// ParsePosition reads one. Anything else is none.
+std::optional<StreamPosition> ParseTimeOrFrame(std::string_view text, std::optional<VideoRate> rate = std::nullopt);
 
 // Seconds of a time [[H:]M:]S[.fff] alone, as ParsePosition reads one.
 std::optional<double> ParseTime(std::string_view text);

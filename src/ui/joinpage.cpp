@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -296,15 +297,16 @@ void TJoinPage::FitColumns(int growth)
     // A cell wider than its column (a range of frame sizes, "4264 (2424–5192)")
     // widens the column; the full names' column gives up that room.
     const int textMargin = m_joinList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_joinList) + 1;
-    const QFontMetrics metrics(m_joinList->font());
+    const QFontMetricsF metrics(m_joinList->font());
     int taken = 0;
     for (int column = 0; column < TJoinListModel::ColumnCount; ++column) {
         if (column == TJoinListModel::Path)
             continue;
         int width = m_columnWidths[column];
         for (int row = 0; row < m_model->rowCount(); ++row) {
+            // Laid out, a text takes its advance to the next whole pixel up.
             const QString text = m_model->index(row, column).data().toString();
-            width = std::max(width, metrics.horizontalAdvance(text) + 2 * textMargin + 1);
+            width = std::max(width, int(std::ceil(metrics.horizontalAdvance(text))) + 2 * textMargin + 1);
         }
         m_joinList->setColumnWidth(column, width);
         taken += width - m_columnWidths[column];
@@ -495,8 +497,11 @@ void TJoinPage::checkitbutClick()
 
 void TJoinPage::c_SaveClick()
 {
-    if (!MayJoin())
+    // What was said of an earlier save does not stand for this one.
+    if (!MayJoin()) {
+        m_host->ShowNotice(TWindowText::tr("Not saved."));
         return;
+    }
     // The page's own target, not the trim page's.
     const QString target = m_host->ChooseTarget(m_targetName);
     if (target.isEmpty())

@@ -116,6 +116,10 @@ TForm1::TForm1(QWidget *parent)
     // The trim page first, or the page last used.
     m_pages->setCurrentIndex(std::clamp(QSettings().value(kPageKey, 0).toInt(), 0, m_pages->count() - 1));
     connect(m_pages, &QTabWidget::currentChanged, this, &TForm1::ShowSummary);
+    // A page's status line is its own: none of one page's stays on another.
+    m_pageStatus = QList<QString>(m_pages->count(), m_statusBar->currentMessage());
+    connect(m_pages, &QTabWidget::currentChanged, this,
+            [this](int page) { m_statusBar->showMessage(m_pageStatus.value(page)); });
     connect(m_trimPage->Session(), &TTrimSession::SourceChanged, this, &TForm1::ShowSummary);
     AnchorControls();
 
@@ -284,6 +288,8 @@ void TForm1::ShowSummary()
 
 void TForm1::SetStatus(const QString &text)
 {
+    if (m_pages && m_pages->currentIndex() < m_pageStatus.size())
+        m_pageStatus[m_pages->currentIndex()] = text;
     m_statusBar->showMessage(text);
     m_statusBar->repaint();
 }
@@ -424,7 +430,7 @@ void TForm1::AnchorControls()
     anchor("GroupBox3", None, All, None, All);
     for (const char *name : {"Label10", "ToPanel"})
         anchor(name, All, None);
-    for (const char *name : {"Label13", "mleft", "mright", "updateled"})
+    for (const char *name : {"Label13", "mleft", "mright", "updateled", "videorate"})
         anchor(name, Half, None);
     anchor("waveform", None, All, None, All);
     for (const char *name : {"ss1", "detailstrip"})

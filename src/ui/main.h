@@ -3,6 +3,7 @@
 #include "ui/jobrunner.h"
 #include "ui/pagehost.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -99,4 +100,6 @@ private:
     QFileDialog *m_addDialog = nullptr;
     QFileDialog *m_targetDialog = nullptr;
     std::vector<Anchor> m_anchors;
+    // What each page said last, shown again when it is shown.
+    QList<QString> m_pageStatus;
 };

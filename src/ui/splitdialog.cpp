@@ -82,7 +82,7 @@ TSplitDialog::TSplitDialog(QWidget *parent, std::shared_ptr<const quarnel::Frame
     m_plan = new QTreeWidget(this);
     m_plan->setObjectName(QStringLiteral("splitplan"));
     m_plan->setRootIsDecorated(false);
-    m_plan->setHeaderLabels({tr("Part"), tr("Frames"), tr("Starts at (s)"), tr("Asked (s)"), tr("Moved by (s)")});
+    m_plan->setHeaderLabels({tr("Part"), tr("Frames"), tr("Starts at (s)"), tr("Asked (s)"), tr("Moved by (ms)")});
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("splitproblem"));
     m_problem->setWordWrap(true);
@@ -179,7 +179,10 @@ void TSplitDialog::ShowPlan()
         item->setText(1, QStringLiteral("%1–%2").arg(part.from).arg(part.from + part.count));
         item->setText(2, Seconds(part.startSeconds));
         item->setText(3, Seconds(part.askedSeconds));
-        item->setText(4, u'+' + Seconds(part.startSeconds - part.askedSeconds));
+        // In milliseconds, as every remaining offset: a video frame's
+        // boundary may lie before its picture.
+        item->setText(4, QString::fromStdString(
+                             quarnel::SignedMilliseconds((part.startSeconds - part.askedSeconds) * 1000)));
         for (int column = 1; column < 5; ++column)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -5,11 +5,13 @@
 #include "controls/sampleselector.h"
 #include "controls/waveformstrip.h"
 #include "stream/ioerror.h"
+#include "stream/position.h"
 #include "ui/application.h"
 #include "ui/detailcontroller.h"
 #include "ui/formhelpers.h"
 #include "ui/listencontroller.h"
 #include "ui/pagehost.h"
+#include "ui/repaircontroller.h"
 #include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
@@ -19,11 +21,14 @@
 #include "ui/windowtext.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace formhelpers;
@@ -61,6 +66,7 @@ TTrimPage::TTrimPage(TPageHost *host, const QFont &font) : m_host(host), m_sessi
     m_waveformView = new TWaveformController(m_waveform, m_session, this);
     m_detailView = new TDetailController(m_detail, m_session, this);
     m_listenView = new TListenController(m_listen, m_stop, m_session, this);
+    m_repair = new TRepairController(host, this);
     Connect();
 }
 
@@ -118,6 +124,28 @@ void TTrimPage::CreateCutBox()
                                          "N and press Enter: the marker goes to the first frame that starts at or "
                                          "after it"));
     }
+    // The video frame rate the time boxes count in, between the panels.
+    m_videoRate = Place(new QComboBox(m_cutBox), "videorate", QRect(312, 84, 73, 22));
+    m_videoRate->addItem(TWindowText::tr("m:s.fff"));
+    for (const std::string_view name : quarnel::VideoRateNames()) {
+        const QString rate = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        m_videoRate->addItem(rate, rate);
+        if (quarnel::ParseVideoRate(name)->ntsc && name != "23.976")
+            m_videoRate->addItem(TWindowText::tr("%1 DF", "drop-frame time codes").arg(rate), rate + u';');
+    }
+    m_videoRate->setToolTip(TWindowText::tr("The time boxes as times [[H:]M:]S[.fff], or as video time codes "
+                                            "HH:MM:SS:FF at a frame rate (DF: drop-frame, HH:MM:SS;FF): each cut "
+                                            "point is then the frame boundary nearest the video frame"));
+    // As wide as its longest text, within the gap between the panels.
+    m_videoRate->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int rateWidth = std::clamp(m_videoRate->sizeHint().width(), 73, 86);
+    m_videoRate->setGeometry(349 - rateWidth / 2, 84, rateWidth, 22);
+    m_fromOffset =
+        MakeLabel(FromPanel, "fromoffset", QRect(4, 32, 82, 22), QString(), Qt::AlignRight | Qt::AlignVCenter);
+    m_toOffset = MakeLabel(ToPanel, "tooffset", QRect(4, 32, 82, 22), QString(), Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *offset : {m_fromOffset, m_toOffset})
+        offset->setToolTip(TWindowText::tr("How far the cut point, a DTS frame boundary, lies from the video frame "
+                                           "in the time box"));
     MakeCaption(m_cutBox, "Label13", QRect(312, 40, 73, 17), TWindowText::tr("移动"));
     m_moveLeft = MakeButton(m_cutBox, "mleft", QRect(312, 56, 33, 25), QStringLiteral("<"));
     m_moveRight = MakeButton(m_cutBox, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
@@ -182,6 +210,26 @@ void TTrimPage::CreateSaveRow()
     m_saveOptions = Place(new TSaveOptions(this, "saveoptions", true), "saveoptions", QRect(616, 64, 97, 81));
     m_split = MakeButton(this, "splitbutton", QRect(616, 152, 97, 41), TWindowText::tr("Split..."), false);
     m_split->setToolTip(TWindowText::tr("Split the source into parts at times or chapters"));
+    FitSaveColumn();
+}
+
+void TTrimPage::FitSaveColumn()
+{
+    // The column beside the target keeps to the right and is as wide as its
+    // widest text needs in the font in use; the target's box gives up the
+    // room. Polished first, so that its sizes are those of the style in use.
+    m_saveOptions->ensurePolished();
+    m_split->ensurePolished();
+    const int width = std::max({97, m_saveOptions->sizeHint().width(), m_split->sizeHint().width()});
+    const int more = width - 97;
+    if (more == 0)
+        return;
+    for (QWidget *widget : {static_cast<QWidget *>(m_saveOptions), static_cast<QWidget *>(m_split)})
+        widget->setGeometry(widget->geometry().adjusted(-more, 0, 0, 0));
+    auto *target = findChild<QWidget *>(QStringLiteral("GroupBox2"));
+    target->resize(target->width() - more, target->height());
+    for (QLineEdit *field : {m_targetSize, m_targetFrameSize, m_targetFrames, m_targetDuration})
+        field->resize(field->width() - more, field->height());
 }
 
 void TTrimPage::Connect()
@@ -200,6 +248,7 @@ void TTrimPage::Connect()
     connect(m_split, &QPushButton::clicked, this, &TTrimPage::splitbuttonClick);
     connect(m_fromTimeEdit, &QLineEdit::returnPressed, this, [this] { TimeTyped(m_fromTimeEdit); });
     connect(m_toTimeEdit, &QLineEdit::returnPressed, this, [this] { TimeTyped(m_toTimeEdit); });
+    connect(m_videoRate, &QComboBox::currentIndexChanged, this, &TTrimPage::VideoRateChosen);
     for (int i = 0; i < 3; ++i) {
         connect(m_listen[i], &QPushButton::clicked, this, [this, i] {
             CommitTypedValues();
@@ -235,8 +284,22 @@ void TTrimPage::Connect()
         m_save->setEnabled(!m_session->TargetName().isEmpty());
     });
     connect(m_session, &TTrimSession::CutSaved, this, &TTrimPage::CutSaved);
-    connect(m_session, &TTrimSession::SourceDamaged, this, [this] { MeasureAgain(TMeasureReason::Reread, true); });
+    connect(m_session, &TTrimSession::SourceDamaged, this, &TTrimPage::ReadDamagedSource);
     connect(m_session, &TTrimSession::TracksFound, this, &TTrimPage::ChooseTrack);
+    connect(m_session, &TTrimSession::CheckFailed, this, [this](const QString &text, const QString &fileName) {
+        // A repair reads and writes a stream's own file, not a Matroska one.
+        if (QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0)
+            TApplication::ShowError(text, fileName);
+        else
+            m_repair->OfferRepair(QMessageBox::Critical, text, fileName);
+    });
+    // A source repaired in place shows what it holds now.
+    connect(m_repair, &TRepairController::Repaired, this, [this](const TRepairedStream &repaired) {
+        std::error_code ignored;
+        if (m_session->Source()
+            && std::filesystem::equivalent(m_session->SourcePath(), ToPath(repaired.targetName), ignored))
+            MeasureAgain(TMeasureReason::SavedOver, false);
+    });
     connect(m_session, &TTrimSession::Notice, this, &TTrimPage::ShowNotice);
     connect(m_session, &TTrimSession::Problem, this, &TApplication::ShowError);
     connect(m_detailView, &TDetailController::MarkerPicked, this, &TTrimPage::MoveMarker);
@@ -309,6 +372,28 @@ void TTrimPage::ChooseTrack(const TMeasuredSource &measured)
             m_host->RunJob(TWindowText::tr("Please Wait..."), nullptr,
                            m_session->MeasureJob(measured.fileName, measured.full, measured.reason, track));
     });
+}
+
+void TTrimPage::ReadDamagedSource()
+{
+    const std::optional<int> track = m_session->SourceTrack();
+    TJob job = m_session->MeasureJob(m_session->SourceName(), true, TMeasureReason::Reread, track);
+    job.Finally([this, track] {
+        QTimer::singleShot(0, this, [this, track] {
+            // A container's track is read again; a repair takes a stream's own file.
+            const auto &index = m_session->Source();
+            if (track || !index || std::ranges::none_of(index->problems(), [](const quarnel::StreamProblem &problem) {
+                    return problem.kind == quarnel::ProblemKind::DamagedFrame;
+                }))
+                return;
+            m_repair->OfferRepair(QMessageBox::Warning,
+                                  TWindowText::tr("The source holds damaged bytes. The next save leaves them out; a "
+                                                  "repair puts silence as long as they played in their place, so "
+                                                  "that every later frame keeps its time."),
+                                  m_session->SourceName());
+        });
+    });
+    m_host->RunJob(TWindowText::tr("Please Wait..."), nullptr, std::move(job));
 }
 
 void TTrimPage::SourceTyped()
@@ -437,8 +522,7 @@ void TTrimPage::ShowSelection(const TFrameSelection &before)
     m_toTime->setText(m_session->TimeAt(selection.end()));
     m_targetDuration->setText(m_session->RangeTime(selection.first, selection.end()));
     m_waveform->setSelection(selection.first, selection.end());
-    m_fromTimeEdit->setText(m_session->TypedTime(selection.first));
-    m_toTimeEdit->setText(m_session->TypedTime(selection.end()));
+    ShowTypedTimes();
     ShowDelay();
     m_detailView->Follow(before);
 }
@@ -494,18 +578,59 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
     if (!m_session->Source())
         return;
     const bool start = edit == m_fromTimeEdit;
-    const std::optional<std::int32_t> frame = m_session->FrameAtTypedTime(edit->text());
+    const QString typed = edit->text().trimmed();
+    const std::optional<std::int32_t> frame = m_session->FrameAtTypedTime(typed);
     if (frame) {
         m_detailView->SetMarker(start ? TMarker::Start : TMarker::End);
         MoveMarker(m_detailView->Marker(), *frame);
-    } else {
-        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(edit->text().trimmed()));
     }
-    // Also when the frame is the one the box had.
     const TFrameSelection &selection = m_session->Selection();
-    edit->setText(m_session->TypedTime(start ? selection.first : selection.end()));
+    const std::int32_t at = start ? selection.first : selection.end();
+    // The status says where the marker went, so that no word on an entry
+    // before stays; a time code with the frame boundary's distance from its
+    // picture, as the command line says it.
+    if (!frame && m_session->VideoRate())
+        ShowNotice(TWindowText::tr("\"%1\" is not a time code HH:MM:SS:FF at %2 fps, a time [[H:]M:]S[.fff] nor a "
+                                   "frame #N.")
+                       .arg(typed, m_videoRate->currentData().toString().remove(u';')));
+    else if (!frame)
+        ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(typed));
+    else if (const auto position = quarnel::ParseTimeOrFrame(typed.toStdString(), m_session->VideoRate());
+             position && position->videoFrame)
+        ShowNotice(TStreamTexts::Text(
+            quarnel::VideoFrameMessage(*m_session->Source(), *position, typed.toStdString(),
+                                       m_videoRate->currentData().toString().remove(u';').toStdString())));
+    else
+        ShowNotice(
+            (start ? TWindowText::tr("The start is at frame %1, %2.") : TWindowText::tr("The end is at frame %1, %2."))
+                .arg(at)
+                .arg(m_session->TypedTime(at)));
+    // Also when the frame is the one the box had.
+    ShowTypedTimes();
     if (frame)
         m_detailView->Centre();
+}
+
+void TTrimPage::ShowTypedTimes()
+{
+    const TFrameSelection &selection = m_session->Selection();
+    m_fromTimeEdit->setText(m_session->TypedTime(selection.first));
+    m_toTimeEdit->setText(m_session->TypedTime(selection.end()));
+    m_fromOffset->setText(m_session->PictureOffset(selection.first));
+    m_toOffset->setText(m_session->PictureOffset(selection.end()));
+}
+
+void TTrimPage::VideoRateChosen()
+{
+    const QString rate = m_videoRate->currentData().toString();
+    m_session->SetVideoRate(quarnel::ParseVideoRate(rate.chopped(rate.endsWith(u';') ? 1 : 0).toStdString()),
+                            rate.endsWith(u';'));
+    const QString placeholder = !m_session->VideoRate() ? TWindowText::tr("m:s.fff")
+        : m_session->DropFrame()                        ? QStringLiteral("HH:MM:SS;FF")
+                                                        : QStringLiteral("HH:MM:SS:FF");
+    for (QLineEdit *edit : {m_fromTimeEdit, m_toTimeEdit})
+        edit->setPlaceholderText(placeholder);
+    ShowTypedTimes();
 }
 
 void TTrimPage::CommitTypedValues()

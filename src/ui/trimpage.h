@@ -10,6 +10,7 @@
 
 class FrameDetailStrip;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +19,7 @@ class QPushButton;
 class TDetailController;
 class TListenController;
 class TPageHost;
+class TRepairController;
 class TSampleSelector;
 class TSaveOptions;
 class TSpinEdit;
@@ -71,6 +73,7 @@ private:
     void CreateStrips();
     void CreateListenRow();
     void CreateSaveRow();
+    void FitSaveColumn();
     void Connect();
 
     void ShowSource();
@@ -79,6 +82,10 @@ private:
     // The selection as the boxes show it, pending typed values committed.
     void CommitTypedValues();
     void TimeTyped(QLineEdit *edit);
+    // The time boxes as the session words the selection's ends, and how far
+    // each lies from its video frame.
+    void ShowTypedTimes();
+    void VideoRateChosen();
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);
     void ShowNotice(const QString &text);
@@ -91,6 +98,9 @@ private:
     // Verifies a saved file as a job of the window's, then measures the
     // source again when the file was saved over it.
     void CheckSaved(const TSavedCut &saved);
+    // Reads the source again, every frame, after a save found it other than
+    // measured, and offers to repair the damage found.
+    void ReadDamagedSource();
 
     TPageHost *m_host;
     TTrimSession *m_session;
@@ -114,6 +124,9 @@ private:
     TSpinEdit *m_to = nullptr;
     QLineEdit *m_fromTimeEdit = nullptr;
     QLineEdit *m_toTimeEdit = nullptr;
+    QComboBox *m_videoRate = nullptr;
+    QLabel *m_fromOffset = nullptr;
+    QLabel *m_toOffset = nullptr;
     QPushButton *m_moveLeft = nullptr;
     QPushButton *m_moveRight = nullptr;
     QPushButton *m_update = nullptr;
@@ -132,4 +145,5 @@ private:
     TWaveformController *m_waveformView = nullptr;
     TDetailController *m_detailView = nullptr;
     TListenController *m_listenView = nullptr;
+    TRepairController *m_repair = nullptr;
 };

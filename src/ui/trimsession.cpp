@@ -194,19 +194,40 @@ QString TTrimSession::RangeTime(std::int32_t from, std::int32_t to) const
 QString TTrimSession::TypedTime(std::int32_t frame) const
 {
     // The boxes may still hold the last stream's frames for a moment.
-    return m_index ? QString::fromStdString(quarnel::FrameTypedTime(*m_index, frame)) : QString();
+    if (!m_index)
+        return QString();
+    if (m_videoRate) {
+        const double start = m_index->startTime(std::clamp(frame, 0, m_index->frameCount()));
+        return QString::fromStdString(
+            quarnel::PictureTimeCode(quarnel::NearestPicture(start, *m_videoRate), *m_videoRate, m_dropFrame));
+    }
+    return QString::fromStdString(quarnel::FrameTypedTime(*m_index, frame));
 }
 
 std::optional<std::int32_t> TTrimSession::FrameAtTypedTime(const QString &text) const
 {
     if (!m_index)
         return std::nullopt;
-    const auto position = quarnel::ParseTimeOrFrame(text.trimmed().toStdString());
+    const auto position = quarnel::ParseTimeOrFrame(text.trimmed().toStdString(), m_videoRate);
     if (!position)
         return std::nullopt;
-    if (!position->isTime)
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(position->frame, 0, m_index->frameCount()));
-    return m_index->frameAtOrAfter(position->seconds);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(quarnel::PositionFrame(*m_index, *position), 0, m_index->frameCount()));
+}
+
+void TTrimSession::SetVideoRate(std::optional<quarnel::VideoRate> rate, bool dropFrame)
+{
+    m_videoRate = rate;
+    m_dropFrame = rate && dropFrame;
+}
+
+QString TTrimSession::PictureOffset(std::int32_t frame) const
+{
+    if (!m_index || !m_videoRate)
+        return QString();
+    const double start = m_index->startTime(std::clamp(frame, 0, m_index->frameCount()));
+    const double picture = quarnel::PictureSeconds(quarnel::NearestPicture(start, *m_videoRate), *m_videoRate);
+    return TWindowText::tr("%1 ms").arg(QString::fromStdString(quarnel::SignedMilliseconds((start - picture) * 1000)));
 }
 
 void TTrimSession::SetTargetName(const QString &fileName)
@@ -466,7 +487,7 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             }
             if (result.damaged)
                 lines << TWindowText::tr("The saved file holds damaged bytes or a partial frame.");
-            emit Problem(lines.join(u'\n'), targetName);
+            emit CheckFailed(lines.join(u'\n'), targetName);
             emit SavedFileChecked(false);
         });
 }

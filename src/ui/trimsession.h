@@ -3,6 +3,7 @@
 
 #include "media/container.h"
 #include "stream/frameindex.h"
+#include "stream/position.h"
 #include "stream/streamsource.h"
 #include "ui/jobrunner.h"
 #include "ui/savechoices.h"
@@ -148,6 +149,18 @@ public:
     // stream; none when the text is neither.
     std::optional<std::int32_t> FrameAtTypedTime(const QString &text) const;
 
+    // The video rate the time boxes count pictures at, and whether they
+    // label them drop-frame (29.97 and 59.94); none for times
+    // [[H:]M:]S[.fff]. With a rate, TypedTime() is the label of the picture
+    // nearest the frame's start and FrameAtTypedTime() also reads a time
+    // code, as the frame boundary nearest its picture.
+    void SetVideoRate(std::optional<quarnel::VideoRate> rate, bool dropFrame = false);
+    const std::optional<quarnel::VideoRate> &VideoRate() const { return m_videoRate; }
+    bool DropFrame() const { return m_dropFrame; }
+    // With a video rate, how far frame's start lies from that picture:
+    // "+0.333 ms"; empty without one.
+    QString PictureOffset(std::int32_t frame) const;
+
     const QString &TargetName() const { return m_targetName; }
     void SetTargetName(const QString &fileName);
     // The name the target dialog proposes: beside the source and named for
@@ -206,6 +219,8 @@ signals:
     // leaves the damage out.
     void SourceDamaged();
     void SavedFileChecked(bool passed);
+    // The saved file failed the check: what the check found, for a box.
+    void CheckFailed(const QString &text, const QString &fileName);
 
 private:
     void SetSource(const TMeasuredSource &measured);
@@ -230,4 +245,6 @@ private:
     QString m_estimateProblem;
     quarnel::FrameSizeCache m_frameSizes; // of frames the estimate read
     double m_delayMilliseconds = 0;
+    std::optional<quarnel::VideoRate> m_videoRate;
+    bool m_dropFrame = false;
 };

@@ -171,9 +171,8 @@ std::vector<Message> RepairMessages(const RepairPlan &plan)
     }
     if (plan.stretches.empty())
         return {Message{MessageId::RepairNothing, {}}};
-    lines.push_back(
-        {MessageId::RepairSummary,
-         {static_cast<std::int64_t>(plan.stretches.size()), silent, plan.frames, SecondsText(plan.seconds)}});
+    // One count a line, so that each takes its own singular.
+    lines.push_back({MessageId::RepairSummary, {silent, plan.frames, SecondsText(plan.seconds)}});
     return lines;
 }
 

@@ -908,8 +908,9 @@ private slots:
         else
             QVERIFY(!std::filesystem::exists(*m_dir / "joined.dts"));
         QCOMPARE(status().startsWith(QStringLiteral("Saved ")), written);
+        // Nothing said of an earlier save stands.
         if (!written)
-            QCOMPARE(status(), QStringLiteral("准备就绪..."));
+            QCOMPARE(status(), QStringLiteral("Not saved."));
     }
 
     // Streams of other packings are never joined, whatever else is asked:

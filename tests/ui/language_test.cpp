@@ -191,9 +191,17 @@ private slots:
              "Quarnel is a small tool that measures, cuts and joins raw DTS audio streams (*.dts files).",
              "Quarnel 是测量、切割和合并原始 DTS 音频流（*.dts 文件）的小工具。"},
             // What is decoded, and what never is.
-            {"memo:8", "切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。音频只在显示波形、试听和检查保存的文件时才解码。",
-             "Cutting and joining never decode audio; they copy whole frames byte for byte. Each frame's size, sample rate and playing time are read from its own header; where no valid header is found, a frame is taken to be as long as the distance between the first two sync words, and to play for 1/93.75 s. Audio is decoded only to draw the waveform, to listen and to check a saved file.",
-             "切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 帧计算。音频只在显示波形、试听和检查保存的文件时才解码。"},
+            {"memo:8",
+             "切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，"
+             "帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 "
+             "帧计算。音频只在显示波形、试听和检查保存的文件时才解码。",
+             "Cutting and joining never decode audio; they copy whole frames byte for byte. Each frame's size, sample "
+             "rate and playing time are read from its own header; where no valid header is found, a frame is taken to "
+             "be as long as the distance between the first two sync words, and to play for 1/93.75 s. Audio is decoded "
+             "only to draw the waveform, to listen and to check a saved file.",
+             "切割和合并不解码音频，只按整帧复制字节：每一帧的大小、采样率和时长都读自它自己的帧头；读不到有效帧头时，"
+             "帧的大小取前两个同步字之间的距离，播放速度按每秒 93.75 "
+             "帧计算。音频只在显示波形、试听和检查保存的文件时才解码。"},
             {"savd1:title", "目标文件名称", "Save As", "目标文件名称"},
             {"opd1:filter", "DTS Files (*.dts)", "DTS files (*.dts)", "DTS 文件 (*.dts)"},
         };

@@ -188,6 +188,9 @@ private slots:
         const QString out = path(cd ? "out.wav" : "out.dts");
 
         QString error;
+        // The trim page offers to repair the source once it has read it
+        // again.
+        std::unique_ptr<modal::Answer> offer;
         if (join) {
             page(1);
             {
@@ -203,7 +206,10 @@ private slots:
             get<QCheckBox>("saveoptions_coreonly")->setChecked(coreOnly);
             cutTo(source, out);
             m_form->TrimPage()->SetSelection({900, 200});
-            error = errorOf("savebutton");
+            const auto refusal = modal::Press(QMessageBox::Ok);
+            offer = modal::Press(QMessageBox::Ok);
+            click("savebutton");
+            error = refusal->answered() ? refusal->seen().text : QStringLiteral("(no error)");
         }
         QVERIFY2(error.startsWith(expected), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("Nothing was written. Every frame has been read again")),
@@ -212,6 +218,12 @@ private slots:
 
         // Measured again, the next save leaves the damaged frame out.
         QVERIFY(WaitForJobs(m_form.get()));
+        if (offer) {
+            QTRY_VERIFY(offer->answered());
+            QVERIFY2(offer->seen().text.startsWith(QStringLiteral("The source holds damaged bytes.")),
+                     qPrintable(offer->seen().text));
+            QCOMPARE(offer->seen().detail, source);
+        }
         if (join) {
             const auto answer = modal::ChooseFile(out);
             click("c_Save");
@@ -344,8 +356,8 @@ private slots:
         QVERIFY(splitEnabled);
         // Each boundary on the first frame at or after it, the rounding shown.
         QCOMPARE(plan,
-                 (QStringList{"part-1.dts 0–47 0.000 0.000 +0.000", "part-2.dts 47–141 0.501 0.500 +0.001",
-                              "part-3.dts 141–188 1.504 1.500 +0.004"}));
+                 (QStringList{"part-1.dts 0–47 0.000 0.000 +0.000", "part-2.dts 47–141 0.501 0.500 +1.333",
+                              "part-3.dts 141–188 1.504 1.500 +4.000"}));
         QCOMPARE(read("part-1.dts") + read("part-2.dts") + read("part-3.dts"), ReadFile(source));
         QCOMPARE(read("part-2.dts").size(), std::size_t{94 * 1024});
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 3 parts."));

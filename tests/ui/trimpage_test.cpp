@@ -19,8 +19,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -478,6 +478,8 @@ private slots:
         QCOMPARE(question->seen().text, QStringLiteral("File Exists - Overwrite?"));
         QCOMPARE(question->seen().detail, source + QStringLiteral("\nThis file is also a source of what is saved."));
         QCOMPARE(ReadFile(*m_dir / "source.dts"), bytes.substr(500, 500));
+        // Measured again, the status still says what was saved.
+        QCOMPARE(status(), QStringLiteral("Saved 10 frames (500 bytes) to source.dts."));
 
         // The page shows the source as it is now, and cuts from that.
         QCOMPARE(text("s_sizefield"), QStringLiteral("500"));
@@ -544,10 +546,13 @@ private slots:
         type("fromspinner", "900");
 
         const auto error = modal::Press(QMessageBox::Ok);
+        const auto offer = modal::Press(QMessageBox::Ok); // the repair, once read again
         click("savebutton");
         QVERIFY(error->answered());
         QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 1024000")),
                  qPrintable(error->seen().text));
+        QTRY_VERIFY(offer->answered());
+        QCOMPARE(offer->seen().detail, Name(*m_dir / "long.dts"));
         QVERIFY(!std::filesystem::exists(*m_dir / "cut.dts"));
 
         // Every frame was then read: the page shows the damage, and the next
@@ -850,8 +855,10 @@ private slots:
         std::filesystem::last_write_time(path, written);
 
         const auto error = modal::Press(QMessageBox::Ok);
+        const auto offer = modal::Press(QMessageBox::Ok);
         click("savebutton");
         QVERIFY(error->answered());
+        QTRY_VERIFY(offer->answered());
         QCOMPARE(error->seen().title, QStringLiteral("Quarnel"));
         QVERIFY2(error->seen().text.startsWith(QStringLiteral("No frame starts at byte 9524")),
                  qPrintable(error->seen().text));

@@ -9,8 +9,8 @@
 #include "ui/detailcontroller.h"
 #include "ui/framerangesource.h"
 #include "ui/main.h"
-#include "ui/splitdialog.h"
 #include "ui/spinedit.h"
+#include "ui/splitdialog.h"
 #include "ui/trimpage.h"
 #include "ui/waveformcontroller.h"
 
@@ -19,7 +19,10 @@
 #include "support/modalanswer.h"
 #include "support/tempdir.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -285,6 +288,47 @@ private slots:
         QCOMPARE(page()->Session()->Selection(), chosen);
         QCOMPARE(fromEdit->text(), shown);
         QCOMPARE(status(), QStringLiteral("\"1:70\" is not a time [[H:]M:]S[.fff] nor a frame #N."));
+        // A valid entry says where the marker went: no word of the last one stays.
+        typeInto(fromEdit, shown);
+        QVERIFY2(status().startsWith(QStringLiteral("The start is at frame %1, ").arg(chosen.first)),
+                 qPrintable(status()));
+    }
+
+    // With a video rate the boxes show and take time codes: the marker goes
+    // to the frame boundary nearest the picture, and how far it lies from
+    // it is shown beside the box and said in the status bar.
+    void timeBoxesCountVideoFrames()
+    {
+        QVERIFY(measure(QString::fromStdString(SamplePath("tone-stereo-768k.dts").string()))); // 512 at 48 kHz
+        auto *rate = get<QComboBox>("videorate");
+        rate->setCurrentIndex(rate->findData(QStringLiteral("29.97;")));
+        auto *fromEdit = get<QLineEdit>("fromtimeedit");
+        auto *toEdit = get<QLineEdit>("totimeedit");
+        QCOMPARE(fromEdit->text(), QStringLiteral("00:00:00;00"));
+        QCOMPARE(fromEdit->placeholderText(), QStringLiteral("HH:MM:SS;FF"));
+        // 30 pictures at 29.97 fps: 1.001 s, between frames 93 (0.992 s)
+        // and 94 (1.002667 s).
+        typeInto(fromEdit, QStringLiteral("00:00:01;00"));
+        QCOMPARE(page()->Session()->Selection().first, 94);
+        QCOMPARE(fromEdit->text(), QStringLiteral("00:00:01;00"));
+        QCOMPARE(get<QLabel>("fromoffset")->text(), QStringLiteral("+1.667 ms"));
+        QCOMPARE(status(),
+                 QStringLiteral("00:00:01;00 at 29.97 fps: frame 94, which starts at 1.002667 s (+1.667 ms "
+                                "from the picture)"));
+        // 24 pictures at 23.976 fps: 1.001 s as well, the end box alike.
+        rate->setCurrentIndex(rate->findData(QStringLiteral("23.976")));
+        typeInto(toEdit, QStringLiteral("00:00:01:12"));
+        QCOMPARE(page()->Session()->Selection().end(), 141); // 1.5015 s: 140.77 frames
+        QCOMPARE(toEdit->text(), QStringLiteral("00:00:01:12"));
+        QCOMPARE(get<QLabel>("tooffset")->text(), QStringLiteral("+2.500 ms"));
+        typeInto(toEdit, QStringLiteral("00:00:01:24"));
+        QCOMPARE(status(),
+                 QStringLiteral("\"00:00:01:24\" is not a time code HH:MM:SS:FF at 23.976 fps, a time "
+                                "[[H:]M:]S[.fff] nor a frame #N."));
+        // Back to times, the boxes show them as before and no offset.
+        rate->setCurrentIndex(0);
+        QCOMPARE(fromEdit->text(), page()->Session()->TypedTime(94));
+        QVERIFY(get<QLabel>("fromoffset")->text().isEmpty());
     }
 
     // The listen buttons play exactly these frames, the audio source giving
@@ -363,8 +407,20 @@ private slots:
         QCOMPARE(checked.last().at(0).toBool(), true);
         QCOMPARE(status(), QStringLiteral("The saved file passed the check: its 50 frames decoded."));
 
-        auto error = modal::Press(QMessageBox::Ok);
+        // The failure's box offers a repair beside OK.
+        auto error = std::make_unique<modal::Answer>(
+            [](QWidget *dialog) {
+                for (auto *button : dialog->findChildren<QAbstractButton *>()) {
+                    if (button->text() == QStringLiteral("Repair..."))
+                        return button->click();
+                }
+                dialog->close();
+            },
+            &QMessageBox::staticMetaObject);
         QVERIFY(save("bad.dts", 40, 60));
+        const QString repaired = Name(m_dir->path() / "bad-repaired.dts");
+        auto target = modal::ChooseFile(repaired);
+        auto listed = modal::Press(QMessageBox::Ok);
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, 20000);
         QCOMPARE(checked.last().at(0).toBool(), false);
         QVERIFY(error->answered());
@@ -373,7 +429,18 @@ private slots:
                                               "frame 10 at byte 10240: ");
         QVERIFY2(error->seen().text.startsWith(prefix) && error->seen().text.size() > prefix.size() + 3,
                  qPrintable(error->seen().text));
-        QCOMPARE(status(), QStringLiteral("The saved file failed the check."));
+        // The repaired copy, proposed beside the file, plays as long: the
+        // rejected frame's time is silence, and the box lists it.
+        QTRY_VERIFY_WITH_TIMEOUT(listed->answered(), 20000);
+        QCOMPARE(target->seen().proposed, repaired);
+        QVERIFY2(listed->seen().detail.contains(
+                     QStringLiteral(": 1 silent frame for frame 10, which the decoder rejects: ")),
+                 qPrintable(listed->seen().detail));
+        QVERIFY2(listed->seen().detail.endsWith(
+                     QStringLiteral("1 silent frame in all: the repaired stream has 20 frames, playing 0.213333 s")),
+                 qPrintable(listed->seen().detail));
+        QVERIFY2(status().startsWith(QStringLiteral("Saved 20 frames (")), qPrintable(status()));
+        QCOMPARE(std::filesystem::file_size(m_dir->path() / "bad-repaired.dts"), std::uintmax_t{20 * 1024});
     }
 
     // A left press on the selector's track moves the nearer marker there,
@@ -407,8 +474,9 @@ private slots:
         auto *stop = get<QPushButton>("stopplay");
         auto *fromEdit = get<QLineEdit>("fromtimeedit");
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
-            for (QWidget *focus : {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
-                                   static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
+            for (QWidget *focus :
+                 {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
+                  static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
                 get<QPushButton>("playcut")->click();
                 QTRY_VERIFY(stop->isEnabled());
                 focus->setFocus();

@@ -15,6 +15,7 @@
 #include "support/tempdir.h"
 #include "support/textof.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -250,9 +252,14 @@ private slots:
     void controls()
     {
         QFETCH(QString, name);
+        QFETCH(QRect, geometry);
         QWidget *widget = get(qPrintable(name));
         QTEST(widget->parentWidget()->objectName(), "parent");
-        QTEST(widget->geometry(), "geometry");
+        // The target's box gives the column beside it the room its texts
+        // need in the font in use.
+        if (name == u"GroupBox2" || name.startsWith(u"d_"))
+            geometry.setWidth(geometry.width() - (get("saveoptions")->width() - 97));
+        QCOMPARE(widget->geometry(), geometry);
         QTEST(TextOf(widget), "text");
         // The control's own setting; those inside GroupBox3 are disabled with it.
         QTEST(!widget->testAttribute(Qt::WA_ForceDisabled), "enabled");
@@ -263,7 +270,29 @@ private slots:
         showAtDefaultSize();
         resize(QSize(1000, 700));
         resize(QSize(736, 640));
-        QTEST(widget->geometry(), "geometry");
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    // Every choice of the Save as box shows whole in it, and its box ends
+    // where the other controls do, whatever the font.
+    void saveAsTextsShowWhole()
+    {
+        showAtDefaultSize();
+        get<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        get("saveoptions")->layout()->activate();
+        auto *box = get<QComboBox>("saveoptions_target");
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) <= field.width(),
+                     qPrintable(box->itemText(i)));
+        const QRect column = get("saveoptions")->geometry();
+        QCOMPARE(column.right(), 712);
+        QVERIFY(get("GroupBox2")->geometry().right() < column.left());
+        QCOMPARE(get("splitbutton")->geometry().left(), column.left());
     }
 
     void growsWithTheWindow()
@@ -351,6 +380,9 @@ private slots:
         QVERIFY(DragFiles(list->viewport(), {Name(SamplePath("tone-stereo-768k.dts"))}).dropped);
         QVERIFY(WaitForJobs(m_form.get()));
         QCOMPARE(Cell(list, 0, 5), QStringLiteral("000:00:02:005 (00)"));
+        // The largest repeat count shows whole too.
+        m_form->JoinPage()->Model()->SetRepeats(0, 99999);
+        QCOMPARE(Cell(list, 0, 6), QStringLiteral("99999"));
         // The list's own measure of its texts and titles, but for the full
         // names, which may be of any length.
         for (int column = 0; column < list->model()->columnCount(); ++column) {
