@@ -431,6 +431,16 @@ TimelineOutcomes BenchTimeline(const std::string &cli, const fs::path &dir, cons
     return outcomes;
 }
 
+void ReportTimeline(const TimelineOutcomes &timeline)
+{
+    Report("delay 1 GiB varying stream by 1 s / dd", timeline.delay.ratio, 1.3, "");
+    Report("repair 128 MiB, 1% of frames damaged / dd", timeline.repair.ratio, 1.3, "");
+    Report("join --seamless 8 x 128 MiB / dd", timeline.seamless.ratio, 1.3, "");
+    const long rss =
+        std::max({timeline.delay.candidateRssKiB, timeline.repair.candidateRssKiB, timeline.seamless.candidateRssKiB});
+    std::printf("%-44s %8.2f   (no bound)\n", "peak memory of these (MiB)", static_cast<double>(rss) / 1024);
+}
+
 #ifdef QUARNEL_MEDIA_TIMER
 // A film's DTS track in containers: extracted from 2 GiB Matroska and M2TS
 // files that hold a video track too, against ffmpeg's stream copy; its
@@ -555,15 +565,26 @@ void ReportMedia(const MediaOutcomes &media)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS [media]]\n");
+        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS [media|timeline]]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const fs::path dir = argv[2];
     const fs::path sample = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+    const std::string_view only = argc > 5 ? argv[5] : "";
+    if (only == "timeline") { // the jobs that keep a stream's timeline alone
+        const fs::path varying = dir / "varying.dts";
+        std::printf("making %s\n", varying.c_str());
+        const std::int64_t count = MakeVaryingFile(varying, sample, 1024 * kMiB, false).frames;
+        const TimelineOutcomes timeline = BenchTimeline(cli, dir, varying, sample, count, runs);
+        fs::remove(varying);
+        std::printf("\n");
+        ReportTimeline(timeline);
+        return failed ? 1 : 0;
+    }
 #ifdef QUARNEL_MEDIA_TIMER
-    if (argc > 5 && std::string_view(argv[5]) == "media") { // the containers' figures alone
+    if (only == "media") { // the containers' figures alone
         const MediaOutcomes media = BenchMedia(cli, dir, sample, runs);
         std::printf("\n");
         ReportMedia(media);
@@ -693,9 +714,7 @@ int main(int argc, char **argv)
     Report("core of 1 GiB varying stream / dd", jobs.core.ratio, 1.3, "");
     Report("convert 1 GiB varying stream to be14 / dd", jobs.convert.ratio, 1.3, "");
     Report("split 1 GiB varying stream in 8 / dd", jobs.split.ratio, 1.3, "");
-    Report("delay 1 GiB varying stream by 1 s / dd", timeline.delay.ratio, 1.3, "");
-    Report("repair 128 MiB, 1% of frames damaged / dd", timeline.repair.ratio, 1.3, "");
-    Report("join --seamless 8 x 128 MiB / dd", timeline.seamless.ratio, 1.3, "");
+    ReportTimeline(timeline);
     Report("peak memory of convert (MiB)", jobs.convert.candidateRssKiB / 1024.0, 16, "");
     Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
     Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");
