@@ -1603,7 +1603,7 @@ TEST(CliContainerTest, SeamlessJoinFillsTheGapBetweenTracksTimes)
     const auto joined = dir / "joined.dts";
     Result r = Cli({"join", "--seamless", joined, first, later});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Seam 1: 47 silent frames for a gap of 49"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Seam 1: 47 silent frames for a gap of +49"), std::string::npos) << r.out;
     r = Cli({"info", "--json", "--full", joined});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)[0]["frames"], 2 * 94 + silent);
