@@ -84,6 +84,7 @@ struct Outcome
 {
     double ratio;
     long candidateRssKiB;
+    long referenceRssKiB = 0;
 };
 
 // Alternates the two commands so that both see the same machine, after one
@@ -104,7 +105,7 @@ Outcome Compare(const Command &reference, const Command &candidate, int runs, co
             std::this_thread::sleep_for(std::chrono::seconds(1));
     };
     std::vector<double> referenceTimes, candidateTimes;
-    long rss = 0;
+    long rss = 0, referenceRss = 0;
     for (int i = -1; i < runs; ++i) {
         clean();
         const Sample r = Run(reference, 0);
@@ -115,12 +116,13 @@ Outcome Compare(const Command &reference, const Command &candidate, int runs, co
         referenceTimes.push_back(r.seconds);
         candidateTimes.push_back(c.seconds);
         rss = std::max(rss, c.maxRssKiB);
+        referenceRss = std::max(referenceRss, r.maxRssKiB);
     }
     clean();
     const double ref = Median(referenceTimes);
     const double cand = Median(candidateTimes);
     std::printf("    reference %.4f s, quarnel-cli %.4f s (medians of %d)\n", ref, cand, runs);
-    return {cand / ref, rss};
+    return {cand / ref, rss, referenceRss};
 }
 
 bool failed = false;
@@ -130,6 +132,15 @@ void Report(const char *name, double value, double bound, const char *unit)
     const bool ok = value <= bound;
     failed |= !ok;
     std::printf("%-44s %8.2f%s  (bound %.2f%s)  %s\n", name, value, unit, bound, unit, ok ? "ok" : "OVER");
+}
+
+// A ratio, and the peak memory of the command timed.
+void Report(const char *name, const Outcome &outcome, double bound)
+{
+    Report(name, outcome.ratio, bound, "");
+    std::printf("    peak memory %.1f MiB (the reference's %.1f MiB)\n",
+                static_cast<double>(outcome.candidateRssKiB) / 1024,
+                static_cast<double>(outcome.referenceRssKiB) / 1024);
 }
 
 // Fills a file with pseudo-random bytes from a fixed seed; `frames` puts a
@@ -431,6 +442,13 @@ TimelineOutcomes BenchTimeline(const std::string &cli, const fs::path &dir, cons
     return outcomes;
 }
 
+void ReportTimeline(const TimelineOutcomes &timeline)
+{
+    Report("delay 1 GiB varying stream by 1 s / dd", timeline.delay, 1.3);
+    Report("repair 128 MiB, 1% of frames damaged / dd", timeline.repair, 1.3);
+    Report("join --seamless 8 x 128 MiB / dd", timeline.seamless, 1.3);
+}
+
 #ifdef QUARNEL_MEDIA_TIMER
 // A film's DTS track in containers: extracted from 2 GiB Matroska and M2TS
 // files that hold a video track too, against ffmpeg's stream copy; its
@@ -535,13 +553,13 @@ MediaOutcomes BenchMedia(const std::string &cli, const fs::path &dir, const fs::
 
 void ReportMedia(const MediaOutcomes &media)
 {
-    Report("extract DTS of 2 GiB mkv / ffmpeg -c copy + sync", media.mkvExtract.ratio, 1.0, "");
+    Report("extract DTS of 2 GiB mkv / ffmpeg -c copy + sync", media.mkvExtract, 1.0);
     std::printf("    / ffmpeg -c copy alone: %.2f\n", media.mkvUnsynced);
-    Report("extract DTS of 2 GiB m2ts / ffmpeg -c copy + sync", media.m2tsExtract.ratio, 1.0, "");
+    Report("extract DTS of 2 GiB m2ts / ffmpeg -c copy + sync", media.m2tsExtract, 1.0);
     std::printf("    / ffmpeg -c copy alone: %.2f\n", media.m2tsUnsynced);
-    Report("estimate of 2 GiB mkv / ffprobe", media.estimate.ratio, 1.0, "");
+    Report("estimate of 2 GiB mkv / ffprobe", media.estimate, 1.0);
     Report("mebibytes that estimate reads (MiB)", static_cast<double>(media.estimateBytesRead) / kMiB, 8, "");
-    Report("measure every frame of that track / extract", media.measure.ratio, 1.1, "");
+    Report("measure every frame of that track / extract", media.measure, 1.1);
     const long rss = std::max({media.mkvExtract.candidateRssKiB, media.m2tsExtract.candidateRssKiB,
                                media.estimate.candidateRssKiB, media.measure.candidateRssKiB});
     Report("peak memory of these (MiB)", static_cast<double>(rss) / 1024, 32, "");
@@ -555,15 +573,26 @@ void ReportMedia(const MediaOutcomes &media)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS [media]]\n");
+        std::fprintf(stderr, "usage: quarnel-bench QUARNEL_CLI WORK_DIR SAMPLE_5.1_STREAM [RUNS [media|timeline]]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const fs::path dir = argv[2];
     const fs::path sample = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+    const std::string_view only = argc > 5 ? argv[5] : "";
+    if (only == "timeline") { // the jobs that keep a stream's timeline alone
+        const fs::path varying = dir / "varying.dts";
+        std::printf("making %s\n", varying.c_str());
+        const std::int64_t count = MakeVaryingFile(varying, sample, 1024 * kMiB, false).frames;
+        const TimelineOutcomes timeline = BenchTimeline(cli, dir, varying, sample, count, runs);
+        fs::remove(varying);
+        std::printf("\n");
+        ReportTimeline(timeline);
+        return failed ? 1 : 0;
+    }
 #ifdef QUARNEL_MEDIA_TIMER
-    if (argc > 5 && std::string_view(argv[5]) == "media") { // the containers' figures alone
+    if (only == "media") { // the containers' figures alone
         const MediaOutcomes media = BenchMedia(cli, dir, sample, runs);
         std::printf("\n");
         ReportMedia(media);
@@ -693,9 +722,7 @@ int main(int argc, char **argv)
     Report("core of 1 GiB varying stream / dd", jobs.core.ratio, 1.3, "");
     Report("convert 1 GiB varying stream to be14 / dd", jobs.convert.ratio, 1.3, "");
     Report("split 1 GiB varying stream in 8 / dd", jobs.split.ratio, 1.3, "");
-    Report("delay 1 GiB varying stream by 1 s / dd", timeline.delay.ratio, 1.3, "");
-    Report("repair 128 MiB, 1% of frames damaged / dd", timeline.repair.ratio, 1.3, "");
-    Report("join --seamless 8 x 128 MiB / dd", timeline.seamless.ratio, 1.3, "");
+    ReportTimeline(timeline);
     Report("peak memory of convert (MiB)", jobs.convert.candidateRssKiB / 1024.0, 16, "");
     Report("peak memory of info --full, 4 GiB varying (MiB)", hugeInfo.maxRssKiB / 1024.0, 16, "");
     Report("peak memory of cut, 4 GiB varying (MiB)", hugeCut.maxRssKiB / 1024.0, 16, "");

@@ -1594,6 +1594,42 @@ TEST(CliContainerTest, DelayIsShownAndKept)
     EXPECT_NEAR(ProbeNumber(dir / "early.mka", "stream=start_time"), droppedWhole * frame - 0.2, 0.0015);
 }
 
+// Where a track starts after the one before it ends, as their packets'
+// times tell, silent frames fill the gap; tracks that each start at 0
+// overlap and have none.
+TEST(CliContainerTest, SeamlessJoinFillsTheGapBetweenTracksTimes)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    TempDir dir;
+    const auto first = dir / "first.mka", later = dir / "later.mka";
+    ASSERT_TRUE(MakeContainer(first, "", {Audio("-i " + Quoted(kSurround))}));
+    ASSERT_TRUE(MakeContainer(later, "", {Audio("-itsoffset 1.5 -i " + Quoted(kSurround))}));
+    const std::string sample = ReadFile(kSurround);
+    const double frame = 512 / 48000.0;
+    const auto silent = static_cast<std::size_t>(std::lround((1.5 - 94 * frame) / frame));
+    ASSERT_EQ(silent, 47u);
+
+    const auto joined = dir / "joined.dts";
+    Result r = Cli({"join", "--seamless", joined, first, later});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Seam 1: 47 silent frames for a gap of +49"), std::string::npos) << r.out;
+    r = Cli({"info", "--json", "--full", joined});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)[0]["frames"], 2 * 94 + silent);
+    const std::string written = ReadFile(joined);
+    EXPECT_EQ(written.substr(0, sample.size()), sample);
+    EXPECT_EQ(written.substr(sample.size() + silent * 2012), sample);
+
+    // The gap asked for is the gap.
+    r = Cli({"join", "--seamless", "--force", "--gap-ms", "0", joined, first, later});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("silent"), std::string::npos) << r.out;
+    r = Cli({"join", "--seamless", "--force", joined, first, first});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("silent"), std::string::npos) << r.out;
+}
+
 TEST(CliContainerTest, ErrorsNameTheFileAndItsTracksAndWriteNothing)
 {
     if (!HaveFfmpeg())

@@ -211,6 +211,14 @@ TEST(SeamlessTest, OverlappingCutsJoinIntoTheOriginal)
     EXPECT_EQ(filled.seams[0].silentFrames, 2);
     EXPECT_EQ(filled.seams[1].silentFrames, 0);
     EXPECT_NEAR(filled.seams[0].remainingMilliseconds(), 20 - 64 / 3.0, 1e-6);
+    // A gap the streams' own times tell (as a container's do): silence,
+    // and no frames taken for repeats across it.
+    const SeamlessJoin found = PlanSeamlessJoin(inputs, {}, [&](const StreamSource &before, const StreamSource &) {
+        return &before == inputs[0].source.get() ? std::optional(30.0) : std::nullopt;
+    });
+    EXPECT_EQ(found.seams[0].repeated, 0);
+    EXPECT_EQ(found.seams[0].silentFrames, 3);
+    EXPECT_EQ(found.seams[1].silentFrames, 0);
     const double tooMany[] = {1, 2, 3};
     EXPECT_THROW(PlanSeamlessJoin(inputs, tooMany), IoError);
 }

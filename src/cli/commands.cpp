@@ -549,7 +549,7 @@ int RunJoin(const JoinArgs &args)
         std::vector<quarnel::SeamlessInput> inputs;
         for (std::size_t i = 0; i < args.inputs.size(); ++i)
             inputs.push_back({(*sources)[i], args.inputs[i].repeats});
-        quarnel::SeamlessJoin seamless = quarnel::PlanSeamlessJoin(inputs, args.gapsMs);
+        quarnel::SeamlessJoin seamless = quarnel::PlanSeamlessJoin(inputs, args.gapsMs, Hooks().seamGap);
         job.targets.front().pieces = std::move(seamless.pieces);
         const std::vector<quarnel::Message> lines = WithSilenceNote(quarnel::SeamMessages(seamless, inputs), job);
         job.beforeCommit = [&] { PrintReport(args.target, lines); };

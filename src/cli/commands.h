@@ -7,6 +7,7 @@
 #include "stream/messages.h"
 #include "stream/streamsource.h"
 #include "writing/repair.h"
+#include "writing/seamless.h"
 #include "writing/writejob.h"
 
 #include <functional>
@@ -109,6 +110,8 @@ struct ContainerHooks
     std::function<int(const TracksArgs &args)> tracks;
     std::function<int(const ExtractArgs &args)> extract;
     std::function<int(const VerifyArgs &args)> verify;
+    // The gap at a seam of a seamless join that tracks' packet times tell.
+    quarnel::SeamGapFinder seamGap;
 };
 void SetContainerHooks(ContainerHooks hooks);
 const ContainerHooks &CurrentHooks();

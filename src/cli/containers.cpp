@@ -305,6 +305,7 @@ extern "C" __attribute__((visibility("default"))) int quarnel_media_main(int arg
         hooks.tracks = Tracks;
         hooks.extract = Extract;
         hooks.verify = VerifyFiles;
+        hooks.seamGap = quarnel::TrackGapMilliseconds;
         SetContainerHooks(std::move(hooks));
         return RunProgram(argc, argv);
     } catch (...) {

@@ -166,6 +166,17 @@ PacketFrame ReadPacketFrame(std::span<const unsigned char> bytes, std::optional<
     return frame;
 }
 
+std::optional<double> PacketLength(const AVStream *stream, const AVPacket *packet)
+{
+    if (packet->duration > 0)
+        return static_cast<double>(packet->duration) * av_q2d(stream->time_base);
+    const std::span<const unsigned char> bytes(packet->data, static_cast<std::size_t>(std::max(packet->size, 0)));
+    if (const PacketFrame frame = ReadPacketFrame(bytes, std::nullopt, ExtensionCheck::Deferred);
+        frame.whole && frame.header.core.sampleRate > 0)
+        return static_cast<double>(frame.header.core.samples) / frame.header.core.sampleRate;
+    return std::nullopt;
+}
+
 Container::Demuxer::Demuxer(std::filesystem::path path) : m_path(std::move(path))
 {
     open();

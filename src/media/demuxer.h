@@ -101,6 +101,10 @@ private:
     std::uint64_t m_moves = 0;
 };
 
+// Seconds by which packets' times may miss their frames' lengths:
+// Matroska keeps them in milliseconds.
+inline constexpr double kPacketTimeTolerance = 0.0015;
+
 // The libavutil text of an error code.
 std::string AvErrorText(int code);
 
@@ -115,5 +119,9 @@ struct PacketFrame
     std::int64_t headerSize = 0;
 };
 PacketFrame ReadPacketFrame(std::span<const unsigned char> bytes, std::optional<Packing> packing, ExtensionCheck check);
+
+// Seconds that a packet of stream plays: as the container tells, or else as
+// the header of the frame it holds does; none where neither tells.
+std::optional<double> PacketLength(const AVStream *stream, const AVPacket *packet);
 
 } // namespace quarnel

@@ -22,9 +22,6 @@ constexpr int kPacketsForFirstFrame = 64;
 // How far before the container's end its last packets are looked for,
 // further each time none of the track's is found.
 constexpr std::array kSecondsBeforeEnd{2.0, 10.0, 60.0, 600.0};
-// Seconds by which packets' times may miss their frames' lengths: Matroska
-// keeps them in milliseconds.
-constexpr double kTimeTolerance = 0.0015;
 constexpr std::chrono::nanoseconds kRounding = std::chrono::microseconds(1500);
 // Frames are gathered into writes of about this size.
 constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
@@ -48,13 +45,7 @@ Tally ReadToEnd(Container::Demuxer &demuxer, const AVStream *stream, double fram
             ++tally.packets;
         if (packet->pts == AV_NOPTS_VALUE || (tally.lastPts && packet->pts <= *tally.lastPts))
             continue;
-        double length = frameSeconds;
-        if (packet->duration > 0) {
-            length = static_cast<double>(packet->duration) * av_q2d(stream->time_base);
-        } else if (const PacketFrame frame = ReadPacketFrame(packet.bytes(), std::nullopt, ExtensionCheck::Deferred);
-                   frame.whole && frame.header.core.sampleRate > 0) {
-            length = static_cast<double>(frame.header.core.samples) / frame.header.core.sampleRate;
-        }
+        const double length = PacketLength(stream, packet.get()).value_or(frameSeconds);
         tally.lastPts = packet->pts;
         tally.end = static_cast<double>(packet->pts) * av_q2d(stream->time_base) + length;
     }
@@ -123,7 +114,7 @@ TrackEstimate EstimateTrack(Container &container, const AudioTrack &track)
     // Otherwise (times counted in bytes at a wrong rate, as in some AVI
     // files) the packets are counted, every one read.
     const bool timed = framePts && nextPts
-        && std::abs(static_cast<double>(*nextPts - *framePts) * unit - frameSeconds) < kTimeTolerance;
+        && std::abs(static_cast<double>(*nextPts - *framePts) * unit - frameSeconds) < kPacketTimeTolerance;
     std::optional<Tally> tally;
     const AVFormatContext *context = demuxer.context();
     if (timed && context->duration != AV_NOPTS_VALUE && context->duration > 0) {

@@ -195,7 +195,7 @@ void TrackSource::push(Packet packet)
     }
     Held held{std::move(packet), m_heldEnd, m_nextNumber};
     if (held.offset >= m_seen) { // the first time through these bytes
-        note(placeOf(held), held.packet.bytes(), held.packet->pts);
+        note(placeOf(held), held.packet);
         m_seen = held.end();
     }
     m_heldEnd = held.end();
@@ -224,21 +224,29 @@ void TrackSource::push(Packet packet)
 
 // Remembers where a packet first read lies: one a mebibyte of the stream as
 // a point to seek to, where its time is later than the last point's, and
-// those that hold no single whole frame, where damage is.
-void TrackSource::note(const PacketPlace &place, std::span<const unsigned char> bytes, std::int64_t pts)
+// those that hold no single whole frame, where damage is; and the span of
+// the packets' times.
+void TrackSource::note(const PacketPlace &place, const Packet &packet)
 {
+    const std::int64_t pts = packet->pts;
     if (pts != AV_NOPTS_VALUE
         && (m_seekPoints.empty()
             || (place.offset - m_seekPoints.back().offset >= kSeekPointEvery && pts > m_seekPoints.back().pts))) {
         m_seekPoints.push_back({place.offset, place.number, pts, place.position, place.size});
     }
-    const PacketFrame frame = ReadPacketFrame(bytes, m_packing, ExtensionCheck::Deferred);
+    const PacketFrame frame = ReadPacketFrame(packet.bytes(), m_packing, ExtensionCheck::Deferred);
     if (frame.whole) {
         if (!m_packing)
             m_packing = frame.header.packing;
     } else if (m_irregular.size() < kIrregularKept) {
         m_irregular.push_back(place);
     }
+    if (!place.time)
+        return;
+    if (!m_firstTime)
+        m_firstTime = place.time;
+    const double length = PacketLength(m_container.demuxer().stream(m_track.stream), packet.get()).value_or(0);
+    m_endTime = std::max(m_endTime.value_or(*place.time + length), *place.time + length);
 }
 
 FrameIndex MeasureTrack(TrackSource &source, MeasureOptions options)

@@ -52,6 +52,13 @@ public:
     // no single whole frame. None past the track's end.
     std::optional<PacketPlace> packetAt(std::int64_t offset);
 
+    // Seconds: the time of the track's first packet read, and where the
+    // latest-timed packet read ends (its time and length); none until a
+    // packet with a time is read. Once the size is known, the track's span
+    // as its packets' times tell.
+    std::optional<double> firstTime() const { return m_firstTime; }
+    std::optional<double> endTime() const { return m_endTime; }
+
     // Told the container's bytes read so far and its size, as packets are
     // read: a progress that means something before the track's size is
     // known. It may throw to cancel.
@@ -75,7 +82,7 @@ private:
     void restart();
     bool seekTo(const SeekPoint &point);
     void reposition(std::int64_t offset);
-    void note(const PacketPlace &place, std::span<const unsigned char> bytes, std::int64_t pts);
+    void note(const PacketPlace &place, const Packet &packet);
     PacketPlace placeOf(const Held &held) const;
 
     Container &m_container;
@@ -95,6 +102,7 @@ private:
     std::vector<SeekPoint> m_seekPoints;  // in the order of their offsets
     std::vector<PacketPlace> m_irregular; // packets seen that hold no single whole frame
     std::optional<Packing> m_packing;
+    std::optional<double> m_firstTime, m_endTime;
 };
 
 // Measures the track's frames as FrameIndex::Measure measures a file's:

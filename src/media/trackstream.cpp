@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/trackstream.h"
 
+#include "media/demuxer.h"
 #include "media/tracksource.h"
 #include "stream/file.h"
 
@@ -47,7 +48,12 @@ public:
     }
 
     TrackSource &source() { return m_source; }
-    TrackOrigin origin() const { return {m_container->formatName(), m_container->hasVideo(), m_source.track()}; }
+    TrackOrigin origin() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return {m_container->formatName(), m_container->hasVideo(), m_source.track(), m_source.firstTime(),
+                m_source.endTime()};
+    }
 
 private:
     std::unique_ptr<Container> m_container;
@@ -82,6 +88,17 @@ std::optional<TrackOrigin> OriginOf(const StreamSource &source)
     if (const auto *track = dynamic_cast<const TrackBytes *>(&source.bytes()))
         return track->origin();
     return std::nullopt;
+}
+
+std::optional<double> TrackGapMilliseconds(const StreamSource &before, const StreamSource &after)
+{
+    const std::optional<TrackOrigin> a = OriginOf(before), b = OriginOf(after);
+    if (!a || !b || !a->endTime || !b->firstTime)
+        return std::nullopt;
+    const double gap = *b->firstTime - *a->endTime;
+    if (gap <= kPacketTimeTolerance)
+        return std::nullopt;
+    return gap * 1000;
 }
 
 std::optional<PacketPlace> PacketAt(const StreamSource &source, std::int64_t offset)

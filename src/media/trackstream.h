@@ -20,6 +20,9 @@ struct TrackOrigin
     std::string format; // libavformat's name of the container's format
     bool hasVideo = false;
     AudioTrack track;
+    // Seconds, as the track's packets' times tell: its first packet's time,
+    // and where its last one ends; none where they have no times.
+    std::optional<double> firstTime, endTime;
 };
 
 // Opens the DTS track of a container (by number, or else its first DTS
@@ -33,6 +36,13 @@ std::shared_ptr<const StreamSource> OpenTrackStream(const std::filesystem::path 
 
 // Where a stream opened by OpenTrackStream() comes from; none for others.
 std::optional<TrackOrigin> OriginOf(const StreamSource &source);
+
+// The milliseconds from where before's track ends to where after's starts,
+// as their packets' times tell, where both are streams opened by
+// OpenTrackStream() and after starts later than before ends by more than
+// times kept to the millisecond miss by; none otherwise (streams that
+// overlap, or each from 0, have no gap between them). A SeamGapFinder.
+std::optional<double> TrackGapMilliseconds(const StreamSource &before, const StreamSource &after);
 
 // The packet of the container that holds byte offset of a stream opened by
 // OpenTrackStream(); none for other streams, or past its end.

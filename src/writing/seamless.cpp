@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -158,16 +159,22 @@ SeamlessJoin PlanSeamlessJoin(std::span<const SeamlessInput> inputs, std::span<c
             std::int32_t repeated = 0;
             if (previous) {
                 const StreamSource &before = *previous->source;
-                const auto key = std::make_pair(&before, input.source.get());
-                const auto known = repeats.find(key);
-                repeated = known != repeats.end()
-                    ? known->second
-                    : repeats.emplace(key, RepeatedFrames(before, *input.source)).first->second;
-                Seam seam{previousInput, i, ++number, 1, repeated};
+                double gap = 0;
+                std::optional<double> told;
                 if (!gaps.empty())
-                    seam.gapMilliseconds = gaps[gaps.size() == 1 ? 0 : static_cast<std::size_t>(number - 1)];
-                else if (found)
-                    seam.gapMilliseconds = found(before, *input.source).value_or(0);
+                    gap = gaps[gaps.size() == 1 ? 0 : static_cast<std::size_t>(number)];
+                else if (found && (told = found(before, *input.source)))
+                    gap = *told;
+                // Streams whose own times part them repeat no frames.
+                if (!told || *told <= 0) {
+                    const auto key = std::make_pair(&before, input.source.get());
+                    const auto known = repeats.find(key);
+                    repeated = known != repeats.end()
+                        ? known->second
+                        : repeats.emplace(key, RepeatedFrames(before, *input.source)).first->second;
+                }
+                Seam seam{previousInput, i, ++number, 1, repeated};
+                seam.gapMilliseconds = gap;
                 const std::int32_t last = before.index().frameCount() - 1;
                 if (seam.gapMilliseconds > 0 && last >= 0) {
                     const double frame = FrameSeconds(before.index(), last);
