@@ -20,6 +20,7 @@ class TListenController;
 class TPageHost;
 class TSampleSelector;
 class TSaveOptions;
+class TSnapController;
 class TSpinEdit;
 class TWaveformController;
 class WaveformStrip;
@@ -66,6 +67,7 @@ private:
     void CreateFileRows();
     void CreateInfoBoxes();
     void CreateCutBox();
+    void CreateSnapButtons(const std::array<QWidget *, 2> &panels);
     void CreateStrips();
     void CreateListenRow();
     void CreateSaveRow();
@@ -79,6 +81,8 @@ private:
     void TimeTyped(QLineEdit *edit);
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);
+    // Moves the marker to frame and shows it there.
+    void ShowMarkerAt(TMarker marker, int frame);
     void ShowNotice(const QString &text);
     // A path typed into the source or target field and Enter pressed.
     void SourceTyped();
@@ -115,6 +119,9 @@ private:
     QPushButton *m_moveLeft = nullptr;
     QPushButton *m_moveRight = nullptr;
     QPushButton *m_update = nullptr;
+    QPushButton *m_wholeView = nullptr;
+    std::array<QPushButton *, 2> m_snap{};
+    std::array<QLabel *, 2> m_snapLevel{};
     WaveformStrip *m_waveform = nullptr;
     TSampleSelector *m_selector = nullptr;
     FrameDetailStrip *m_detail = nullptr;
@@ -130,4 +137,5 @@ private:
     TWaveformController *m_waveformView = nullptr;
     TDetailController *m_detailView = nullptr;
     TListenController *m_listenView = nullptr;
+    TSnapController *m_snapView = nullptr;
 };
