@@ -232,7 +232,7 @@ void TTrimPage::Connect()
         m_wholeView->setEnabled(m_selector->IsZoomed());
     });
     connect(m_waveform, &WaveformStrip::wheelTurned, this, [this](int x, QPoint angle) {
-        m_selector->TurnWheel(m_selector->mapFrom(m_waveform, QPoint(x, 0)).x(), angle.y());
+        m_selector->TurnWheel(m_selector->mapFromGlobal(m_waveform->mapToGlobal(QPoint(x, 0))).x(), angle.y());
     });
     connect(m_wholeView, &QPushButton::clicked, m_selector, &TSampleSelector::ShowWhole);
     for (const TMarker marker : {TMarker::Start, TMarker::End}) {

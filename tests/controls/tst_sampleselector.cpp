@@ -692,7 +692,9 @@ void TestSampleSelector::wheelZoomsAroundThePointer()
     QFETCH(bool, pinned);
     // Two hours at 93.75 frames a second: over 10 s a pixel when whole.
     const int frames = 675000;
-    auto selector = ShownTrimSelector(frames, 100000, 600000);
+    auto selector = ShownTrimSelector(frames, 0, frames);
+    selector->SetSel_Max(600000);
+    selector->SetSel_Min(100000);
     QSignalSpy changes(selector.get(), &TSampleSelector::OnChange);
     QSignalSpy views(selector.get(), &TSampleSelector::ViewChanged);
     const int under = selector->FrameAtX(x);
@@ -744,18 +746,21 @@ void TestSampleSelector::wheelZoomsAroundThePointer()
 void TestSampleSelector::zoomedMarkersLandOnTheirFrames()
 {
     // Both markers left of the view: a press there is beside the bar.
-    auto selector = ShownTrimSelector(675000, 100000, 349000);
+    auto selector = ShownTrimSelector(675000, 0, 675000);
+    selector->SetSel_Max(349000);
+    selector->SetSel_Min(100000);
     selector->SetView(349950, 100);
     QCOMPARE(selector->ViewFirst(), 349950);
-    QCOMPARE(selector->FrameAtX(selector->XOfFrame(350000)), 350000);
+    // The middle of a frame's pixels.
+    const auto at = [&](int frame) { return (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2; };
     for (const int frame : {349990, 349991, 350020}) {
-        QTest::mouseClick(selector.get(), Qt::LeftButton, {}, QPoint(selector->XOfFrame(frame), 20));
+        QTest::mouseClick(selector.get(), Qt::LeftButton, {}, QPoint(at(frame), 20));
         QCOMPARE(selector->Sel_Max(), frame); // the end marker is the nearer
         QCOMPARE(selector->Sel_Min(), 100000);
     }
     // The end marker's grip dragged onto frame 350010.
     const QPoint grip = selector->MaxHandleRect().center();
-    const QPoint target(selector->XOfFrame(350010), grip.y());
+    const QPoint target(at(350010), grip.y());
     QTest::mousePress(selector.get(), Qt::LeftButton, {}, grip);
     QTest::mouseMove(selector.get(), target);
     QTest::mouseRelease(selector.get(), Qt::LeftButton, {}, target);

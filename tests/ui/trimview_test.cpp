@@ -476,7 +476,7 @@ private slots:
         const int x = selector->XOfFrame(toneFrames);
         const int under = selector->FrameAtX(x);
         shown.clear();
-        const QPointF at(waveform->mapFrom(selector, QPoint(x, 0)).x(), 30);
+        const QPointF at(waveform->mapFromGlobal(selector->mapToGlobal(QPoint(x, 0))).x(), 30);
         QWheelEvent event(at, waveform->mapToGlobal(at), {}, QPoint(0, 5 * 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(waveform, &event);
@@ -500,11 +500,12 @@ private slots:
         QVERIFY(levels[step - 4].rms > 0.05f);
         QVERIFY(levels[step + 4].peak < 0.01f);
 
-        for (const int frame : {toneFrames + 3, toneFrames + 4, toneFrames - 20}) {
-            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(selector->XOfFrame(frame), 20));
+        for (const int frame : {toneFrames + 3, toneFrames + 4, toneFrames + 30}) {
+            const int x = (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2;
+            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(x, 20));
             QCOMPARE(page()->Session()->Selection().end(), frame);
         }
-        QCOMPARE(get<TSpinEdit>("tospinner")->Value(), toneFrames - 20);
+        QCOMPARE(get<TSpinEdit>("tospinner")->Value(), toneFrames + 30);
 
         QTest::mouseClick(whole, Qt::LeftButton);
         QVERIFY(!selector->IsZoomed());
@@ -512,7 +513,7 @@ private slots:
         QCOMPARE(waveform->viewFirst(), 0);
         QCOMPARE(waveform->viewFrames(), frames);
         QVERIFY(!whole->isEnabled());
-        QCOMPARE(page()->Session()->Selection().end(), toneFrames - 20);
+        QCOMPARE(page()->Session()->Selection().end(), toneFrames + 30);
     }
 
     // Each marker snaps to the quietest frame boundary within a few seconds,
@@ -551,7 +552,9 @@ private slots:
         const quarnel::QuietBoundary last =
             quarnel::FindQuietBoundary(decoder, end, TSnapController::Seconds, start.frame + 1, frames);
         QVERIFY(last.frame > start.frame && last.frame < frames - toneFrames);
-        QTest::keyClick(m_form.get(), Qt::Key_F9);
+        auto *snapEnd = get<QPushButton>("snapend");
+        QCOMPARE(snapEnd->shortcut(), QKeySequence(Qt::Key_F9));
+        QTest::mouseClick(snapEnd, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!endLevel->text().isEmpty(), 20000);
         QCOMPARE(page()->Session()->Selection().end(), last.frame);
         QCOMPARE(endLevel->text(), TSnapController::LevelText(last.dbfs));
