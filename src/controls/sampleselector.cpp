@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -183,7 +184,16 @@ void TSampleSelector::ShowWhole()
 
 void TSampleSelector::ZoomAround(int X, int Notches)
 {
-    const int frame = FrameAtX(X);
+    // A pixel may hold many frames: with a marker under the pointer, its
+    // frame is the one kept in place.
+    int frame = FrameAtX(X);
+    for (const auto &[markerX, markerFrame] : {std::pair{FMinX, FSel_Min}, std::pair{FMaxX, FSel_Max}}) {
+        if (std::abs(X - markerX) <= MarkerReach) {
+            frame = markerFrame;
+            X = markerX;
+            break;
+        }
+    }
     double frames = ViewFrames();
     for (int i = 0; i < std::abs(Notches); ++i)
         frames = Notches > 0 ? frames * 3 / 4 : std::max(frames * 4 / 3, frames + 1);

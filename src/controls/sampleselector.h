@@ -63,7 +63,9 @@ public:
     void SetView(int First, int Frames);
     void ShowWhole();
     // Zooms in (Notches > 0) or out by a quarter a notch so that the frame
-    // at X stays at X, as near as the stream's ends allow.
+    // at X stays at X, as near as the stream's ends allow; within
+    // MarkerReach pixels of a marker, the marker's frame stays where it is.
+    static constexpr int MarkerReach = 3;
     void ZoomAround(int X, int Notches);
     // The wheel turned by Eighths of a degree over X: ZoomAround it a notch
     // (120) at a time.

@@ -736,6 +736,13 @@ void TestSampleSelector::wheelZoomsAroundThePointer()
     selector->ShowWhole();
     QVERIFY(!selector->IsZoomed());
     QCOMPARE(selector->XOfFrame(0), TSampleSelector::Margin);
+    // Over a marker, whose pixel holds some ten seconds of frames, the
+    // marker's frame is the one that stays.
+    const int markerX = selector->MinX();
+    Wheel(selector.get(), markerX + 1, 25 * 120);
+    QVERIFY(selector->ViewFrames() < 1000);
+    QVERIFY(std::abs(selector->MinX() - markerX) <= selector->XOfFrame(1) - selector->XOfFrame(0) + 1);
+    selector->ShowWhole();
     QCOMPARE(selector->XOfFrame(frames), TrimSelector(frames, 0, frames)->XOfFrame(frames));
     QCOMPARE(views.last().at(0).toInt(), 0);
     QCOMPARE(views.last().at(1).toInt(), frames);
