@@ -185,12 +185,11 @@ void TSampleSelector::ShowWhole()
 void TSampleSelector::ZoomAround(int X, int Notches)
 {
     // A pixel may hold many frames: with a marker under the pointer, its
-    // frame is the one kept in place.
+    // frame is the one put there, and stays there notch after notch.
     int frame = FrameAtX(X);
     for (const auto &[markerX, markerFrame] : {std::pair{FMinX, FSel_Min}, std::pair{FMaxX, FSel_Max}}) {
         if (std::abs(X - markerX) <= MarkerReach) {
             frame = markerFrame;
-            X = markerX;
             break;
         }
     }

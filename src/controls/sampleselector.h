@@ -64,7 +64,7 @@ public:
     void ShowWhole();
     // Zooms in (Notches > 0) or out by a quarter a notch so that the frame
     // at X stays at X, as near as the stream's ends allow; within
-    // MarkerReach pixels of a marker, the marker's frame stays where it is.
+    // MarkerReach pixels of a marker, the marker's frame goes to X.
     static constexpr int MarkerReach = 3;
     void ZoomAround(int X, int Notches);
     // The wheel turned by Eighths of a degree over X: ZoomAround it a notch

@@ -741,7 +741,7 @@ void TestSampleSelector::wheelZoomsAroundThePointer()
     const int markerX = selector->MinX();
     Wheel(selector.get(), markerX + 1, 25 * 120);
     QVERIFY(selector->ViewFrames() < 1000);
-    QVERIFY(std::abs(selector->MinX() - markerX) <= selector->XOfFrame(1) - selector->XOfFrame(0) + 1);
+    QVERIFY(std::abs(selector->MinX() - (markerX + 1)) <= 1);
     selector->ShowWhole();
     QCOMPARE(selector->XOfFrame(frames), TrimSelector(frames, 0, frames)->XOfFrame(frames));
     QCOMPARE(views.last().at(0).toInt(), 0);
