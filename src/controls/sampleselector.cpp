@@ -196,7 +196,8 @@ void TSampleSelector::ZoomAround(int X, int Notches)
     double frames = ViewFrames();
     for (int i = 0; i < std::abs(Notches); ++i)
         frames = Notches > 0 ? frames * 3 / 4 : std::max(frames * 4 / 3, frames + 1);
-    const int count = static_cast<int>(std::clamp(std::lround(frames), long{MinViewFrames()}, long{std::max(FSamples, 1)}));
+    const int count =
+        static_cast<int>(std::clamp(std::lround(frames), long{MinViewFrames()}, long{std::max(FSamples, 1)}));
     // The frame at X starts the pixel at X again: as many whole frames before
     // it in the new scale as in the old.
     const double scale = ScaleFor(width(), count);

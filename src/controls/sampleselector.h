@@ -160,8 +160,8 @@ private:
     TNotifyEvent FOnMouseLeave;
     double FFramesPerSecond = 0.0;
     int FViewFirst = 0;
-    int FViewFrames = 0; // 0: the whole stream
-    int FWheelRest = 0;  // eighths of a degree not yet turned into a notch
+    int FViewFrames = 0;        // 0: the whole stream
+    int FWheelRest = 0;         // eighths of a degree not yet turned into a notch
     bool FMaxFocused = false;   // the end marker, not the start, takes the keys
     bool FClickPressed = false; // a left press inside, for OnClick at the release
 };

@@ -13,9 +13,8 @@
 namespace {
 
 // The round steps a tick may take, in seconds.
-constexpr std::array<double, 24> Steps{0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,   0.5,   1,
-                                       2,     5,     10,    15,   30,   60,   120,  300,   600,   900,
-                                       1800,  3600,  7200,  18000};
+constexpr std::array<double, 24> Steps{0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5,  1,    2,    5,
+                                       10,    15,    30,    60,   120,  300,  600, 900, 1800, 3600, 7200, 18000};
 
 int DecimalsOf(double step)
 {

@@ -27,13 +27,15 @@ TSnapController::TSnapController(const std::array<QLabel *, 2> &levels, const TT
     : QObject(parent)
     , m_levels(levels)
     , m_session(session)
-    , m_computation(this, {.result = [this](const Found &found) { Show(found); },
-                           .failed =
-                               [this](const std::exception_ptr &error) {
-                                   emit Failed(TWindowText::tr("No quiet boundary could be found: %1")
-                                                   .arg(TApplication::ErrorText(error)));
-                               },
-                           .ended = {}})
+    , m_computation(
+          this,
+          {.result = [this](const Found &found) { Show(found); },
+           .failed =
+               [this](const std::exception_ptr &error) {
+                   emit Failed(
+                       TWindowText::tr("No quiet boundary could be found: %1").arg(TApplication::ErrorText(error)));
+               },
+           .ended = {}})
 {
     connect(m_session, &TTrimSession::SelectionChanged, this, &TSnapController::SelectionMoved);
     connect(m_session, &TTrimSession::SourceChanged, this, [this] {

@@ -241,7 +241,8 @@ void TTrimPage::Connect()
             m_snapView->Snap(marker);
         });
     }
-    connect(m_snapView, &TSnapController::Snapped, this, [this](TMarker marker, int frame) { ShowMarkerAt(marker, frame); });
+    connect(m_snapView, &TSnapController::Snapped, this,
+            [this](TMarker marker, int frame) { ShowMarkerAt(marker, frame); });
     connect(m_snapView, &TSnapController::Failed, this, &TTrimPage::ShowNotice);
     connect(m_save, &QPushButton::clicked, this, &TTrimPage::savebuttonClick);
     connect(m_split, &QPushButton::clicked, this, &TTrimPage::splitbuttonClick);

@@ -646,12 +646,9 @@ void TestSampleSelector::keysMoveTheFocusedMarker()
         Qt::KeyboardModifiers held;
         int min;
     } seconds[] = {
-        {Qt::Key_Right, Qt::ShiftModifier, 5001},
-        {Qt::Key_Right, Qt::ShiftModifier, 5095},
-        {Qt::Key_Left, Qt::ShiftModifier, 5001},
-        {Qt::Key_Right, Qt::ControlModifier, 5939},
-        {Qt::Key_Left, Qt::ControlModifier, 5001},
-        {Qt::Key_Left, Qt::NoModifier, 5000},
+        {Qt::Key_Right, Qt::ShiftModifier, 5001},  {Qt::Key_Right, Qt::ShiftModifier, 5095},
+        {Qt::Key_Left, Qt::ShiftModifier, 5001},   {Qt::Key_Right, Qt::ControlModifier, 5939},
+        {Qt::Key_Left, Qt::ControlModifier, 5001}, {Qt::Key_Left, Qt::NoModifier, 5000},
     };
     for (const auto &step : seconds) {
         QTest::keyClick(longer.get(), step.key, step.held);

@@ -37,7 +37,7 @@ void TestTimeRuler::labelsFitWhateverTheFont_data()
         int width;
         double first, seconds;
     } views[] = {
-        {"two hours", 651, 0, 7200},     {"two hours narrow", 70, 0, 7200}, {"a minute in", 651, 3601.3, 61.7},
+        {"two hours", 651, 0, 7200},     {"two hours narrow", 70, 0, 7200},   {"a minute in", 651, 3601.3, 61.7},
         {"a second", 651, 4000.25, 1.1}, {"a few frames", 681, 59.99, 0.043}, {"eight frames", 651, 12.5, 0.0853},
     };
     for (const QString &family : std::as_const(families)) {

@@ -12,8 +12,8 @@
 #include "ui/framerangesource.h"
 #include "ui/main.h"
 #include "ui/snapcontroller.h"
-#include "ui/splitdialog.h"
 #include "ui/spinedit.h"
+#include "ui/splitdialog.h"
 #include "ui/trimpage.h"
 #include "ui/waveformcontroller.h"
 
@@ -411,8 +411,9 @@ private slots:
         auto *stop = get<QPushButton>("stopplay");
         auto *fromEdit = get<QLineEdit>("fromtimeedit");
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
-            for (QWidget *focus : {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
-                                   static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
+            for (QWidget *focus :
+                 {static_cast<QWidget *>(fromEdit), static_cast<QWidget *>(get<TSpinEdit>("tospinner")),
+                  static_cast<QWidget *>(get<QPushButton>("playcut"))}) {
                 get<QPushButton>("playcut")->click();
                 QTRY_VERIFY(stop->isEnabled());
                 focus->setFocus();
@@ -522,9 +523,9 @@ private slots:
     void snapMovesAMarkerToTheQuietestBoundary()
     {
         const int toneFrames = 4 * 188;
-        const QString name = write("gap.dts", Repeated("tone-stereo-768k.dts", 4) +
-                                                  Repeated("silence-stereo-768k.dts", 8) +
-                                                  Repeated("tone-stereo-768k.dts", 4));
+        const QString name = write("gap.dts",
+                                   Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8)
+                                       + Repeated("tone-stereo-768k.dts", 4));
         QVERIFY(measure(name));
         const int frames = page()->Session()->SourceFrames();
         typeInto(get<TSpinEdit>("tospinner"), QString::number(frames - toneFrames + 100));
