@@ -139,7 +139,7 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const Result r = Cli({"info", (dir / "missing.dts").string(), dir.path().string(), text, single, empty, twoSyncs,
-                          fifo, "", kSurround});
+                          fifo, "/dev/null", "", kSurround});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "quarnel-cli: " + (dir / "missing.dts").string()
@@ -163,6 +163,7 @@ TEST(CliInfoTest, SaysWhatIsWrongWithEachFile)
                     "quarnel-cli: "
                   + fifo.string()
                   + ": A pipe can't be measured: save it to a file first\n"
+                    "quarnel-cli: /dev/null: A device can't be measured: save it to a file first\n"
                     "quarnel-cli: No such file (the file name given is empty)\n");
     EXPECT_NE(r.out.find("frames:      94"), std::string::npos);
 }

@@ -2,10 +2,14 @@
 // again zoomed in, its markers snapped to silence), and its join page holding
 // streams, into PNG files.
 // Usage: quarnel-screenshot [--lang en|zh] [--trim TRIMMED] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
+//        quarnel-screenshot [--lang en|zh] --tracks CONTAINER OUTPUT-DIR
 // The trim page cuts TRIMMED (or STREAM); the join list holds STREAM, the
 // JOINED-STREAMs and STREAM again, twice.
 // The window speaks the language given, or its source texts without one;
 // the English pictures' names end in "-en" (trim-page-en.png).
+// With --tracks, the chooser that CONTAINER (of several DTS tracks) brings
+// (track-chooser.png), and the trim page with its second track measured
+// (trim-page-track.png).
 //
 // It drives the window as a user would: the file dialogs are answered from
 // a timer, the range and the repeat count are typed into the spin edits, the
@@ -19,6 +23,7 @@
 #include "ui/language.h"
 #include "ui/main.h"
 #include "ui/spinedit.h"
+#include "ui/trackchooser.h"
 #include "ui/trimpage.h"
 #include "ui/waveformcontroller.h"
 
@@ -33,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -77,15 +83,63 @@ void ClickRow(TForm1 &form, int row)
     }
 }
 
-bool Save(TForm1 &form, const QDir &directory, const QString &name)
+bool Save(QWidget &widget, const QDir &directory, const QString &name)
 {
     const QString fileName = directory.filePath(name);
-    if (!form.grab().save(fileName)) {
+    if (!widget.grab().save(fileName)) {
         std::fprintf(stderr, "quarnel-screenshot: cannot write %s\n", qPrintable(fileName));
         return false;
     }
     std::printf("%s\n", qPrintable(fileName));
     return true;
+}
+
+// Waits until the waveform is complete, the window idle and also true.
+void WaitForWaveform(
+    TForm1 &form, const std::function<bool()> &also = [] { return true; })
+{
+    const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
+    const auto overview = [&] {
+        return !form.IsBusy() && !form.TrimPage()->Waveform()->IsComputing() && !waveform->levels().empty() && also();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!overview() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+// Opens the container as the command line does: its chooser is drawn, and
+// the trim page once the second track is measured.
+int DrawTracks(const QString &container, const QDir &output, const QString &suffix)
+{
+    TForm1 form;
+    form.show();
+    bool drawn = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *chooser = qobject_cast<TTrackChooser *>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible())
+            return;
+        poll.stop();
+        auto *tracks = chooser->findChild<QTreeWidget *>(QStringLiteral("trackList"));
+        tracks->setCurrentItem(tracks->topLevelItem(std::min(1, tracks->topLevelItemCount() - 1)));
+        tracks->setFocus();
+        QCoreApplication::processEvents();
+        drawn = Save(*chooser, output, QStringLiteral("track-chooser") + suffix + QStringLiteral(".png"));
+        chooser->accept();
+    });
+    poll.start();
+    form.OpenFiles({container});
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawn && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitForWaveform(form);
+    if (!drawn || !Save(form, output, QStringLiteral("trim-page-track") + suffix + QStringLiteral(".png")))
+        return 1;
+    return 0;
 }
 
 } // namespace
@@ -106,6 +160,8 @@ int main(int argc, char *argv[])
             suffix = QStringLiteral("-en");
         arguments = arguments.mid(2);
     }
+    if (arguments.value(0) == u"--tracks" && arguments.size() == 3)
+        return DrawTracks(QFileInfo(arguments[1]).absoluteFilePath(), QDir(arguments[2]), suffix);
     QString trimmed;
     if (arguments.value(0) == u"--trim") {
         trimmed = arguments.value(1);
@@ -114,7 +170,8 @@ int main(int argc, char *argv[])
     if (arguments.size() < 3) {
         std::fprintf(stderr,
                      "usage: quarnel-screenshot [--lang en|zh] [--trim TRIMMED] STREAM TARGET OUTPUT-DIR "
-                     "[JOINED-STREAM...]\n");
+                     "[JOINED-STREAM...]\n"
+                     "       quarnel-screenshot [--lang en|zh] --tracks CONTAINER OUTPUT-DIR\n");
         return 2;
     }
     const QString stream = QFileInfo(arguments[0]).absoluteFilePath();
@@ -142,13 +199,7 @@ int main(int argc, char *argv[])
     QObject::connect(trim->Detail(), &TDetailController::Shown, [&detail] { detail = true; });
     from->SetValue(frames / 4);
     to->SetValue(frames * 3 / 4);
-    const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
-    const auto overview = [&] { return !trim->Waveform()->IsComputing() && !waveform->levels().empty(); };
-    QElapsedTimer waited;
-    waited.start();
-    while (!(overview() && detail) && waited.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    application.processEvents();
+    WaitForWaveform(form, [&detail] { return detail; });
     if (!Save(form, output, picture("trim-page")))
         return 1;
 

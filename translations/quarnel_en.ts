@@ -84,10 +84,6 @@
         <translation>The packing changes at byte %1 (frame %2), from %3 to %4: frames of two packings can&apos;t be written together</translation>
     </message>
     <message>
-        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
-        <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</translation>
-    </message>
-    <message>
         <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
         <translation>The file has changed since it was measured: nothing was written, and it is measured again</translation>
     </message>
@@ -490,6 +486,14 @@
     <message>
         <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
         <translation>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</translation>
+    </message>
+    <message>
+        <source>A device can&apos;t be measured: save it to a file first</source>
+        <translation>A device can&apos;t be measured: save it to a file first</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
+        <translation>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</translation>
     </message>
 </context>
 <context>
@@ -945,6 +949,22 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <translation>%1 ms off</translation>
     </message>
     <message>
+        <source>Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v *.mov *.avi)</source>
+        <translation>Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v *.mov *.avi)</translation>
+    </message>
+    <message>
+        <source>Matroska audio (*.mka)</source>
+        <translation>Matroska audio (*.mka)</translation>
+    </message>
+    <message>
+        <source>track %1 of %2</source>
+        <translation>track %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 channels</source>
+        <translation>%1 channels</translation>
+    </message>
+    <message>
         <source>No quiet boundary could be found: %1</source>
         <translation>No quiet boundary could be found: %1</translation>
     </message>
@@ -1008,16 +1028,20 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <translation>DTS-CD WAV</translation>
     </message>
     <message>
-        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</source>
-        <translation>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</translation>
-    </message>
-    <message>
         <source>Core only</source>
         <translation>Core only</translation>
     </message>
     <message>
         <source>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</source>
         <translation>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</translation>
+    </message>
+    <message>
+        <source>Matroska audio</source>
+        <translation>Matroska audio</translation>
+    </message>
+    <message>
+        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz; or an audio-only Matroska file (.mka) of the frames</source>
+        <translation>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz; or an audio-only Matroska file (.mka) of the frames</translation>
     </message>
 </context>
 <context>
@@ -1105,6 +1129,37 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
     <message>
         <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
         <translation>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</translation>
+    </message>
+</context>
+<context>
+    <name>TTrackChooser</name>
+    <message>
+        <source>Choose a DTS track</source>
+        <translation>Choose a DTS track</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 DTS tracks. Which one do you want to open?</source>
+        <translation>%1 holds %2 DTS tracks. Which one do you want to open?</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Duration</translation>
     </message>
 </context>
 </TS>

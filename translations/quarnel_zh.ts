@@ -84,10 +84,6 @@
         <translation>封装格式在第 %1 字节处（第 %2 帧）由 %3 变为 %4：两种封装格式的帧不能写在一起</translation>
     </message>
     <message>
-        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured</source>
-        <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改</translation>
-    </message>
-    <message>
         <source>The file has changed since it was measured: nothing was written, and it is measured again</source>
         <translation>文件在测量后已被修改：没有写入任何内容，正在重新测量</translation>
     </message>
@@ -490,6 +486,14 @@
     <message>
         <source>A Matroska file holds the frames in 16-bit big-endian packing: they can&apos;t be repacked, padded or put in a WAV file there</source>
         <translation>Matroska 文件以 16 位大端封装保存帧：其中的帧不能重新封装、填充或放入 WAV 文件</translation>
+    </message>
+    <message>
+        <source>A device can&apos;t be measured: save it to a file first</source>
+        <translation>设备无法测量：请先把它保存为文件</translation>
+    </message>
+    <message>
+        <source>The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the file has changed since it was measured, or is damaged there</source>
+        <translation>第 %1 字节处的帧（第 %2 帧）长 %3 字节，而不是测量时的 %4 字节：文件在测量后已被修改，或者此处已损坏</translation>
     </message>
 </context>
 <context>
@@ -947,6 +951,22 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>相差 %1 毫秒</translation>
     </message>
     <message>
+        <source>Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v *.mov *.avi)</source>
+        <translation>影片和容器文件 (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v *.mov *.avi)</translation>
+    </message>
+    <message>
+        <source>Matroska audio (*.mka)</source>
+        <translation>Matroska 音频 (*.mka)</translation>
+    </message>
+    <message>
+        <source>track %1 of %2</source>
+        <translation>%2 的音轨 %1</translation>
+    </message>
+    <message>
+        <source>%1 channels</source>
+        <translation>%1 声道</translation>
+    </message>
+    <message>
         <source>No quiet boundary could be found: %1</source>
         <translation>找不到安静的边界：%1</translation>
     </message>
@@ -1010,16 +1030,20 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>DTS-CD WAV</translation>
     </message>
     <message>
-        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz</source>
-        <translation>目标文件中帧的封装方式，或 DTS CD 的 WAV 文件：14 位小端序的帧，每个样本 4 字节的槽位，44100 Hz</translation>
-    </message>
-    <message>
         <source>Core only</source>
         <translation>仅核心</translation>
     </message>
     <message>
         <source>Leave out every frame&apos;s DTS-HD extension: the core alone plays on every DTS player</source>
         <translation>去掉每一帧的 DTS-HD 扩展：只有核心的音频流在所有 DTS 播放器上都能播放</translation>
+    </message>
+    <message>
+        <source>Matroska audio</source>
+        <translation>Matroska 音频</translation>
+    </message>
+    <message>
+        <source>How the frames are packed in the target, or a DTS CD&apos;s WAV file: 14-bit little-endian frames in slots of 4 bytes a sample, at 44100 Hz; or an audio-only Matroska file (.mka) of the frames</source>
+        <translation>目标文件中帧的封装方式，或 DTS CD 的 WAV 文件：14 位小端序的帧，每个样本 4 字节的槽位，44100 Hz；或只含这些帧的 Matroska 音频文件（.mka）</translation>
     </message>
 </context>
 <context>
@@ -1107,6 +1131,37 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>&apos;%1&apos; is not a time [[H:]M:]S[.fff] nor a frame #N.</source>
         <translation>“%1”不是时间 [[时:]分:]秒[.毫秒]，也不是帧号 #N。</translation>
+    </message>
+</context>
+<context>
+    <name>TTrackChooser</name>
+    <message>
+        <source>Choose a DTS track</source>
+        <translation>选择 DTS 音轨</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 DTS tracks. Which one do you want to open?</source>
+        <translation>%1 含有 %2 条 DTS 音轨。要打开哪一条？</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>音轨</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>声道</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>时长</translation>
     </message>
 </context>
 </TS>

@@ -36,6 +36,7 @@ struct FileStatus
 {
     bool directory = false;
     bool regular = false;
+    bool device = false; // a character or block device
     std::int64_t size = 0;
     unsigned mode = 0; // the permission bits
     unsigned owner = 0, group = 0;

@@ -72,6 +72,7 @@ public:
         case MessageId::NotAStreamNoFrameSize:
         case MessageId::FolderNotStream:
         case MessageId::PipeNotMeasured:
+        case MessageId::DeviceNotMeasured:
             return true;
         default:
             return false;

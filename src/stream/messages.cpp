@@ -38,6 +38,7 @@ constexpr std::array kCatalogue{
                 QUARNEL_MESSAGE("Message", "Not a DTS stream: there is no second sync word, so no frame size")},
     MessageText{FolderNotStream, QUARNEL_MESSAGE("Message", "Is a folder, not a stream")},
     MessageText{PipeNotMeasured, QUARNEL_MESSAGE("Message", "A pipe can't be measured: save it to a file first")},
+    MessageText{DeviceNotMeasured, QUARNEL_MESSAGE("Message", "A device can't be measured: save it to a file first")},
     MessageText{TooManyFrames, QUARNEL_MESSAGE("Message", "Too many frames: %1 (at most %2 are supported)")},
 
     MessageText{NoFrameAt,
@@ -51,7 +52,7 @@ constexpr std::array kCatalogue{
     MessageText{FrameSizeDiffers,
                 QUARNEL_MESSAGE("Message",
                                 "The frame at byte %1 (frame %2) is %3 bytes long, not %4 as measured: the "
-                                "file has changed since it was measured")},
+                                "file has changed since it was measured, or is damaged there")},
     MessageText{
         SourceChanged,
         QUARNEL_MESSAGE("Message",

@@ -41,6 +41,7 @@ enum class MessageId : std::uint16_t {
     NotAStreamNoFrameSize,
     FolderNotStream,
     PipeNotMeasured,
+    DeviceNotMeasured,
     TooManyFrames, // %1 frames, %2 the most
 
     // Frames not where or what they were measured to be: %1 the byte, %2 the frame.

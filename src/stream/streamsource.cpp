@@ -46,7 +46,7 @@ std::shared_ptr<const StreamSource> StreamSource::Open(const std::filesystem::pa
 {
     // A named pipe's opening waits for a writer: refused before it is opened.
     if (const std::optional<FileStatus> status = StatFile(path); status && !status->regular && !status->directory)
-        throw IoError(Message{MessageId::PipeNotMeasured, {}}, path);
+        throw IoError(Message{status->device ? MessageId::DeviceNotMeasured : MessageId::PipeNotMeasured, {}}, path);
     std::unique_ptr<InputFile> file = OpenFile(path);
     // A pipe's bytes can be read once only, and its size is not known.
     if (!file->isRegular())

@@ -47,6 +47,16 @@ bool AudioPlayer::isPlaying() const
 
 bool AudioPlayer::play(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count)
 {
+    return playFrom([&] { return std::make_unique<FrameRangeSource>(file, index, first, count); });
+}
+
+bool AudioPlayer::play(std::shared_ptr<const quarnel::StreamSource> stream, int first, int count)
+{
+    return playFrom([&] { return std::make_unique<FrameRangeSource>(std::move(stream), first, count); });
+}
+
+bool AudioPlayer::playFrom(const std::function<std::unique_ptr<FrameRangeSource>()> &open)
+{
     stop();
     m_failure = Failure::None;
     m_failureText.clear();
@@ -56,7 +66,7 @@ bool AudioPlayer::play(const std::filesystem::path &file, const quarnel::FrameIn
         return false;
     }
     try {
-        m_source = std::make_unique<FrameRangeSource>(file, index, first, count);
+        m_source = open();
     } catch (const std::exception &error) {
         m_failure = Failure::CannotRead;
         m_failureText = error.what();

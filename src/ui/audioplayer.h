@@ -2,10 +2,12 @@
 #pragma once
 
 #include "stream/frameindex.h"
+#include "stream/streamsource.h"
 
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class FrameRangeSource;
@@ -39,6 +41,8 @@ public:
     // Starts playing frames [first, first + count) of the stream, stopping
     // what played before; false, with lastFailure() saying why, when it cannot.
     bool play(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count);
+    // Likewise, read through the stream's bytes (a container's track, say).
+    bool play(std::shared_ptr<const quarnel::StreamSource> stream, int first, int count);
     void stop();
 
     // The silence after a run: more than the sink's buffer of bufferBytes
@@ -55,6 +59,8 @@ signals:
     void deviceChanged(bool hasDevice);
 
 private:
+    // Plays what open gives, which may throw as the sources' constructors do.
+    bool playFrom(const std::function<std::unique_ptr<FrameRangeSource>()> &open);
     void sinkStateChanged();
     void finish();
 

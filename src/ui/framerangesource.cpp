@@ -17,6 +17,21 @@ FrameRangeSource::FrameRangeSource(const std::filesystem::path &file, const quar
     , m_index(index)
 {
     m_decoder = std::make_unique<quarnel::FrameDecoder>(file, m_index);
+    start(first, count);
+}
+
+FrameRangeSource::FrameRangeSource(std::shared_ptr<const quarnel::StreamSource> stream, int first, int count,
+                                   QObject *parent)
+    : QIODevice(parent)
+    , m_index(stream->index())
+    , m_stream(std::move(stream))
+{
+    m_decoder = std::make_unique<quarnel::FrameDecoder>(m_stream->bytes(), m_index);
+    start(first, count);
+}
+
+void FrameRangeSource::start(int first, int count)
+{
     m_next = std::clamp(first, 0, m_index.frameCount());
     m_end = m_next + std::clamp(count, 0, m_index.frameCount() - m_next);
     m_rate = m_index.sampleRate().value_or(48000);

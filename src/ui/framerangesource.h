@@ -4,6 +4,7 @@
 #include "audio/framedecoder.h"
 #include "audio/stereomixer.h"
 #include "stream/frameindex.h"
+#include "stream/streamsource.h"
 
 #include <QAudioFormat>
 #include <QByteArray>
@@ -25,6 +26,10 @@ public:
     // Opens the file (IoError) and the decoder (DecoderError) at once.
     FrameRangeSource(const std::filesystem::path &file, const quarnel::FrameIndex &index, int first, int count,
                      QObject *parent = nullptr);
+    // Reads the frames through the stream's bytes (a container's track, say),
+    // which it keeps open.
+    FrameRangeSource(std::shared_ptr<const quarnel::StreamSource> stream, int first, int count,
+                     QObject *parent = nullptr);
     ~FrameRangeSource() override;
 
     QAudioFormat format() const;
@@ -45,10 +50,12 @@ protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
+    void start(int first, int count);
     // Decodes the next few frames into m_pending; false at the range's end.
     bool decodeMore();
 
     quarnel::FrameIndex m_index;
+    std::shared_ptr<const quarnel::StreamSource> m_stream;
     std::unique_ptr<quarnel::FrameDecoder> m_decoder;
     quarnel::StereoMixer m_mixer;
     std::vector<float> m_pending;

@@ -3,6 +3,7 @@
 
 #include "stream/frametime.h"
 #include "ui/streamtexts.h"
+#include "ui/trackopening.h"
 #include "writing/joinrules.h"
 #include "writing/writejob.h"
 
@@ -35,8 +36,11 @@ QVariant TJoinListModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case Number:
             return QString::number(index.row() + 1);
-        case Path:
-            return entry.path;
+        case Path: {
+            // A container's track: which one.
+            const QString track = TTrackTexts::Summary(*entry.source);
+            return track.isEmpty() ? entry.path : entry.path + QStringLiteral(" (") + track + u')';
+        }
         case Size:
             return QString::number(stream.fileSize());
         case FrameSize:
@@ -51,6 +55,8 @@ QVariant TJoinListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole:
         // A stream measured by its sync words alone has nothing to add.
+        if (const QString track = TTrackTexts::Summary(*entry.source); !track.isEmpty())
+            return track + QStringLiteral("; ") + TStreamTexts::Summary(stream);
         return stream.fromHeaders() ? TStreamTexts::Summary(stream) : QString();
     case Qt::TextAlignmentRole:
         if (index.column() == Repeats)

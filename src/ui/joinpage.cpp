@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/joinpage.h"
 
+#include "media/trackstream.h"
 #include "stream/file.h"
 #include "stream/frameindex.h"
 #include "stream/frametime.h"
@@ -13,6 +14,8 @@
 #include "ui/saveoptions.h"
 #include "ui/spinedit.h"
 #include "ui/streamtexts.h"
+#include "ui/trackchooser.h"
+#include "ui/trackopening.h"
 #include "ui/windowtext.h"
 #include "writing/joinrules.h"
 
@@ -24,15 +27,31 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace formhelpers;
+
+// What probing one file for the list found: a stream and its frames, or a
+// container's DTS tracks to choose one of, or none and why; error says why
+// a file could not be read.
+struct TJoinProbe
+{
+    QString fileName;
+    std::shared_ptr<const quarnel::StreamSource> source;
+    std::vector<quarnel::AudioTrack> tracks;
+    bool hasVideo = false;
+    QString notStream; // why the file holds no stream
+    QString error;
+    bool isStream() const { return source != nullptr; }
+};
 
 namespace {
 
@@ -41,28 +60,30 @@ using IndexPointer = std::shared_ptr<const quarnel::FrameIndex>;
 // The widest text of the list's time column.
 const QString kWidestTime = QStringLiteral("000:00:02:005 (00)");
 
-// What probing one file for the list found: a stream and its frames, or
-// none and why; error says why a file could not be read.
-struct Probe
+// A file to probe for the list: a container's track by number, where one
+// was chosen.
+struct ProbeRequest
 {
     QString fileName;
-    std::shared_ptr<const quarnel::StreamSource> source;
-    QString notStream; // why the file holds no stream
-    QString error;
-    bool isStream() const { return source != nullptr; }
+    std::optional<int> track;
 };
 
+using Probe = TJoinProbe;
+
 // Probes the files in turn, each whatever became of the ones before.
-std::vector<Probe> ProbeFiles(const QStringList &fileNames, bool full, const quarnel::ProgressCallback &progress)
+std::vector<Probe> ProbeFiles(const std::vector<ProbeRequest> &requests, bool full,
+                              const quarnel::ProgressCallback &progress)
 {
     std::vector<Probe> probes;
     // Each file takes an equal share of the bar, whatever its size.
     constexpr std::int64_t kShare = 1000;
-    const std::int64_t total = kShare * fileNames.size();
-    for (int i = 0; i < fileNames.size(); ++i) {
+    const auto count = static_cast<std::int64_t>(requests.size());
+    const std::int64_t total = kShare * count;
+    for (std::int64_t i = 0; i < count; ++i) {
         progress(kShare * i, total);
+        const ProbeRequest &request = requests[static_cast<std::size_t>(i)];
         Probe probe;
-        probe.fileName = fileNames[i];
+        probe.fileName = request.fileName;
         quarnel::MeasureOptions options;
         options.legacy = quarnel::LegacyProbe::ReadDtsInfo;
         options.full = full;
@@ -70,7 +91,10 @@ std::vector<Probe> ProbeFiles(const QStringList &fileNames, bool full, const qua
             progress(kShare * i + (size > 0 ? kShare * read / size : 0), total);
         };
         try {
-            probe.source = quarnel::StreamSource::Open(ToPath(probe.fileName), options);
+            TOpenedFile opened = OpenStreamOrTrack(ToPath(probe.fileName), request.track, options);
+            probe.source = std::move(opened.source);
+            probe.tracks = std::move(opened.tracks);
+            probe.hasVideo = opened.hasVideo;
         } catch (const quarnel::IoError &error) {
             if (error.isNotAStream())
                 probe.notStream = TStreamTexts::Text(error.message());
@@ -85,11 +109,11 @@ std::vector<Probe> ProbeFiles(const QStringList &fileNames, bool full, const qua
 
 // Probes the files as a job of the window's, and hands the results to use
 // when all are probed.
-void RunProbes(TPageHost *host, const QStringList &fileNames, std::function<void(const std::vector<Probe> &)> use,
+void RunProbes(TPageHost *host, std::vector<ProbeRequest> requests, std::function<void(const std::vector<Probe> &)> use,
                bool full = false)
 {
-    const auto probe = [fileNames, full](const quarnel::ProgressCallback &progress) {
-        return ProbeFiles(fileNames, full, progress);
+    const auto probe = [requests = std::move(requests), full](const quarnel::ProgressCallback &progress) {
+        return ProbeFiles(requests, full, progress);
     };
     host->RunJob(QString(), nullptr, TJob(probe, std::move(use)));
 }
@@ -316,21 +340,55 @@ void TJoinPage::c_AddClick()
 
 void TJoinPage::AddFiles(const QStringList &fileNames)
 {
-    RunProbes(m_host, fileNames, [this](const std::vector<Probe> &probes) {
-        QStringList leftOut;
-        for (const Probe &probe : probes) {
-            if (probe.isStream())
-                m_model->Append(probe.fileName, probe.source);
-            else if (!probe.notStream.isEmpty())
-                leftOut.append(TWindowText::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(), probe.notStream));
-        }
-        checkitbutClick();
-        if (!leftOut.isEmpty()) {
-            m_host->ShowNotice(
-                TWindowText::tr("Left out, as they hold no stream: %1").arg(leftOut.join(TWindowText::tr(", "))));
-        }
-        ReportFailures(probes);
+    std::vector<ProbeRequest> requests;
+    for (const QString &fileName : fileNames)
+        requests.push_back({fileName, std::nullopt});
+    RunProbes(m_host, std::move(requests), [this](const std::vector<Probe> &probes) {
+        // Once the window has dealt with the probes' end.
+        QTimer::singleShot(0, this, [this, probes] { ChooseTracks(probes); });
     });
+}
+
+void TJoinPage::ChooseTracks(std::vector<Probe> probes)
+{
+    // A container of several DTS tracks: the one chosen is probed, in its
+    // place in the list; one cancelled is left out.
+    std::vector<ProbeRequest> chosen;
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        if (probes[i].tracks.empty())
+            continue;
+        if (const auto track =
+                TTrackChooser::Choose(window(), probes[i].fileName, probes[i].tracks, probes[i].hasVideo)) {
+            chosen.push_back({probes[i].fileName, track});
+            places.push_back(i);
+        }
+        probes[i].tracks.clear();
+    }
+    if (chosen.empty())
+        return AppendProbes(probes);
+    RunProbes(m_host, std::move(chosen), [this, probes, places](const std::vector<Probe> &tracks) mutable {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            probes[places[i]] = tracks[i];
+        AppendProbes(probes);
+    });
+}
+
+void TJoinPage::AppendProbes(const std::vector<Probe> &probes)
+{
+    QStringList leftOut;
+    for (const Probe &probe : probes) {
+        if (probe.isStream())
+            m_model->Append(probe.fileName, probe.source);
+        else if (!probe.notStream.isEmpty())
+            leftOut.append(TWindowText::tr("%1 (%2)").arg(QFileInfo(probe.fileName).fileName(), probe.notStream));
+    }
+    checkitbutClick();
+    if (!leftOut.isEmpty()) {
+        m_host->ShowNotice(
+            TWindowText::tr("Left out, as they hold no stream: %1").arg(leftOut.join(TWindowText::tr(", "))));
+    }
+    ReportFailures(probes);
 }
 
 int TJoinPage::SelectedRow() const
@@ -484,11 +542,14 @@ void TJoinPage::RemeasureRows(const QList<int> &rows, bool full)
 {
     if (rows.isEmpty())
         return;
-    QStringList fileNames;
-    for (int row : rows)
-        fileNames.append(m_model->row(row).path);
+    std::vector<ProbeRequest> requests;
+    for (int row : rows) {
+        // A container's track: the same one again.
+        const auto origin = quarnel::OriginOf(*m_model->row(row).source);
+        requests.push_back({m_model->row(row).path, origin ? std::optional(origin->track.number) : std::nullopt});
+    }
     RunProbes(
-        m_host, fileNames,
+        m_host, std::move(requests),
         [this, rows](const std::vector<Probe> &probes) {
             // From the last row up, so that a removed row moves none still to do.
             for (auto i = probes.size(); i-- > 0;) {

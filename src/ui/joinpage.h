@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -15,6 +16,7 @@ class TJoinListModel;
 class TPageHost;
 class TSaveOptions;
 class TSpinEdit;
+struct TJoinProbe;
 
 // The join page: the list of streams to join, in order and each repeated
 // as often as set, and the commands that change it and save the join.
@@ -57,6 +59,10 @@ private:
     // Measures the rows' files again (every frame, when full) and shows what
     // they hold now; rows no longer streams are removed.
     void RemeasureRows(const QList<int> &rows, bool full = false);
+    // Asks which DTS track of each container of several to list, then lists
+    // what the probes found, in their order.
+    void ChooseTracks(std::vector<TJoinProbe> probes);
+    void AppendProbes(const std::vector<TJoinProbe> &probes);
     // The rows that list file.
     QList<int> RowsOf(const std::filesystem::path &file) const;
     // Whether the listed streams may be joined: refuses packings that differ,

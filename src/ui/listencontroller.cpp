@@ -24,11 +24,13 @@ TListenController::TListenController(const std::array<QPushButton *, 3> &listen,
 
 void TListenController::Play(TListenPart part)
 {
-    const std::shared_ptr<const quarnel::FrameIndex> &index = m_session->Source();
-    if (!index)
+    // Through the descriptor the stream was measured through: a file's, or
+    // its container's.
+    const std::shared_ptr<const quarnel::StreamSource> &stream = m_session->Stream();
+    if (!stream)
         return;
     const TFrameSelection range = m_session->ListenRange(part);
-    if (m_player->play(m_session->SourcePath(), *index, range.first, range.count))
+    if (m_player->play(stream, range.first, range.count))
         return;
     switch (m_player->lastFailure()) {
     case AudioPlayer::Failure::None:

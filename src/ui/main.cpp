@@ -191,9 +191,18 @@ void TForm1::CreateDialogs()
     const QString openTitle = tr("打开DTS文件");
     m_openDialog = MakeFileDialog(this, "opd1", openTitle, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
     m_addDialog = MakeFileDialog(this, "opd2", openTitle, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+    // A container's DTS track opens as a stream does.
+    for (QFileDialog *dialog : {m_openDialog, m_addDialog}) {
+        QStringList filters = dialog->nameFilters();
+        filters.insert(1,
+                       tr("Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 *.m4v "
+                          "*.mov *.avi)"));
+        dialog->setNameFilters(filters);
+    }
     m_targetDialog = MakeFileDialog(this, "savd1", tr("目标文件名称"), QFileDialog::AcceptSave, QFileDialog::AnyFile);
     QStringList filters = m_targetDialog->nameFilters();
     filters.insert(1, tr("WAV Files (*.wav)"));
+    filters.insert(2, tr("Matroska audio (*.mka)"));
     m_targetDialog->setNameFilters(filters);
     // The pages ask before they overwrite.
     m_targetDialog->setOption(QFileDialog::DontConfirmOverwrite);
@@ -225,8 +234,10 @@ QString TForm1::ChooseTarget(const QString &proposal)
         m_targetDialog->setDirectory(info.absolutePath());
     // The filter of the kind of file proposed, so that the name shows.
     const QStringList filters = m_targetDialog->nameFilters();
-    m_targetDialog->selectNameFilter(
-        info.suffix().compare(QStringLiteral("wav"), Qt::CaseInsensitive) == 0 ? filters.value(1) : filters.value(0));
+    const auto is = [&info](const char *suffix) {
+        return info.suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
+    };
+    m_targetDialog->selectNameFilter(filters.value(is("wav") ? 1 : is("mka") ? 2 : 0));
     m_targetDialog->selectFile(info.isAbsolute() ? name : info.fileName());
     if (!ExecFileDialog(m_targetDialog))
         return {};

@@ -3,6 +3,8 @@
 
 QString TSaveChoices::Suffix() const
 {
+    if (target == Target::Matroska)
+        return QStringLiteral(".mka");
     return target == Target::DtsCdWav ? QStringLiteral(".wav") : QStringLiteral(".dts");
 }
 
@@ -12,6 +14,7 @@ quarnel::FrameFormat TSaveChoices::Format(const quarnel::FrameIndex &index, cons
     quarnel::FrameFormat format;
     switch (target) {
     case Target::AsSource:
+    case Target::Matroska: // the sink packs the frames as the format asks
         break;
     case Target::Be16:
         format.packing = Packing::Be16;

@@ -18,7 +18,8 @@ struct TSaveChoices
         Le16,
         Be14,
         Le14,
-        DtsCdWav
+        DtsCdWav,
+        Matroska // an audio-only Matroska file (.mka) of the frames as they are
     };
     Target target = Target::AsSource;
     bool coreOnly = false;
@@ -26,8 +27,9 @@ struct TSaveChoices
     bool operator==(const TSaveChoices &) const = default;
 
     // Whether the frames are written other than as the source holds them.
-    bool Rewrites() const { return coreOnly || target != Target::AsSource; }
-    // The file name suffix of the target: ".wav" for a WAV file, else ".dts".
+    bool Rewrites() const { return coreOnly || (target != Target::AsSource && target != Target::Matroska); }
+    // The file name suffix of the target: ".wav" for a WAV file, ".mka" for
+    // a Matroska file, else ".dts".
     QString Suffix() const;
     // The format the frames of index are written in. Fails with IoError
     // where a DTS CD can't hold the stream.

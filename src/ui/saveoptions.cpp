@@ -34,8 +34,10 @@ TSaveOptions::TSaveOptions(QWidget *parent, const char *name, bool targetChoices
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Be14), int(TSaveChoices::Target::Be14));
         m_target->addItem(TStreamTexts::PackingText(quarnel::Packing::Le14), int(TSaveChoices::Target::Le14));
         m_target->addItem(tr("DTS-CD WAV"), int(TSaveChoices::Target::DtsCdWav));
+        m_target->addItem(tr("Matroska audio"), int(TSaveChoices::Target::Matroska));
         m_target->setToolTip(tr("How the frames are packed in the target, or a DTS CD's WAV file: 14-bit "
-                                "little-endian frames in slots of 4 bytes a sample, at 44100 Hz"));
+                                "little-endian frames in slots of 4 bytes a sample, at 44100 Hz; or an "
+                                "audio-only Matroska file (.mka) of the frames"));
         // The list is as wide as its longest text, whatever the box's width.
         m_target->view()->setMinimumWidth(m_target->view()->sizeHintForColumn(0) + 8);
         layout->addWidget(m_target);

@@ -15,6 +15,7 @@
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
 #include "ui/streamtexts.h"
+#include "ui/trackchooser.h"
 #include "ui/waveformcontroller.h"
 #include "ui/windowtext.h"
 
@@ -284,6 +285,7 @@ void TTrimPage::Connect()
     });
     connect(m_session, &TTrimSession::CutSaved, this, &TTrimPage::CutSaved);
     connect(m_session, &TTrimSession::SourceDamaged, this, [this] { MeasureAgain(TMeasureReason::Reread, true); });
+    connect(m_session, &TTrimSession::TracksFound, this, &TTrimPage::ChooseTrack);
     connect(m_session, &TTrimSession::Notice, this, &TTrimPage::ShowNotice);
     connect(m_session, &TTrimSession::Problem, this, &TApplication::ShowError);
     connect(m_detailView, &TDetailController::MarkerPicked, this, &TTrimPage::MoveMarker);
@@ -341,7 +343,21 @@ void TTrimPage::MeasureAgain(TMeasureReason reason, bool full)
 {
     // After a save the status bar keeps saying what was saved.
     const QString status = reason == TMeasureReason::SavedOver ? QString() : TWindowText::tr("Please Wait...");
-    m_host->RunJob(status, nullptr, m_session->MeasureJob(m_session->SourceName(), full, reason));
+    // The same track again, unless the file was saved over.
+    const std::optional<int> track = reason == TMeasureReason::SavedOver ? std::nullopt : m_session->SourceTrack();
+    m_host->RunJob(status, nullptr, m_session->MeasureJob(m_session->SourceName(), full, reason, track));
+}
+
+void TTrimPage::ChooseTrack(const TMeasuredSource &measured)
+{
+    // Once the window has dealt with the measurement's end.
+    QTimer::singleShot(0, this, [this, measured] {
+        const std::optional<int> track =
+            TTrackChooser::Choose(window(), measured.fileName, measured.tracks, measured.hasVideo);
+        if (track)
+            m_host->RunJob(TWindowText::tr("Please Wait..."), nullptr,
+                           m_session->MeasureJob(measured.fileName, measured.full, measured.reason, track));
+    });
 }
 
 void TTrimPage::SourceTyped()

@@ -47,6 +47,8 @@ public:
     void MeasureSource(const QString &fileName, bool full = false);
     // The source measured again, as reason says, every frame read when full.
     void MeasureAgain(TMeasureReason reason, bool full);
+    // Asks which of a container's DTS tracks to measure, and measures it.
+    void ChooseTrack(const TMeasuredSource &measured);
 
 public slots:
     void SclickClick();

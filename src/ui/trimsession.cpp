@@ -2,6 +2,9 @@
 #include "ui/trimsession.h"
 
 #include "audio/verification.h"
+#include "media/matroskasink.h"
+#include "media/mediaerror.h"
+#include "media/trackstream.h"
 #include "stream/extended.h"
 #include "stream/file.h"
 #include "stream/frametime.h"
@@ -11,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/formhelpers.h"
 #include "ui/streamtexts.h"
+#include "ui/trackopening.h"
 #include "ui/windowtext.h"
 #include "writing/joinrules.h"
 
@@ -32,12 +36,30 @@ constexpr std::size_t kListedRejections = 10;
 
 // The one write job of a cut.
 quarnel::WriteJob CutJob(std::vector<quarnel::WritePiece> pieces, const quarnel::FrameFormat &format,
-                         const std::filesystem::path &target)
+                         const std::filesystem::path &target, quarnel::FrameSinkFactory sink = {})
 {
     quarnel::WriteJob job;
-    job.targets.push_back({target, std::move(pieces)});
+    job.targets.push_back({target, std::move(pieces), std::move(sink)});
     job.format = format;
     return job;
+}
+
+// A target named *.mka is a Matroska file whatever the choices.
+bool NamesMatroska(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0;
+}
+
+// The sink of a Matroska target: the track's language and title where the
+// source is a container's track, its frames from time 0.
+quarnel::FrameSinkFactory MatroskaFor(const quarnel::StreamSource &source)
+{
+    quarnel::MatroskaTrack track;
+    if (const auto origin = quarnel::OriginOf(source)) {
+        track.language = origin->track.language;
+        track.title = origin->track.title;
+    }
+    return quarnel::MatroskaSink(std::move(track));
 }
 
 } // namespace
@@ -74,7 +96,16 @@ QString TTrimSession::Summary() const
 {
     // A stream measured by its sync words alone has nothing to tell.
     const bool known = m_index && m_index->fromHeaders();
-    return known ? TStreamTexts::Summary(*m_index) : QString();
+    const QString stream = known ? TStreamTexts::Summary(*m_index) : QString();
+    const QString track = m_source ? TTrackTexts::Summary(*m_source) : QString();
+    return track.isEmpty() || stream.isEmpty() ? track + stream : track + QStringLiteral("; ") + stream;
+}
+
+std::optional<int> TTrimSession::SourceTrack() const
+{
+    if (const auto origin = m_source ? quarnel::OriginOf(*m_source) : std::nullopt)
+        return origin->track.number;
+    return std::nullopt;
 }
 
 QString TTrimSession::SourceFrameSizeText() const
@@ -200,10 +231,12 @@ QString TTrimSession::ProposedTarget() const
             base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
         return source.absolutePath() + u'/' + base + end;
     }
-    // The name chosen, its suffix following the choice of a WAV file or a stream.
+    // The name chosen, its suffix following the choice of a WAV file, a
+    // Matroska file or a stream.
     const QFileInfo target(m_targetName);
     if (m_targetChosen && u'.' + target.suffix() != suffix
-        && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav")))
+        && (target.suffix() == QStringLiteral("dts") || target.suffix() == QStringLiteral("wav")
+            || target.suffix() == QStringLiteral("mka")))
         return target.absolutePath() + u'/' + target.completeBaseName() + suffix;
     return m_targetName;
 }
@@ -248,13 +281,14 @@ std::optional<quarnel::DelayPlan> TTrimSession::DelayPlan() const
     }
 }
 
-TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason reason)
+TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason reason, std::optional<int> track)
 {
     return TJob(
-        [fileName, full, reason](const quarnel::ProgressCallback &progress) {
+        [fileName, full, reason, track](const quarnel::ProgressCallback &progress) {
             TMeasuredSource measured;
             measured.fileName = fileName;
             measured.reason = reason;
+            measured.full = full;
             const std::filesystem::path path = ToPath(fileName);
             if (!quarnel::FileExists(path))
                 return measured;
@@ -262,10 +296,18 @@ TJob TTrimSession::MeasureJob(const QString &fileName, bool full, TMeasureReason
             options.legacy = quarnel::LegacyProbe::ScanFrameSize;
             options.full = full;
             options.progress = progress;
-            measured.source = quarnel::StreamSource::Open(path, options);
+            TOpenedFile opened = OpenStreamOrTrack(path, track, options);
+            measured.source = std::move(opened.source);
+            measured.tracks = std::move(opened.tracks);
+            measured.hasVideo = opened.hasVideo;
             return measured;
         },
-        [this](const TMeasuredSource &measured) { SetSource(measured); });
+        [this](const TMeasuredSource &measured) {
+            if (measured.tracks.empty())
+                SetSource(measured);
+            else
+                emit TracksFound(measured);
+        });
 }
 
 void TTrimSession::SetSource(const TMeasuredSource &measured)
@@ -334,6 +376,7 @@ TCutRequest TTrimSession::CutRequest() const
     request.pieces = CutPieces();
     request.targetName = m_targetName;
     request.target = ToPath(m_targetName);
+    request.matroska = m_saveChoices.target == TSaveChoices::Target::Matroska || NamesMatroska(m_targetName);
     // Frames written other than as they are go through the rewrite, which
     // refuses a stream a DTS CD can't hold before anything is asked.
     if (m_saveChoices.Rewrites())
@@ -346,7 +389,8 @@ TCutRequest TTrimSession::CutRequest() const
 
 TJob TTrimSession::SaveJob(const TCutRequest &request)
 {
-    quarnel::WriteJob job = CutJob(request.pieces, request.format, request.target);
+    quarnel::WriteJob job = CutJob(request.pieces, request.format, request.target,
+                                   request.matroska ? MatroskaFor(*request.source) : quarnel::FrameSinkFactory());
     // A target that did not exist when asked is never put in place of a file
     // that appeared meanwhile.
     job.replace = request.newTarget ? quarnel::Replace::Never : quarnel::Replace::Allowed;
@@ -392,7 +436,11 @@ TJob TTrimSession::CheckJob(const TSavedCut &saved)
             quarnel::VerifyOptions verify;
             verify.keep = kListedRejections;
             verify.progress = progress;
-            return quarnel::VerifyStream(*quarnel::StreamSource::Open(target, options), verify);
+            // A Matroska file's one track, as a stream's frames.
+            const TOpenedFile written = OpenStreamOrTrack(target, std::nullopt, options);
+            if (!written.source)
+                throw quarnel::MediaError::NoDtsTrack({}, target);
+            return quarnel::VerifyStream(*written.source, verify);
         },
         [this, targetName = saved.targetName](const quarnel::Verification &result) {
             if (result.passed()) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/container.h"
 #include "stream/frameindex.h"
 #include "stream/streamsource.h"
 #include "ui/jobrunner.h"
@@ -49,12 +50,16 @@ enum class TMeasureReason {
     Reread
 };
 
-// A source as a measurement found it: none where the name names no file.
+// A source as a measurement found it: none where the name names no file,
+// nor where it is a container of several DTS tracks, one to be chosen.
 struct TMeasuredSource
 {
     QString fileName;
     std::shared_ptr<const quarnel::StreamSource> source;
     TMeasureReason reason = TMeasureReason::New;
+    bool full = false;
+    std::vector<quarnel::AudioTrack> tracks; // to choose from
+    bool hasVideo = false;
 };
 
 // A cut to save, as checked before the user is asked about its target.
@@ -68,6 +73,7 @@ struct TCutRequest
     std::filesystem::path target;
     bool ontoSource = false;
     bool newTarget = false; // no file of its name when it was asked for
+    bool matroska = false;  // a Matroska audio file of the frames
 };
 
 // A cut saved.
@@ -101,8 +107,12 @@ public:
     // Throws IoError unless the source is still the file that was measured,
     // so that a cut holds the frames the page promises.
     void CheckSource() const;
-    // The source's one-line summary; empty when nothing is known of it.
+    // The source's one-line summary, naming the container and track a
+    // track comes from; empty when nothing is known of it.
     QString Summary() const;
+    // The audio track of the container the stream is, as the container
+    // counts them; none for a stream that is a file of its own.
+    std::optional<int> SourceTrack() const;
 
     // Its measurements, and those of the cut.
     std::int64_t SourceSize() const { return m_info.Size; }
@@ -160,8 +170,11 @@ public:
     // A new source starts with the whole stream, no target and the save
     // choices as they first are; one saved over keeps its target and
     // choices; one read again keeps them and the range, by its times,
-    // within the stream and never wider, and says so.
-    TJob MeasureJob(const QString &fileName, bool full = false, TMeasureReason reason = TMeasureReason::New);
+    // within the stream and never wider, and says so. A container's DTS
+    // track is read by its number where one is given, else its only one; a
+    // container of several brings TracksFound, and nothing else changes.
+    TJob MeasureJob(const QString &fileName, bool full = false, TMeasureReason reason = TMeasureReason::New,
+                    std::optional<int> track = std::nullopt);
     // The cut as it stands; throws IoError where the source changed or a
     // rewrite refuses the stream, before anything is asked.
     TCutRequest CutRequest() const;
@@ -176,6 +189,9 @@ public:
 signals:
     // The source's name, or the source itself, has changed.
     void SourceNamed();
+    // The file is a container of several DTS tracks: one is to be chosen,
+    // and measured as measured says.
+    void TracksFound(const TMeasuredSource &measured);
     void SourceChanged();
     void SelectionChanged(const TFrameSelection &before);
     void TargetChanged();

@@ -494,11 +494,15 @@ private slots:
         QTEST(dialog->windowTitle(), "title");
         QTEST(int(dialog->acceptMode()), "acceptMode");
         QTEST(int(dialog->fileMode()), "fileMode");
-        // The target may be a WAV file too.
-        QCOMPARE(dialog->nameFilters(),
-                 dialog->acceptMode() == QFileDialog::AcceptSave
-                     ? (QStringList{"DTS Files (*.dts)", "WAV Files (*.wav)", "All Files (*)"})
-                     : (QStringList{"DTS Files (*.dts)", "All Files (*)"}));
+        // The target may be a WAV or Matroska file too; a source, a film.
+        QCOMPARE(
+            dialog->nameFilters(),
+            dialog->acceptMode() == QFileDialog::AcceptSave
+                ? (QStringList{"DTS Files (*.dts)", "WAV Files (*.wav)", "Matroska audio (*.mka)", "All Files (*)"})
+                : (QStringList{"DTS Files (*.dts)",
+                               "Films and containers (*.mkv *.mka *.m2ts *.mts *.ts *.vob *.mpg *.mpeg *.mp4 "
+                               "*.m4v *.mov *.avi)",
+                               "All Files (*)"}));
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(dialog->isSizeGripEnabled());
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
