@@ -224,8 +224,8 @@ int main(int argc, char *argv[])
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(selector, &wheel);
     detail = false;
-    waitFor([&] { return overview() && waveform->levelsFrames() == selector->ViewFrames() && detail; });
-    application.processEvents();
+    const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
+    WaitForWaveform(form, [&] { return waveform->levelsFrames() == selector->ViewFrames() && detail; });
     if (!Save(form, output, picture("trim-page-zoomed")))
         return 1;
 
