@@ -1,5 +1,6 @@
-// Draws the window's about page, its trim page with a stream measured, and
-// its join page holding streams, into PNG files.
+// Draws the window's about page, its trim page with a stream measured (and
+// again zoomed in, its markers snapped to silence), and its join page holding
+// streams, into PNG files.
 // Usage: quarnel-screenshot [--lang en|zh] [--trim TRIMMED] STREAM TARGET OUTPUT-DIR [JOINED-STREAM...]
 //        quarnel-screenshot [--lang en|zh] --tracks CONTAINER OUTPUT-DIR
 // The trim page cuts TRIMMED (or STREAM); the join list holds STREAM, the
@@ -15,6 +16,7 @@
 // buttons and the list are clicked, and the pictures are grabbed from the
 // window itself.
 
+#include "controls/sampleselector.h"
 #include "controls/waveformstrip.h"
 #include "ui/application.h"
 #include "ui/detailcontroller.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -36,6 +39,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <functional>
@@ -197,6 +201,32 @@ int main(int argc, char *argv[])
     to->SetValue(frames * 3 / 4);
     WaitForWaveform(form, [&detail] { return detail; });
     if (!Save(form, output, picture("trim-page")))
+        return 1;
+
+    // Then both markers snapped into the silence, the end last, and the
+    // selector's view zoomed in around the start with the wheel.
+    const auto snapped = [&form](const char *level) {
+        return !form.findChild<QLabel *>(QLatin1String(level))->text().isEmpty();
+    };
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    Click(form, "snapstart");
+    waitFor([&] { return snapped("snapstartlevel"); });
+    Click(form, "snapend");
+    waitFor([&] { return snapped("snapendlevel"); });
+    auto *selector = form.findChild<TSampleSelector *>(QStringLiteral("ss1"));
+    const QPointF at(selector->XOfFrame(from->Value()), 20);
+    QWheelEvent wheel(at, selector->mapToGlobal(at), {}, QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(selector, &wheel);
+    detail = false;
+    const auto *waveform = form.findChild<WaveformStrip *>(QStringLiteral("waveform"));
+    WaitForWaveform(form, [&] { return waveform->levelsFrames() == selector->ViewFrames() && detail; });
+    if (!Save(form, output, picture("trim-page-zoomed")))
         return 1;
 
     form.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);

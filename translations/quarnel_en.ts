@@ -933,10 +933,6 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
         <translation>frame %1 at byte %2: %3</translation>
     </message>
     <message>
-        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
-        <translation>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</translation>
-    </message>
-    <message>
         <source>Delay (ms):</source>
         <translation>Delay (ms):</translation>
     </message>
@@ -1024,6 +1020,54 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
     <message>
         <source>%1 ms</source>
         <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>No quiet boundary could be found: %1</source>
+        <translation>No quiet boundary could be found: %1</translation>
+    </message>
+    <message>
+        <source>−∞ dBFS: digital silence</source>
+        <translation>−∞ dBFS: digital silence</translation>
+    </message>
+    <message>
+        <source>%1 dBFS</source>
+        <translation>%1 dBFS</translation>
+    </message>
+    <message>
+        <source>Whole</source>
+        <translation>Whole</translation>
+    </message>
+    <message>
+        <source>Show the whole stream on the waveform and the selector again (Ctrl+0); the wheel over them zooms around the pointer</source>
+        <translation>Show the whole stream on the waveform and the selector again (Ctrl+0); the wheel over them zooms around the pointer</translation>
+    </message>
+    <message>
+        <source>Snap (F8)</source>
+        <translation>Snap (F8)</translation>
+    </message>
+    <message>
+        <source>Snap (F9)</source>
+        <translation>Snap (F9)</translation>
+    </message>
+    <message>
+        <source>Move the start to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F8)</source>
+        <translation>Move the start to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F8)</translation>
+    </message>
+    <message>
+        <source>Move the end to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F9)</source>
+        <translation>Move the end to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F9)</translation>
+    </message>
+    <message>
+        <source>How loud the sound is at the boundary the marker was snapped to: the RMS of a quarter frame on each side, every channel, in dB below full scale</source>
+        <translation>How loud the sound is at the boundary the marker was snapped to: the RMS of a quarter frame on each side, every channel, in dB below full scale</translation>
+    </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker. The wheel zooms around the pointer; Ctrl+0 shows the whole stream</source>
+        <translation>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker. The wheel zooms around the pointer; Ctrl+0 shows the whole stream</translation>
+    </message>
+    <message>
+        <source>The wheel zooms the selector&apos;s view around the pointer; Ctrl+0 shows the whole stream</source>
+        <translation>The wheel zooms the selector's view around the pointer; Ctrl+0 shows the whole stream</translation>
     </message>
 </context>
 <context>

@@ -935,10 +935,6 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <translation>第 %1 帧，位于字节 %2：%3</translation>
     </message>
     <message>
-        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker</source>
-        <translation>拖动标记或范围，或在其旁边的轨道上单击。按键：左右方向键移动一帧，加 Shift 移动一秒，加 Ctrl 移动十秒；Page Up 和 Page Down 移动十分之一；Home 和 End 移到两端；Tab 切换到另一个标记</translation>
-    </message>
-    <message>
         <source>Delay (ms):</source>
         <translation>延迟（毫秒）：</translation>
     </message>
@@ -1026,6 +1022,54 @@ Quarnel v1.0 Ostrival汉化版</translation>
     <message>
         <source>%1 ms</source>
         <translation>%1 毫秒</translation>
+    </message>
+    <message>
+        <source>No quiet boundary could be found: %1</source>
+        <translation>找不到安静的边界：%1</translation>
+    </message>
+    <message>
+        <source>−∞ dBFS: digital silence</source>
+        <translation>−∞ dBFS：数字静音</translation>
+    </message>
+    <message>
+        <source>%1 dBFS</source>
+        <translation>%1 dBFS</translation>
+    </message>
+    <message>
+        <source>Whole</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Show the whole stream on the waveform and the selector again (Ctrl+0); the wheel over them zooms around the pointer</source>
+        <translation>在波形和选择器上重新显示整个流 (Ctrl+0)；在它们上方滚动鼠标滚轮会以指针为中心缩放</translation>
+    </message>
+    <message>
+        <source>Snap (F8)</source>
+        <translation>吸附 (F8)</translation>
+    </message>
+    <message>
+        <source>Snap (F9)</source>
+        <translation>吸附 (F9)</translation>
+    </message>
+    <message>
+        <source>Move the start to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F8)</source>
+        <translation>把起始位置移到 %1 秒内最安静的帧边界（依据解码后的声音判断），并在下方显示其音量 (F8)</translation>
+    </message>
+    <message>
+        <source>Move the end to the quietest frame boundary within %1 s, judged from the decoded sound, and say below how quiet it is (F9)</source>
+        <translation>把结束位置移到 %1 秒内最安静的帧边界（依据解码后的声音判断），并在下方显示其音量 (F9)</translation>
+    </message>
+    <message>
+        <source>How loud the sound is at the boundary the marker was snapped to: the RMS of a quarter frame on each side, every channel, in dB below full scale</source>
+        <translation>标记吸附到的边界处的音量：边界两侧各四分之一帧、所有声道的均方根值，以低于满刻度的分贝数 (dBFS) 表示</translation>
+    </message>
+    <message>
+        <source>Drag a marker or the range, or press the track beside it. Keys: Left and Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and Page Down a tenth; Home and End; Tab to the other marker. The wheel zooms around the pointer; Ctrl+0 shows the whole stream</source>
+        <translation>拖动标记或范围，或在其旁边的轨道上单击。按键：左右方向键移动一帧，加 Shift 移动一秒，加 Ctrl 移动十秒；Page Up 和 Page Down 移动十分之一；Home 和 End 移到两端；Tab 切换到另一个标记。鼠标滚轮以指针为中心缩放；Ctrl+0 显示整个流</translation>
+    </message>
+    <message>
+        <source>The wheel zooms the selector&apos;s view around the pointer; Ctrl+0 shows the whole stream</source>
+        <translation>鼠标滚轮以指针为中心缩放选择器的视图；Ctrl+0 显示整个流</translation>
     </message>
 </context>
 <context>

@@ -2,8 +2,9 @@
 #include "controls/framedetailstrip.h"
 
 #include "controls/levelscale.h"
-#include <QMouseEvent>
+#include "controls/timeruler.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -59,6 +60,19 @@ void FrameDetailStrip::setMarkerFrame(int frame)
         return;
     m_marker = frame;
     update();
+}
+
+void FrameDetailStrip::setSecondsPerFrame(double seconds)
+{
+    if (seconds == m_secondsPerFrame)
+        return;
+    m_secondsPerFrame = seconds;
+    update();
+}
+
+int FrameDetailStrip::rulerHeight() const
+{
+    return m_secondsPerFrame > 0 ? TimeRuler::bandHeight(fontMetrics()) : 0;
 }
 
 void FrameDetailStrip::setFramesShown(int frames)
@@ -167,8 +181,12 @@ void FrameDetailStrip::paintEvent(QPaintEvent *)
         return;
     const int first = firstVisibleFrame();
     const int end = first + visibleFrameCount();
-    const int middle = height() / 2;
-    const double half = height() / 2.0 - 2;
+    const int top = rulerHeight();
+    if (top > 0)
+        TimeRuler(fontMetrics(), 0, width(), first * m_secondsPerFrame, m_shown * m_secondsPerFrame)
+            .paint(painter, colours, rect());
+    const int middle = top + (height() - top) / 2;
+    const double half = (height() - top) / 2.0 - 2;
 
     // Levels: each bar over its share of its frame.
     const QColor peakColour = colours.color(QPalette::Midlight).darker(125);
@@ -199,7 +217,7 @@ void FrameDetailStrip::paintEvent(QPaintEvent *)
         painter.setPen(line);
         for (int frame = first + 1; frame < end; ++frame) {
             const int x = xOfFrame(frame);
-            painter.drawLine(x, 0, x, height() - 1);
+            painter.drawLine(x, top, x, height() - 1);
         }
     }
 

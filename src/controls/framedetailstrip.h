@@ -11,7 +11,8 @@
 // frame with the frames' boundaries, and a marker on one frame. A click or a
 // drag puts the marker on the frame under the mouse; the wheel shows fewer
 // or more frames. It shows what it is given: the levels of the frames in
-// view come from outside, asked for by visibleRangeChanged().
+// view come from outside, asked for by visibleRangeChanged(). A time ruler
+// runs along the top once the seconds a frame plays are known.
 class FrameDetailStrip : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,11 @@ public:
 
     int markerFrame() const { return m_marker; }
     void setMarkerFrame(int frame);
+
+    double secondsPerFrame() const { return m_secondsPerFrame; }
+    void setSecondsPerFrame(double seconds);
+    // The band the ruler's labels take at the top, in the strip's font.
+    int rulerHeight() const;
 
     int framesShown() const { return m_shown; }
     void setFramesShown(int frames);
@@ -77,5 +83,6 @@ private:
     int m_marker = 0;
     int m_shown = DefaultFramesShown;
     int m_maxShown = 4 * DefaultFramesShown;
+    double m_secondsPerFrame = 0.0;
     int m_wheelRest = 0; // eighths of a degree not yet turned into a step
 };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -112,9 +114,7 @@ TSampleSelector::TSampleSelector(QWidget *parent)
 {
     resize(510, FixedHeight);
     setFocusPolicy(Qt::StrongFocus);
-    FScale = ScaleFor(width(), FSamples);
-    FMinX = XOfFrame(FSel_Min);
-    FMaxX = XOfFrame(FSel_Max);
+    Rescale();
 
     setMouseTracking(true); // every move over the control counts, not only drags
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -131,14 +131,85 @@ QSize TSampleSelector::minimumSizeHint() const
     return QSize(MinimumWidth, FixedHeight);
 }
 
+// Frames far outside a zoomed view stand well beyond the control's edges,
+// not so far that a rectangle's width overflows.
 int TSampleSelector::XOfFrame(int Frame) const
 {
-    return Saturated(quarnel::Trunc(quarnel::Extended(Frame) * FScale) + Margin);
+    constexpr std::int64_t Far = 1 << 24;
+    return static_cast<int>(std::clamp<std::int64_t>(
+        quarnel::Trunc(quarnel::Extended(std::int64_t{Frame} - FViewFirst) * FScale) + Margin, -Far, Far));
 }
 
 int TSampleSelector::FrameAtX(int X) const
 {
-    return FramesIn(std::int64_t{X} - Margin);
+    return Saturated(std::int64_t{FViewFirst} + FramesIn(std::int64_t{X} - Margin));
+}
+
+int TSampleSelector::ViewFrames() const
+{
+    return FViewFrames > 0 ? FViewFrames : FSamples;
+}
+
+int TSampleSelector::MinViewFrames() const
+{
+    return std::min(std::max((width() - 2 * Margin) / MaxFramePixels, 1), std::max(FSamples, 1));
+}
+
+void TSampleSelector::Rescale()
+{
+    FScale = ScaleFor(width(), ViewFrames());
+    FMinX = XOfFrame(FSel_Min);
+    FMaxX = XOfFrame(FSel_Max);
+}
+
+void TSampleSelector::SetView(int First, int Frames)
+{
+    int frames = std::clamp(Frames, MinViewFrames(), std::max(FSamples, 1));
+    const int first = frames >= FSamples ? 0 : std::clamp(First, 0, FSamples - frames);
+    if (frames >= FSamples)
+        frames = 0;
+    if (first == FViewFirst && frames == FViewFrames)
+        return;
+    FViewFirst = first;
+    FViewFrames = frames;
+    Rescale();
+    Paint();
+    emit ViewChanged(FViewFirst, ViewFrames());
+}
+
+void TSampleSelector::ShowWhole()
+{
+    SetView(0, FSamples);
+}
+
+void TSampleSelector::ZoomAround(int X, int Notches)
+{
+    // A pixel may hold many frames: with a marker under the pointer, its
+    // frame is the one put there, and stays there notch after notch.
+    int frame = FrameAtX(X);
+    for (const auto &[markerX, markerFrame] : {std::pair{FMinX, FSel_Min}, std::pair{FMaxX, FSel_Max}}) {
+        if (std::abs(X - markerX) <= MarkerReach) {
+            frame = markerFrame;
+            break;
+        }
+    }
+    double frames = ViewFrames();
+    for (int i = 0; i < std::abs(Notches); ++i)
+        frames = Notches > 0 ? frames * 3 / 4 : std::max(frames * 4 / 3, frames + 1);
+    const int count =
+        static_cast<int>(std::clamp(std::lround(frames), long{MinViewFrames()}, long{std::max(FSamples, 1)}));
+    // The frame at X starts the pixel at X again: as many whole frames before
+    // it in the new scale as in the old.
+    const double scale = ScaleFor(width(), count);
+    const std::int64_t before = quarnel::Trunc(quarnel::Extended(std::int64_t{X} - Margin) / scale);
+    SetView(Saturated(std::int64_t{frame} - before), count);
+}
+
+void TSampleSelector::ShowFrame(int Frame)
+{
+    if (!IsZoomed() || (Frame >= FViewFirst && Frame <= FViewFirst + FViewFrames))
+        return;
+    SetView(Frame - FViewFrames / 2, FViewFrames);
 }
 
 int TSampleSelector::FramesIn(std::int64_t Pixels) const
@@ -154,10 +225,14 @@ void TSampleSelector::SetSamples(int Value)
     if (FSamples < FSel_Max)
         FSel_Max = FSamples;
     // Sel_Min may now exceed Sel_Max; the next SetSel_Min brings it back.
-    FScale = ScaleFor(width(), FSamples);
-    FMinX = XOfFrame(FSel_Min);
-    FMaxX = XOfFrame(FSel_Max);
+    // Another stream is shown whole.
+    const bool zoomed = IsZoomed();
+    FViewFirst = 0;
+    FViewFrames = 0;
+    Rescale();
     Paint();
+    if (zoomed)
+        emit ViewChanged(0, FSamples);
     Change();
 }
 
@@ -186,9 +261,7 @@ void TSampleSelector::SetSel_Max(int Value)
 void TSampleSelector::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FScale = ScaleFor(width(), FSamples);
-    FMinX = XOfFrame(FSel_Min);
-    FMaxX = XOfFrame(FSel_Max);
+    Rescale();
     RecordHitRects();
 }
 
@@ -329,7 +402,9 @@ void TSampleSelector::mousePressEvent(QMouseEvent *event)
 
 bool TSampleSelector::MoveNearerMarker(QPoint Pos)
 {
-    const int trackLeft = XOfFrame(0), trackRight = XOfFrame(FSamples);
+    // A zoomed view's track ends at the margins.
+    const int trackLeft = std::max(XOfFrame(0), int{Margin});
+    const int trackRight = std::min(XOfFrame(FSamples), width() - Margin);
     if (Pos.y() < 15 || Pos.y() >= 25 || Pos.x() < trackLeft || Pos.x() > trackRight)
         return false;
     const int frame = FrameAtX(Pos.x());
@@ -379,7 +454,25 @@ void TSampleSelector::keyPressEvent(QKeyEvent *event)
         SetSel_Max(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FSel_Max} + step, FSel_Min, FSamples)));
     else
         SetSel_Min(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FSel_Min} + step, 0, FSel_Max)));
+    // A zoomed view follows the marker the keys move.
+    ShowFrame(FMaxFocused ? FSel_Max : FSel_Min);
     event->accept();
+}
+
+void TSampleSelector::wheelEvent(QWheelEvent *event)
+{
+    TurnWheel(static_cast<int>(std::floor(event->position().x())), event->angleDelta().y());
+    event->accept();
+}
+
+void TSampleSelector::TurnWheel(int X, int Eighths)
+{
+    // Touchpads send less than a notch at a time.
+    FWheelRest += Eighths;
+    const int notches = FWheelRest / 120;
+    FWheelRest -= notches * 120;
+    if (notches != 0)
+        ZoomAround(X, notches);
 }
 
 bool TSampleSelector::focusNextPrevChild(bool next)

@@ -15,6 +15,10 @@ class QImage;
 //
 // The control redraws at once whenever its state changes, and every mouse
 // move over it announces a change, whether or not a drag is in progress.
+//
+// The track shows a view of the frames: all of them unless zoomed in. The
+// wheel zooms the view around the pointer; the range itself stays where it
+// is, and markers outside the view stand beyond the control's edges.
 class TSampleSelector : public QWidget
 {
     Q_OBJECT
@@ -47,12 +51,34 @@ public:
     double FramesPerSecond() const { return FFramesPerSecond; }
     void SetFramesPerSecond(double Value) { FFramesPerSecond = Value; }
 
+    // The frames the track shows: ViewFrames() from ViewFirst() on.
+    int ViewFirst() const { return FViewFirst; }
+    int ViewFrames() const;
+    bool IsZoomed() const { return FViewFrames > 0; }
+    // The fewest frames the view shows: a frame takes at most MaxFramePixels.
+    static constexpr int MaxFramePixels = 8;
+    int MinViewFrames() const;
+    // Shows frames [First, First + Frames), kept within the stream and to at
+    // least MinViewFrames(); the whole stream shows it all again.
+    void SetView(int First, int Frames);
+    void ShowWhole();
+    // Zooms in (Notches > 0) or out by a quarter a notch so that the frame
+    // at X stays at X, as near as the stream's ends allow; within
+    // MarkerReach pixels of a marker, the marker's frame goes to X.
+    static constexpr int MarkerReach = 3;
+    void ZoomAround(int X, int Notches);
+    // The wheel turned by Eighths of a degree over X: ZoomAround it a notch
+    // (120) at a time.
+    void TurnWheel(int X, int Eighths);
+    // Moves the view, zoomed, so that the frame is in it.
+    void ShowFrame(int Frame);
+
     // Not set by default; called after the inherited enter and leave handling.
     void SetOnMouseEnter(TNotifyEvent Handler) { FOnMouseEnter = std::move(Handler); }
     void SetOnMouseLeave(TNotifyEvent Handler) { FOnMouseLeave = std::move(Handler); }
 
     // Pixels per frame across the track: fixed by the width at each change of
-    // Samples and of the width.
+    // Samples, of the view and of the width.
     double Scale() const { return FScale; }
     int MinX() const { return FMinX; }
     int MaxX() const { return FMaxX; }
@@ -77,6 +103,8 @@ signals:
     void OnMouseDown(TSampleSelector *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void OnMouseUp(TSampleSelector *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void OnMouseMove(TSampleSelector *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The view now shows frames [First, First + Frames).
+    void ViewChanged(int First, int Frames);
 
 protected:
     virtual void Change();
@@ -95,6 +123,7 @@ protected:
     // tenth of the track, Home and End to the track's ends; Tab moves the
     // focus between the markers.
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -103,6 +132,7 @@ private:
     QImage Render() const;
     int FramesIn(std::int64_t Pixels) const; // whole frames in a distance, toward zero
     void EnforceSize();
+    void Rescale();
     void RecordHitRects();
     void StartDrag(QPoint Pos);
     void DragStep(QPoint Pos);
@@ -129,6 +159,9 @@ private:
     TNotifyEvent FOnMouseEnter;
     TNotifyEvent FOnMouseLeave;
     double FFramesPerSecond = 0.0;
+    int FViewFirst = 0;
+    int FViewFrames = 0;        // 0: the whole stream
+    int FWheelRest = 0;         // eighths of a degree not yet turned into a notch
     bool FMaxFocused = false;   // the end marker, not the start, takes the keys
     bool FClickPressed = false; // a left press inside, for OnClick at the release
 };

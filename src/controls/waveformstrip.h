@@ -8,9 +8,9 @@
 #include <vector>
 
 // A strip as wide as the range selector that shows each column's peak and
-// RMS level over the selector's track, with the selected range shaded.
-// Frames map to pixels as on the selector: a margin at each end, and frame
-// f at margin + trunc(f * track width / frames).
+// RMS level over the selector's track, with the selected range shaded and a
+// time ruler above. It shows the frames the selector's view shows: frame f
+// at margin + trunc((f - first) * track width / frames in view).
 class WaveformStrip : public QWidget
 {
     Q_OBJECT
@@ -22,29 +22,57 @@ public:
     explicit WaveformStrip(QWidget *parent = nullptr);
 
     int frameCount() const { return m_frames; }
+    // Shows the whole of frames frames.
     void setFrameCount(int frames);
 
-    // A level for each column of the track, as ComputeOverview gives them for
-    // trackWidth() columns; other counts are stretched to fit.
+    // The seconds a frame plays, for the ruler; none is drawn without.
+    double secondsPerFrame() const { return m_secondsPerFrame; }
+    void setSecondsPerFrame(double seconds);
+
+    // The frames in view: viewFrames() from viewFirst() on.
+    int viewFirst() const { return m_viewFirst; }
+    int viewFrames() const { return m_viewFrames; }
+    void setView(int first, int frames);
+
+    // A level for each column over frames [levelsFirst(), levelsFirst() +
+    // levelsFrames()), as ComputeOverview gives them; stretched over the
+    // view where they were computed for another.
     const std::vector<quarnel::OverviewColumn> &levels() const { return m_levels; }
-    void setLevels(std::vector<quarnel::OverviewColumn> levels);
+    int levelsFirst() const { return m_levelsFirst; }
+    int levelsFrames() const { return m_levelsFrames; }
+    void setLevels(int first, int frames, std::vector<quarnel::OverviewColumn> levels);
+    // Levels of the whole stream.
+    void setLevels(std::vector<quarnel::OverviewColumn> levels) { setLevels(0, m_frames, std::move(levels)); }
 
     void setSelection(int first, int end);
     int selectionFirst() const { return m_first; }
     int selectionEnd() const { return m_end; }
 
     int trackWidth() const;
+    // Frames out of view stand at the ends of the track.
     int xOfFrame(int frame) const;
+    // The band the ruler's labels take at the top, in the strip's font.
+    int rulerHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The wheel turned over the strip at x, by angle as QWheelEvent gives it.
+    void wheelTurned(int x, QPoint angle);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     std::vector<quarnel::OverviewColumn> m_levels;
+    int m_levelsFirst = 0;
+    int m_levelsFrames = 0;
     int m_frames = 0;
+    int m_viewFirst = 0;
+    int m_viewFrames = 0;
+    double m_secondsPerFrame = 0.0;
     int m_first = 0;
     int m_end = 0;
 };

@@ -34,6 +34,7 @@ void TDetailController::ShowSource()
     m_kept.clear();
     m_marker = TMarker::Start;
     m_strip->setFrameCount(m_session->SourceFrames());
+    m_strip->setSecondsPerFrame(m_session->SecondsPerFrame());
     m_strip->setLevels(0, 1, {});
 }
 

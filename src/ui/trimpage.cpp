@@ -13,6 +13,7 @@
 #include "ui/pagehost.h"
 #include "ui/repaircontroller.h"
 #include "ui/saveoptions.h"
+#include "ui/snapcontroller.h"
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
 #include "ui/streamtexts.h"
@@ -67,6 +68,7 @@ TTrimPage::TTrimPage(TPageHost *host, const QFont &font) : m_host(host), m_sessi
     m_detailView = new TDetailController(m_detail, m_session, this);
     m_listenView = new TListenController(m_listen, m_stop, m_session, this);
     m_repair = new TRepairController(host, this);
+    m_snapView = new TSnapController(m_snapLevel, m_session, this);
     Connect();
 }
 
@@ -151,6 +153,33 @@ void TTrimPage::CreateCutBox()
     m_moveRight = MakeButton(m_cutBox, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
     m_update = MakeButton(m_cutBox, "updateled", QRect(336, 88, 25, 25), QString());
     m_update->hide();
+    m_wholeView = MakeButton(m_cutBox, "wholeview", QRect(312, 86, 73, 22), TWindowText::tr("Whole"), false);
+    m_wholeView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_wholeView->setToolTip(TWindowText::tr("Show the whole stream on the waveform and the selector again (Ctrl+0); "
+                                            "the wheel over them zooms around the pointer"));
+    CreateSnapButtons({FromPanel, ToPanel});
+}
+
+void TTrimPage::CreateSnapButtons(const std::array<QWidget *, 2> &panels)
+{
+    const std::array<const char *, 2> names{"snapstart", "snapend"};
+    const std::array<const char *, 2> levelNames{"snapstartlevel", "snapendlevel"};
+    const std::array<QString, 2> texts{TWindowText::tr("Snap (F8)"), TWindowText::tr("Snap (F9)")};
+    const std::array<QString, 2> tips{
+        TWindowText::tr("Move the start to the quietest frame boundary within %1 s, judged from the decoded sound, "
+                        "and say below how quiet it is (F8)"),
+        TWindowText::tr("Move the end to the quietest frame boundary within %1 s, judged from the decoded sound, "
+                        "and say below how quiet it is (F9)")};
+    const std::array<int, 2> keys{Qt::Key_F8, Qt::Key_F9};
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_snap[i] = MakeButton(panels[i], names[i], QRect(8, 32, 76, 22), texts[i]);
+        m_snap[i]->setShortcut(QKeySequence(keys[i]));
+        m_snap[i]->setToolTip(tips[i].arg(TSnapController::Seconds));
+        m_snapLevel[i] = MakeLabel(panels[i], levelNames[i], QRect(8, 55, 281, 16), QString(), Qt::AlignCenter);
+        m_snapLevel[i]->setToolTip(TWindowText::tr("How loud the sound is at the boundary the marker was snapped "
+                                                   "to: the RMS of a quarter frame on each side, every channel, in "
+                                                   "dB below full scale"));
+    }
 }
 
 void TTrimPage::CreateStrips()
@@ -161,7 +190,10 @@ void TTrimPage::CreateStrips()
     m_selector = Place(new TSampleSelector(m_cutBox), "ss1", QRect(8, 160, 681, 45));
     m_selector->setToolTip(TWindowText::tr("Drag a marker or the range, or press the track beside it. Keys: Left and "
                                            "Right a frame, with Shift a second, with Ctrl ten seconds; Page Up and "
-                                           "Page Down a tenth; Home and End; Tab to the other marker"));
+                                           "Page Down a tenth; Home and End; Tab to the other marker. The wheel "
+                                           "zooms around the pointer; Ctrl+0 shows the whole stream"));
+    m_waveform->setToolTip(TWindowText::tr("The wheel zooms the selector's view around the pointer; Ctrl+0 shows "
+                                           "the whole stream"));
     m_selector->SetSamples(10);
     m_selector->SetSel_Min(0);
     m_selector->SetSel_Max(10);
@@ -244,6 +276,23 @@ void TTrimPage::Connect()
     connect(m_selector, &TSampleSelector::OnChange, this, &TTrimPage::ss1Change);
     connect(m_moveLeft, &QPushButton::clicked, this, &TTrimPage::mleftClick);
     connect(m_moveRight, &QPushButton::clicked, this, &TTrimPage::mrightClick);
+    connect(m_selector, &TSampleSelector::ViewChanged, this, [this](int first, int frames) {
+        m_waveformView->ShowView(first, frames);
+        m_wholeView->setEnabled(m_selector->IsZoomed());
+    });
+    connect(m_waveform, &WaveformStrip::wheelTurned, this, [this](int x, QPoint angle) {
+        m_selector->TurnWheel(m_selector->mapFromGlobal(m_waveform->mapToGlobal(QPoint(x, 0))).x(), angle.y());
+    });
+    connect(m_wholeView, &QPushButton::clicked, m_selector, &TSampleSelector::ShowWhole);
+    for (const TMarker marker : {TMarker::Start, TMarker::End}) {
+        connect(m_snap[marker == TMarker::Start ? 0 : 1], &QPushButton::clicked, this, [this, marker] {
+            CommitTypedValues();
+            m_snapView->Snap(marker);
+        });
+    }
+    connect(m_snapView, &TSnapController::Snapped, this,
+            [this](TMarker marker, int frame) { ShowMarkerAt(marker, frame); });
+    connect(m_snapView, &TSnapController::Failed, this, &TTrimPage::ShowNotice);
     connect(m_save, &QPushButton::clicked, this, &TTrimPage::savebuttonClick);
     connect(m_split, &QPushButton::clicked, this, &TTrimPage::splitbuttonClick);
     connect(m_fromTimeEdit, &QLineEdit::returnPressed, this, [this] { TimeTyped(m_fromTimeEdit); });
@@ -571,6 +620,14 @@ void TTrimPage::MoveMarker(TMarker marker, int frame)
         m_from->SetValue(std::min(frame, m_to->Value() - 1));
     else
         m_to->SetValue(std::max(frame, m_from->Value() + 1));
+}
+
+void TTrimPage::ShowMarkerAt(TMarker marker, int frame)
+{
+    m_detailView->SetMarker(marker);
+    MoveMarker(marker, frame);
+    m_detailView->Centre();
+    m_selector->ShowFrame(frame);
 }
 
 void TTrimPage::TimeTyped(QLineEdit *edit)

@@ -22,6 +22,7 @@ class TPageHost;
 class TRepairController;
 class TSampleSelector;
 class TSaveOptions;
+class TSnapController;
 class TSpinEdit;
 class TWaveformController;
 class WaveformStrip;
@@ -70,6 +71,7 @@ private:
     void CreateFileRows();
     void CreateInfoBoxes();
     void CreateCutBox();
+    void CreateSnapButtons(const std::array<QWidget *, 2> &panels);
     void CreateStrips();
     void CreateListenRow();
     void CreateSaveRow();
@@ -88,6 +90,8 @@ private:
     void VideoRateChosen();
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);
+    // Moves the marker to frame and shows it there.
+    void ShowMarkerAt(TMarker marker, int frame);
     void ShowNotice(const QString &text);
     // A path typed into the source or target field and Enter pressed.
     void SourceTyped();
@@ -130,6 +134,9 @@ private:
     QPushButton *m_moveLeft = nullptr;
     QPushButton *m_moveRight = nullptr;
     QPushButton *m_update = nullptr;
+    QPushButton *m_wholeView = nullptr;
+    std::array<QPushButton *, 2> m_snap{};
+    std::array<QLabel *, 2> m_snapLevel{};
     WaveformStrip *m_waveform = nullptr;
     TSampleSelector *m_selector = nullptr;
     FrameDetailStrip *m_detail = nullptr;
@@ -146,4 +153,5 @@ private:
     TDetailController *m_detailView = nullptr;
     TListenController *m_listenView = nullptr;
     TRepairController *m_repair = nullptr;
+    TSnapController *m_snapView = nullptr;
 };

@@ -44,19 +44,29 @@ bool TWaveformController::eventFilter(QObject *watched, QEvent *event)
 void TWaveformController::ShowSource()
 {
     m_strip->setFrameCount(m_session->SourceFrames());
+    m_strip->setSecondsPerFrame(m_session->SecondsPerFrame());
     m_strip->setLevels({}); // they were the stream's before
     Update();
 }
 
-QString TWaveformController::Key(int columns) const
+void TWaveformController::ShowView(int first, int frames)
+{
+    m_strip->setView(first, frames);
+    if (m_session->Source())
+        m_timer->start();
+}
+
+QString TWaveformController::Key(int first, int frames, int columns) const
 {
     const quarnel::FileIdentity identity = m_session->SourceIdentity();
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
         .arg(m_session->SourceName())
         .arg(identity.device)
         .arg(identity.inode)
         .arg(identity.size)
         .arg(identity.modified)
+        .arg(first)
+        .arg(frames)
         .arg(columns);
 }
 
@@ -67,22 +77,25 @@ void TWaveformController::Update()
     if (!source)
         return;
     const int columns = m_strip->trackWidth();
-    const QString key = Key(columns);
-    if (key == m_key && (m_computation.IsRunning() || !m_strip->levels().empty()))
+    const int first = m_strip->viewFirst();
+    const int frames = m_strip->viewFrames();
+    const QString key = Key(first, frames, columns);
+    const bool shown = m_strip->levelsFirst() == first && m_strip->levelsFrames() == frames;
+    if (key == m_key && (m_computation.IsRunning() || (shown && !m_strip->levels().empty())))
         return;
     m_key = key;
     if (const auto found = m_kept.constFind(key); found != m_kept.cend()) {
         m_computation.Stop();
-        m_strip->setLevels(*found);
+        m_strip->setLevels(first, frames, *found);
         emit Shown(true);
         return;
     }
-    // Levels of another width meanwhile stay, stretched to the new one.
-    m_computation.Start([source, columns](QPromise<Pass> &promise, std::stop_token stop) {
+    // Levels of another width or view meanwhile stay, stretched to the new one.
+    m_computation.Start([source, first, frames, columns](QPromise<Pass> &promise, std::stop_token stop) {
         quarnel::ComputeOverview(
-            *source, 0, source->index().frameCount(), columns,
-            [&promise](const std::vector<quarnel::OverviewColumn> &levels, bool complete) {
-                promise.addResult(Pass{levels, complete});
+            *source, first, frames, columns,
+            [&](const std::vector<quarnel::OverviewColumn> &levels, bool complete) {
+                promise.addResult(Pass{first, frames, levels, complete});
             },
             stop);
     });
@@ -92,6 +105,6 @@ void TWaveformController::Show(const Pass &pass)
 {
     if (pass.complete)
         m_kept.insert(m_key, pass.levels);
-    m_strip->setLevels(pass.levels);
+    m_strip->setLevels(pass.first, pass.frames, pass.levels);
     emit Shown(pass.complete);
 }

@@ -14,10 +14,10 @@ class QTimer;
 class TTrimSession;
 class WaveformStrip;
 
-// Feeds the waveform the levels of the session's source, one column to a
-// pixel of its track: computed beside the window, a coarse pass first, again
-// once the strip's width rests after a change, and kept for each source,
-// state and width of this run.
+// Feeds the waveform the levels of the session's source over the frames in
+// its view, one column to a pixel of its track: computed beside the window, a
+// coarse pass first, again once the strip's width or view rests after a
+// change, and kept for each source, state, view and width of this run.
 class TWaveformController : public QObject
 {
     Q_OBJECT
@@ -31,8 +31,11 @@ public:
     // The session's source is new: the levels of the one before go, and
     // those of the new one come.
     void ShowSource();
-    // The levels for the strip's width, kept or computed.
+    // The levels for the strip's width and view, kept or computed.
     void Update();
+    // Shows frames [first, first + frames), with the levels there once the
+    // view rests.
+    void ShowView(int first, int frames);
 
 signals:
     // The strip shows new levels: those of the first pass, or complete.
@@ -48,17 +51,19 @@ protected:
 private:
     struct Pass
     {
+        std::int32_t first = 0;
+        std::int32_t frames = 0;
         std::vector<quarnel::OverviewColumn> levels;
         bool complete = false;
     };
 
-    QString Key(int columns) const;
+    QString Key(int first, int frames, int columns) const;
     void Show(const Pass &pass);
 
     WaveformStrip *m_strip;
     const TTrimSession *m_session;
     QTimer *m_timer = nullptr; // a computation for the new width, once resizing rests
-    // The complete levels by source, its state and the columns.
+    // The complete levels by source, its state, the view and the columns.
     QHash<QString, std::vector<quarnel::OverviewColumn>> m_kept;
     QString m_key; // that of the levels shown or being computed
     TComputation<Pass> m_computation;

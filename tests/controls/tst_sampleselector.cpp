@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -93,6 +94,9 @@ private slots:
     void pressesThatStartNothing();
     void clickOnTheTrackMovesTheNearerMarker();
     void keysMoveTheFocusedMarker();
+    void wheelZoomsAroundThePointer_data();
+    void wheelZoomsAroundThePointer();
+    void zoomedMarkersLandOnTheirFrames();
     void middleButtonDragEndsOnlyAtLeftRelease();
     void everyMoveAnnouncesAChange();
     void inheritedEventsAndCallbacks();
@@ -642,12 +646,9 @@ void TestSampleSelector::keysMoveTheFocusedMarker()
         Qt::KeyboardModifiers held;
         int min;
     } seconds[] = {
-        {Qt::Key_Right, Qt::ShiftModifier, 5001},
-        {Qt::Key_Right, Qt::ShiftModifier, 5095},
-        {Qt::Key_Left, Qt::ShiftModifier, 5001},
-        {Qt::Key_Right, Qt::ControlModifier, 5939},
-        {Qt::Key_Left, Qt::ControlModifier, 5001},
-        {Qt::Key_Left, Qt::NoModifier, 5000},
+        {Qt::Key_Right, Qt::ShiftModifier, 5001},  {Qt::Key_Right, Qt::ShiftModifier, 5095},
+        {Qt::Key_Left, Qt::ShiftModifier, 5001},   {Qt::Key_Right, Qt::ControlModifier, 5939},
+        {Qt::Key_Left, Qt::ControlModifier, 5001}, {Qt::Key_Left, Qt::NoModifier, 5000},
     };
     for (const auto &step : seconds) {
         QTest::keyClick(longer.get(), step.key, step.held);
@@ -655,6 +656,126 @@ void TestSampleSelector::keysMoveTheFocusedMarker()
         if (longer->FramesPerSecond() == 0)
             longer->SetFramesPerSecond(93.75);
     }
+}
+
+namespace {
+
+void Wheel(QWidget *widget, int x, int eighths)
+{
+    const QPointF at(x, 20);
+    QWheelEvent event(at, widget->mapToGlobal(at), {}, QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+// The wheel zooms the view around the pointer: the frame under it stays
+// under it (but at the stream's ends), the range stays as it was, and
+// turning it back out, or ShowWhole, shows the whole stream again.
+void TestSampleSelector::wheelZoomsAroundThePointer_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("pinned"); // the frame under the pointer stays there
+    QTest::newRow("middle") << 340 << true;
+    QTest::newRow("near the start") << 40 << true;
+    QTest::newRow("near the end") << 650 << true;
+    QTest::newRow("left margin") << 5 << false;
+}
+
+void TestSampleSelector::wheelZoomsAroundThePointer()
+{
+    QFETCH(int, x);
+    QFETCH(bool, pinned);
+    // Two hours at 93.75 frames a second: over 10 s a pixel when whole.
+    const int frames = 675000;
+    auto selector = ShownTrimSelector(frames, 0, frames);
+    selector->SetSel_Max(600000);
+    selector->SetSel_Min(100000);
+    QSignalSpy changes(selector.get(), &TSampleSelector::OnChange);
+    QSignalSpy views(selector.get(), &TSampleSelector::ViewChanged);
+    const int under = selector->FrameAtX(x);
+    int shown = frames;
+    for (int notch = 0; notch < 60; ++notch) {
+        // Also in halves of a notch, as touchpads send.
+        if (notch % 2 == 0) {
+            Wheel(selector.get(), x, 120);
+        } else {
+            Wheel(selector.get(), x, 60);
+            Wheel(selector.get(), x, 60);
+        }
+        if (selector->ViewFrames() == shown)
+            break;
+        QVERIFY(selector->ViewFrames() < shown);
+        shown = selector->ViewFrames();
+        QVERIFY(selector->IsZoomed());
+        if (pinned)
+            QCOMPARE(selector->FrameAtX(x), under);
+        QCOMPARE(views.last().at(0).toInt(), selector->ViewFirst());
+        QCOMPARE(views.last().at(1).toInt(), selector->ViewFrames());
+    }
+    // All the way in, a frame takes several pixels.
+    QCOMPARE(selector->ViewFrames(), selector->MinViewFrames());
+    QVERIFY(selector->XOfFrame(under + 1) - selector->XOfFrame(under) >= 4);
+    QCOMPARE(selector->Sel_Min(), 100000);
+    QCOMPARE(selector->Sel_Max(), 600000);
+    QCOMPARE(changes.count(), 0);
+
+    for (int notch = 0; notch < 60 && selector->IsZoomed(); ++notch)
+        Wheel(selector.get(), x, -120);
+    QVERIFY(!selector->IsZoomed());
+    QCOMPARE(selector->ViewFirst(), 0);
+    QCOMPARE(selector->ViewFrames(), frames);
+    QCOMPARE(views.last().at(1).toInt(), frames);
+
+    Wheel(selector.get(), x, 5 * 120);
+    QVERIFY(selector->IsZoomed());
+    selector->ShowWhole();
+    QVERIFY(!selector->IsZoomed());
+    QCOMPARE(selector->XOfFrame(0), TSampleSelector::Margin);
+    // Over a marker, whose pixel holds some ten seconds of frames, the
+    // marker's frame is the one that stays.
+    const int markerX = selector->MinX();
+    Wheel(selector.get(), markerX + 1, 25 * 120);
+    QVERIFY(selector->ViewFrames() < 1000);
+    QVERIFY(std::abs(selector->MinX() - (markerX + 1)) <= 1);
+    selector->ShowWhole();
+    QCOMPARE(selector->XOfFrame(frames), TrimSelector(frames, 0, frames)->XOfFrame(frames));
+    QCOMPARE(views.last().at(0).toInt(), 0);
+    QCOMPARE(views.last().at(1).toInt(), frames);
+}
+
+// Zoomed in on a long stream, a press on the track, a drag of a grip and the
+// keys put the markers on the frames under the mouse, each of its own.
+void TestSampleSelector::zoomedMarkersLandOnTheirFrames()
+{
+    // Both markers left of the view: a press there is beside the bar.
+    auto selector = ShownTrimSelector(675000, 0, 675000);
+    selector->SetSel_Max(349000);
+    selector->SetSel_Min(100000);
+    selector->SetView(349950, 100);
+    QCOMPARE(selector->ViewFirst(), 349950);
+    // The middle of a frame's pixels.
+    const auto at = [&](int frame) { return (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2; };
+    for (const int frame : {349990, 349991, 350020}) {
+        QTest::mouseClick(selector.get(), Qt::LeftButton, {}, QPoint(at(frame), 20));
+        QCOMPARE(selector->Sel_Max(), frame); // the end marker is the nearer
+        QCOMPARE(selector->Sel_Min(), 100000);
+    }
+    // The end marker's grip dragged onto frame 350010.
+    const QPoint grip = selector->MaxHandleRect().center();
+    const QPoint target(at(350010), grip.y());
+    QTest::mousePress(selector.get(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(selector.get(), target);
+    QTest::mouseRelease(selector.get(), Qt::LeftButton, {}, target);
+    QCOMPARE(selector->Sel_Max(), 350010);
+    // A key that moves the marker out of view brings the view along.
+    selector->SetFramesPerSecond(93.75);
+    selector->setFocus();
+    QTest::keyClick(selector.get(), Qt::Key_Right, Qt::ControlModifier);
+    const int moved = selector->Sel_Max();
+    QCOMPARE(moved, 350010 + 938);
+    QVERIFY(selector->ViewFirst() <= moved && moved <= selector->ViewFirst() + selector->ViewFrames());
 }
 
 QTEST_MAIN(TestSampleSelector)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trim page's views of the audio: the waveform, the detail strip, the
 // listen buttons, typed times and the check of a saved file.
+#include "audio/framedecoder.h"
 #include "audio/overview.h"
+#include "audio/silence.h"
 #include "controls/framedetailstrip.h"
 #include "controls/sampleselector.h"
 #include "controls/waveformstrip.h"
@@ -9,6 +11,7 @@
 #include "ui/detailcontroller.h"
 #include "ui/framerangesource.h"
 #include "ui/main.h"
+#include "ui/snapcontroller.h"
 #include "ui/spinedit.h"
 #include "ui/splitdialog.h"
 #include "ui/trimpage.h"
@@ -517,6 +520,117 @@ private slots:
                 starts.push_back(part.from);
             QVERIFY2(starts == c.starts, c.times);
         }
+    }
+
+    // The wheel over the waveform zooms the selector's view around the
+    // pointer, and the waveform follows with the levels of the frames in
+    // view; a press on the zoomed track puts a marker on the frame under the
+    // mouse; Whole shows the whole stream again.
+    void waveformWheelZoomsTheSelectorsView()
+    {
+        const int toneFrames = 4 * 188;
+        QVERIFY(
+            measure(write("step.dts", Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8))));
+        auto *waveform = get<WaveformStrip>("waveform");
+        auto *selector = get<TSampleSelector>("ss1");
+        auto *whole = get<QPushButton>("wholeview");
+        const int frames = selector->Samples();
+        QSignalSpy shown(page()->Waveform(), &TWaveformController::Shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+        QVERIFY(!whole->isEnabled());
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("100"));
+
+        const int x = selector->XOfFrame(toneFrames);
+        const int under = selector->FrameAtX(x);
+        shown.clear();
+        const QPointF at(waveform->mapFromGlobal(selector->mapToGlobal(QPoint(x, 0))).x(), 30);
+        QWheelEvent event(at, waveform->mapToGlobal(at), {}, QPoint(0, 5 * 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(waveform, &event);
+        QVERIFY(selector->IsZoomed());
+        QVERIFY(selector->ViewFrames() < frames / 2);
+        QCOMPARE(selector->FrameAtX(x), under);
+        QVERIFY(whole->isEnabled());
+        QCOMPARE(waveform->viewFirst(), selector->ViewFirst());
+        QCOMPARE(waveform->viewFrames(), selector->ViewFrames());
+        for (int frame = selector->ViewFirst(); frame <= selector->ViewFirst() + selector->ViewFrames(); frame += 7)
+            QCOMPARE(waveform->xOfFrame(frame), selector->XOfFrame(frame));
+
+        // The levels of the view itself, the step where the selector puts it.
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().at(0).toBool(), 20000);
+        QCOMPARE(waveform->levelsFirst(), selector->ViewFirst());
+        QCOMPARE(waveform->levelsFrames(), selector->ViewFrames());
+        const std::vector<quarnel::OverviewColumn> &levels = waveform->levels();
+        QCOMPARE(int(levels.size()), waveform->trackWidth());
+        const int step = selector->XOfFrame(toneFrames) - WaveformStrip::Margin;
+        QVERIFY(step > 4 && step < int(levels.size()) - 4);
+        QVERIFY(levels[step - 4].rms > 0.05f);
+        QVERIFY(levels[step + 4].peak < 0.01f);
+
+        for (const int frame : {toneFrames + 3, toneFrames + 4, toneFrames + 30}) {
+            const int x = (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2;
+            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(x, 20));
+            QCOMPARE(page()->Session()->Selection().end(), frame);
+        }
+        QCOMPARE(get<TSpinEdit>("tospinner")->Value(), toneFrames + 30);
+
+        QTest::mouseClick(whole, Qt::LeftButton);
+        QVERIFY(!selector->IsZoomed());
+        QCOMPARE(selector->ViewFrames(), frames);
+        QCOMPARE(waveform->viewFirst(), 0);
+        QCOMPARE(waveform->viewFrames(), frames);
+        QVERIFY(!whole->isEnabled());
+        QCOMPARE(page()->Session()->Selection().end(), toneFrames + 30);
+    }
+
+    // Each marker snaps to the quietest frame boundary within a few seconds,
+    // as the command line's --snap-silence finds it, by its button or its
+    // key; its label says how quiet that is until the marker moves on.
+    void snapMovesAMarkerToTheQuietestBoundary()
+    {
+        const int toneFrames = 4 * 188;
+        const QString name = write("gap.dts",
+                                   Repeated("tone-stereo-768k.dts", 4) + Repeated("silence-stereo-768k.dts", 8)
+                                       + Repeated("tone-stereo-768k.dts", 4));
+        QVERIFY(measure(name));
+        const int frames = page()->Session()->SourceFrames();
+        typeInto(get<TSpinEdit>("tospinner"), QString::number(frames - toneFrames + 100));
+        typeInto(get<TSpinEdit>("fromspinner"), QString::number(toneFrames - 100));
+        auto *startLevel = get<QLabel>("snapstartlevel");
+        auto *endLevel = get<QLabel>("snapendlevel");
+        QVERIFY(startLevel->text().isEmpty());
+
+        quarnel::DecoderOptions options;
+        options.coreOnly = true;
+        quarnel::FrameDecoder decoder(name.toStdString(), *page()->Session()->Source(), options);
+        const int end = page()->Session()->Selection().end();
+        const quarnel::QuietBoundary start =
+            quarnel::FindQuietBoundary(decoder, toneFrames - 100, TSnapController::Seconds, 0, end - 1);
+        QVERIFY(start.frame >= toneFrames && start.frame < frames - toneFrames); // in the gap
+
+        QTest::mouseClick(get<QPushButton>("snapstart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!startLevel->text().isEmpty(), 20000);
+        QCOMPARE(page()->Session()->Selection().first, start.frame);
+        QCOMPARE(get<TSpinEdit>("fromspinner")->Value(), start.frame);
+        QCOMPARE(startLevel->text(), TSnapController::LevelText(start.dbfs));
+        QVERIFY(startLevel->text().contains(QStringLiteral("dBFS")));
+        QCOMPARE(get<FrameDetailStrip>("detailstrip")->markerFrame(), start.frame);
+
+        const quarnel::QuietBoundary last =
+            quarnel::FindQuietBoundary(decoder, end, TSnapController::Seconds, start.frame + 1, frames);
+        QVERIFY(last.frame > start.frame && last.frame < frames - toneFrames);
+        auto *snapEnd = get<QPushButton>("snapend");
+        QCOMPARE(snapEnd->shortcut(), QKeySequence(Qt::Key_F9));
+        QTest::mouseClick(snapEnd, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!endLevel->text().isEmpty(), 20000);
+        QCOMPARE(page()->Session()->Selection().end(), last.frame);
+        QCOMPARE(endLevel->text(), TSnapController::LevelText(last.dbfs));
+        QVERIFY(!startLevel->text().isEmpty());
+
+        // The start moved by hand: its label no longer speaks of it.
+        typeInto(get<TSpinEdit>("fromspinner"), QString::number(start.frame + 1));
+        QVERIFY(startLevel->text().isEmpty());
+        QCOMPARE(endLevel->text(), TSnapController::LevelText(last.dbfs));
     }
 };
 
