@@ -430,7 +430,7 @@ void TForm1::AnchorControls()
     anchor("GroupBox3", None, All, None, All);
     for (const char *name : {"Label10", "ToPanel"})
         anchor(name, All, None);
-    for (const char *name : {"Label13", "mleft", "mright", "updateled", "videorate"})
+    for (const char *name : {"Label13", "mleft", "mright", "updateled", "videorate", "wholeview"})
         anchor(name, Half, None);
     anchor("waveform", None, All, None, All);
     for (const char *name : {"ss1", "detailstrip"})

@@ -153,7 +153,8 @@ void TTrimPage::CreateCutBox()
     m_moveRight = MakeButton(m_cutBox, "mright", QRect(352, 56, 33, 25), QStringLiteral(">"));
     m_update = MakeButton(m_cutBox, "updateled", QRect(336, 88, 25, 25), QString());
     m_update->hide();
-    m_wholeView = MakeButton(m_cutBox, "wholeview", QRect(312, 86, 73, 22), TWindowText::tr("Whole"), false);
+    // Above the move buttons, the time code box being below them.
+    m_wholeView = MakeButton(m_cutBox, "wholeview", QRect(312, 14, 73, 22), TWindowText::tr("Whole"), false);
     m_wholeView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     m_wholeView->setToolTip(TWindowText::tr("Show the whole stream on the waveform and the selector again (Ctrl+0); "
                                             "the wheel over them zooms around the pointer"));
@@ -172,7 +173,8 @@ void TTrimPage::CreateSnapButtons(const std::array<QWidget *, 2> &panels)
                         "and say below how quiet it is (F9)")};
     const std::array<int, 2> keys{Qt::Key_F8, Qt::Key_F9};
     for (std::size_t i = 0; i < 2; ++i) {
-        m_snap[i] = MakeButton(panels[i], names[i], QRect(8, 32, 76, 22), texts[i]);
+        // Above the time box, the offset from a video frame being left of the frame box.
+        m_snap[i] = MakeButton(panels[i], names[i], QRect(215, 6, 76, 22), texts[i]);
         m_snap[i]->setShortcut(QKeySequence(keys[i]));
         m_snap[i]->setToolTip(tips[i].arg(TSnapController::Seconds));
         m_snapLevel[i] = MakeLabel(panels[i], levelNames[i], QRect(8, 55, 281, 16), QString(), Qt::AlignCenter);
