@@ -292,8 +292,11 @@ void TTrimPage::Connect()
             m_snapView->Snap(marker);
         });
     }
-    connect(m_snapView, &TSnapController::Snapped, this,
-            [this](TMarker marker, int frame) { ShowMarkerAt(marker, frame); });
+    connect(m_snapView, &TSnapController::Snapped, this, [this](TMarker marker, int frame) {
+        ShowMarkerAt(marker, frame);
+        // No word on an earlier entry stays.
+        ShowMarkerNotice(marker);
+    });
     connect(m_snapView, &TSnapController::Failed, this, &TTrimPage::ShowNotice);
     connect(m_save, &QPushButton::clicked, this, &TTrimPage::savebuttonClick);
     connect(m_split, &QPushButton::clicked, this, &TTrimPage::splitbuttonClick);
@@ -322,6 +325,7 @@ void TTrimPage::Connect()
         if (!m_targetName->hasFocus())
             m_targetName->setText(m_session->TargetName());
     });
+    connect(m_session, &TTrimSession::DelayChanged, this, [this] { m_delay->setValue(m_session->Delay()); });
     connect(m_delay, &QDoubleSpinBox::valueChanged, this, [this](double milliseconds) {
         m_session->SetDelay(milliseconds);
         ShowDelay();
@@ -571,7 +575,7 @@ void TTrimPage::ShowSelection(const TFrameSelection &before)
         field->setToolTip(m_session->TargetProblem());
     m_fromTime->setText(m_session->TimeAt(selection.first));
     m_toTime->setText(m_session->TimeAt(selection.end()));
-    m_targetDuration->setText(m_session->RangeTime(selection.first, selection.end()));
+    m_targetDuration->setText(m_session->TargetDuration());
     m_waveform->setSelection(selection.first, selection.end());
     ShowTypedTimes();
     ShowDelay();
@@ -632,6 +636,17 @@ void TTrimPage::ShowMarkerAt(TMarker marker, int frame)
     m_selector->ShowFrame(frame);
 }
 
+void TTrimPage::ShowMarkerNotice(TMarker marker)
+{
+    const TFrameSelection &selection = m_session->Selection();
+    const bool start = marker == TMarker::Start;
+    const std::int32_t at = start ? selection.first : selection.end();
+    ShowNotice(
+        (start ? TWindowText::tr("The start is at frame %1, %2.") : TWindowText::tr("The end is at frame %1, %2."))
+            .arg(at)
+            .arg(m_session->TypedTime(at)));
+}
+
 void TTrimPage::TimeTyped(QLineEdit *edit)
 {
     if (!m_session->Source())
@@ -643,8 +658,6 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
         m_detailView->SetMarker(start ? TMarker::Start : TMarker::End);
         MoveMarker(m_detailView->Marker(), *frame);
     }
-    const TFrameSelection &selection = m_session->Selection();
-    const std::int32_t at = start ? selection.first : selection.end();
     // The status says where the marker went, so that no word on an entry
     // before stays; a time code with the frame boundary's distance from its
     // picture, as the command line says it.
@@ -660,10 +673,7 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
             quarnel::VideoFrameMessage(*m_session->Source(), *position, typed.toStdString(),
                                        m_videoRate->currentData().toString().remove(u';').toStdString())));
     else
-        ShowNotice(
-            (start ? TWindowText::tr("The start is at frame %1, %2.") : TWindowText::tr("The end is at frame %1, %2."))
-                .arg(at)
-                .arg(m_session->TypedTime(at)));
+        ShowMarkerNotice(start ? TMarker::Start : TMarker::End);
     // Also when the frame is the one the box had.
     ShowTypedTimes();
     if (frame)

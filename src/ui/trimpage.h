@@ -92,6 +92,8 @@ private:
     void MoveMarker(TMarker marker, int frame);
     // Moves the marker to frame and shows it there.
     void ShowMarkerAt(TMarker marker, int frame);
+    // Says in the status bar where the marker is.
+    void ShowMarkerNotice(TMarker marker);
     void ShowNotice(const QString &text);
     // A path typed into the source or target field and Enter pressed.
     void SourceTyped();

@@ -191,6 +191,19 @@ QString TTrimSession::RangeTime(std::int32_t from, std::int32_t to) const
     return QString::fromStdString(quarnel::CutRangeTimeCode(*m_index, from, to));
 }
 
+std::int64_t TTrimSession::TargetFrames() const
+{
+    const std::optional<quarnel::DelayPlan> plan = DelayPlan();
+    return plan ? plan->frames() : m_selection.count;
+}
+
+QString TTrimSession::TargetDuration() const
+{
+    if (const std::optional<quarnel::DelayPlan> plan = DelayPlan())
+        return QString::fromStdString(quarnel::FormatTimeCode(plan->seconds));
+    return RangeTime(m_selection.first, m_selection.end());
+}
+
 QString TTrimSession::TypedTime(std::int32_t frame) const
 {
     // The boxes may still hold the last stream's frames for a moment.
@@ -356,6 +369,10 @@ void TTrimSession::SetSource(const TMeasuredSource &measured)
         if (m_saveChoices != TSaveChoices()) {
             m_saveChoices = {};
             emit SaveChoicesChanged();
+        }
+        if (m_delayMilliseconds != 0) {
+            m_delayMilliseconds = 0;
+            emit DelayChanged();
         }
     }
     Estimate();

@@ -126,7 +126,10 @@ public:
     const std::optional<quarnel::TargetEstimate> &Target() const { return m_estimate; }
     const QString &TargetProblem() const { return m_estimateProblem; }
     std::int64_t TargetSize() const { return m_estimate ? m_estimate->bytes : 0; }
-    std::int64_t TargetFrames() const { return m_selection.count; }
+    // The range's frames, with the delay's silent frames or less those it leaves out.
+    std::int64_t TargetFrames() const;
+    // How long the target plays: the range's time, with the delay's frames.
+    QString TargetDuration() const;
     QString TargetFrameSizeText() const;
 
     // Always reported, also unchanged: the views then show it again.
@@ -208,6 +211,8 @@ signals:
     void SourceChanged();
     void SelectionChanged(const TFrameSelection &before);
     void TargetChanged();
+    // The delay set anew for a new source.
+    void DelayChanged();
     // The save choices were set back for a new source.
     void SaveChoicesChanged();
     // For an error box and for the status bar.

@@ -2,6 +2,8 @@
 #include "ui/main.h"
 #include "ui/trimpage.h"
 
+#include "stream/handybits.h"
+
 #include "support/assets.h"
 #include "support/formchild.h"
 #include "support/frames.h"
@@ -306,12 +308,20 @@ private slots:
         m_form->TrimPage()->SetSelection({10, 20});
         get<QDoubleSpinBox>("delayspinner")->setValue(100);
         QCOMPARE(get<QLabel>("delayremaining")->text(), QStringLiteral("+4.000 ms off"));
+        // The target's figures are those of the file written, silence and all.
+        QCOMPARE(get<QLineEdit>("d_samplesfield")->text(), QStringLiteral("29"));
+        QCOMPARE(get<QLineEdit>("d_sizefield")->text(), QStringLiteral("29696"));
+        QCOMPARE(get<QLineEdit>("d_durationfield")->text(),
+                 QString::fromStdString(quarnel::FormatTimeCode(29 * 512 / 48000.0)));
         click("savebutton");
         const std::string delayed = read("delayed.dts");
         QCOMPARE(delayed.size(), std::size_t{29 * 1024});
         QCOMPARE(delayed.substr(9 * 1024), bytes.substr(10 * 1024, 20 * 1024));
         QCOMPARE(get<QStatusBar>("sb1")->currentMessage(), QStringLiteral("Saved 29 frames (29.7 kB) to delayed.dts."));
 
+        // A delay belongs to the source it was set for.
+        cutTo(Name(SamplePath("tone-5.1-1509k.dts")), path("unused.dts"));
+        QCOMPARE(get<QDoubleSpinBox>("delayspinner")->value(), 0.0);
         cutTo(Name(source), path("earlier.dts"));
         m_form->TrimPage()->SetSelection({10, 20});
         get<QDoubleSpinBox>("delayspinner")->setValue(-50);

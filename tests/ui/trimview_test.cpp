@@ -626,6 +626,7 @@ private slots:
         QCOMPARE(page()->Session()->Selection().end(), last.frame);
         QCOMPARE(endLevel->text(), TSnapController::LevelText(last.dbfs));
         QVERIFY(!startLevel->text().isEmpty());
+        QVERIFY(status().startsWith(QStringLiteral("The end is at frame %1,").arg(last.frame)));
 
         // The start moved by hand: its label no longer speaks of it.
         typeInto(get<TSpinEdit>("fromspinner"), QString::number(start.frame + 1));
