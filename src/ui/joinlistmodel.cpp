@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/joinlistmodel.h"
 
+#include "media/trackstream.h"
 #include "stream/frametime.h"
 #include "ui/streamtexts.h"
 #include "ui/trackopening.h"
+#include "writing/delay.h"
 #include "writing/joinrules.h"
+#include "writing/seamless.h"
 #include "writing/writejob.h"
 
 #include <QCoreApplication>
@@ -212,17 +215,34 @@ std::vector<quarnel::JoinEntry> TJoinListModel::Entries() const
 }
 
 TJoinListModel::SaveWork TJoinListModel::Save(const std::filesystem::path &target, quarnel::Replace replace,
-                                              bool coreOnly) const
+                                              bool coreOnly, bool seamless) const
 {
     quarnel::WriteJob job;
     job.targets.push_back({target, {}});
+    std::vector<quarnel::SeamlessInput> inputs;
     for (const Row &row : m_rows) {
         if (row.repeats > 0)
             job.targets.front().pieces.push_back({row.source, 0, quarnel::WritePiece::kAllFrames, row.repeats});
+        inputs.push_back({row.source, row.repeats});
     }
     job.format.coreOnly = coreOnly;
     job.replace = replace;
-    return [job = std::move(job)](const quarnel::ProgressCallback &progress) -> std::int64_t {
-        return quarnel::RunWriteJob(job, progress).front().bytes;
+    return [job = std::move(job), inputs = std::move(inputs),
+            seamless](const quarnel::ProgressCallback &progress) mutable -> Saved {
+        Saved saved;
+        if (seamless) {
+            // Seams are found by reading the streams' ends: here, not in the window's thread.
+            quarnel::SeamlessJoin join = quarnel::PlanSeamlessJoin(inputs, {}, quarnel::TrackGapMilliseconds);
+            job.targets.front().pieces = std::move(join.pieces);
+            saved.seams = quarnel::SeamMessages(join, inputs);
+            if (!job.format.coreOnly) {
+                if (const auto note = quarnel::CoreOnlySilence(job.targets.front().pieces))
+                    saved.seams.push_back(*note);
+            }
+        }
+        const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
+        saved.frames = written.frames;
+        saved.bytes = written.bytes;
+        return saved;
     };
 }

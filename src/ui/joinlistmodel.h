@@ -2,6 +2,7 @@
 #pragma once
 
 #include "stream/frameindex.h"
+#include "stream/messages.h"
 #include "stream/progress.h"
 #include "stream/streamsource.h"
 #include "writing/joinentry.h"
@@ -74,13 +75,23 @@ public:
     // The rows as the writer takes them, numbered from 1.
     std::vector<quarnel::JoinEntry> Entries() const;
 
+    // What a save wrote, and what it did at each seam of a seamless join.
+    struct Saved
+    {
+        std::int64_t frames = 0;
+        std::int64_t bytes = 0;
+        std::vector<quarnel::Message> seams;
+    };
+
     // The join of the rows as they stand, for a worker thread to write into
     // target: every row's frames as each file was measured, each as often as
-    // it is repeated, as they are or their cores only. It returns the bytes
-    // written. Where a copy finds a file other than measured, it fails with a
-    // FrameCheckError naming that file.
-    using SaveWork = std::function<std::int64_t(const quarnel::ProgressCallback &progress)>;
-    SaveWork Save(const std::filesystem::path &target, quarnel::Replace replace, bool coreOnly) const;
+    // it is repeated, as they are or their cores only; seamless, the frames
+    // that repeat across a seam written once and a gap the tracks' times
+    // tell filled with silence. Where a copy finds a file other than
+    // measured, it fails with an IoError naming that file.
+    using SaveWork = std::function<Saved(const quarnel::ProgressCallback &progress)>;
+    SaveWork Save(const std::filesystem::path &target, quarnel::Replace replace, bool coreOnly,
+                  bool seamless = false) const;
 
 private:
     std::vector<Row> m_rows;

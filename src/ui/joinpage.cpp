@@ -19,6 +19,8 @@
 #include "ui/windowtext.h"
 #include "writing/joinrules.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -215,6 +217,10 @@ TJoinPage::TJoinPage(TPageHost *host, const QFont &font) : m_host(host)
     m_save = MakeButton(GroupBox4, "c_Save", QRect(592, 16, 123, 49), TWindowText::tr("保存"), false);
     // In the box's title row, above the save button it concerns.
     m_saveOptions = Place(new TSaveOptions(GroupBox4, "c_SaveOptions", false), "c_SaveOptions", QRect(596, 0, 119, 15));
+    m_seamless = Place(new QCheckBox(TWindowText::tr("Seamless"), GroupBox4), "c_Seamless", QRect(480, 0, 110, 15));
+    m_seamless->setToolTip(TWindowText::tr("Write once the frames that repeat, byte for byte, at the end of one file "
+                                           "and the start of the next (as the pieces of a seamless disc do), and "
+                                           "fill with silent frames a gap that film tracks' times tell"));
     m_add->setShortcut(QKeySequence::Open);
     m_save->setShortcut(QKeySequence::Save);
     m_add->setToolTip(TWindowText::tr("Add files (Ctrl+O)"));
@@ -515,21 +521,35 @@ void TJoinPage::c_SaveClick()
     std::error_code ignored;
     const quarnel::Replace replace =
         std::filesystem::exists(ToPath(target), ignored) ? quarnel::Replace::Allowed : quarnel::Replace::Never;
-    const std::int64_t frames = m_model->TotalFrames();
-    m_host->RunJob(TWindowText::tr("Please wait..."), m_save,
-                   TJob(
-                       m_model->Save(ToPath(target), replace, m_saveOptions->Choices().coreOnly),
-                       [this, written, frames, target](std::int64_t bytes) {
-                           m_host->ShowSaved(frames, bytes, target);
-                           RemeasureRows(written);
-                       },
-                       // The file a copy found other than measured is read again frame
-                       // by frame, so that its rows show what it holds and the next
-                       // save leaves its damage out.
-                       [this](const std::exception_ptr &error) {
-                           if (const auto damaged = ErrorAs<quarnel::IoError>(error); damaged && damaged->isStale())
-                               RemeasureRows(RowsOf(damaged->path()), true);
-                       }));
+    m_host->RunJob(
+        TWindowText::tr("Please wait..."), m_save,
+        TJob(
+            m_model->Save(ToPath(target), replace, m_saveOptions->Choices().coreOnly, m_seamless->isChecked()),
+            [this, written, target](const TJoinListModel::Saved &saved) {
+                m_host->ShowSaved(saved.frames, saved.bytes, target);
+                RemeasureRows(written);
+                ShowSeams(saved.seams);
+            },
+            // The file a copy found other than measured is read again frame
+            // by frame, so that its rows show what it holds and the next
+            // save leaves its damage out.
+            [this](const std::exception_ptr &error) {
+                if (const auto damaged = ErrorAs<quarnel::IoError>(error); damaged && damaged->isStale())
+                    RemeasureRows(RowsOf(damaged->path()), true);
+            }));
+}
+
+void TJoinPage::ShowSeams(const std::vector<quarnel::Message> &seams)
+{
+    if (seams.empty())
+        return;
+    QStringList lines;
+    for (const quarnel::Message &seam : seams)
+        lines << TStreamTexts::Text(seam);
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(),
+                    TWindowText::tr("The seams of the join:"), QMessageBox::Ok, this);
+    box.setInformativeText(lines.join(u'\n'));
+    box.exec();
 }
 
 QList<int> TJoinPage::RowsOf(const std::filesystem::path &file) const

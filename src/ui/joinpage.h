@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "stream/messages.h"
+
 #include <QWidget>
 
 #include <array>
 #include <filesystem>
 #include <vector>
 
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -65,6 +68,8 @@ private:
     void AppendProbes(const std::vector<TJoinProbe> &probes);
     // The rows that list file.
     QList<int> RowsOf(const std::filesystem::path &file) const;
+    // What a seamless join did at its seams, where it did anything.
+    void ShowSeams(const std::vector<quarnel::Message> &seams);
     // Whether the listed streams may be joined: refuses packings that differ,
     // asks about sample rates or channels that differ.
     bool MayJoin();
@@ -83,6 +88,7 @@ private:
     TSpinEdit *m_repeats = nullptr;
     QPushButton *m_save = nullptr;
     TSaveOptions *m_saveOptions = nullptr;
+    QCheckBox *m_seamless = nullptr;
     int m_pathColumnWidth = 0;           // at the default size
     std::array<int, 7> m_columnWidths{}; // at the least
     int m_growth = 0;                    // the list's width beyond its default

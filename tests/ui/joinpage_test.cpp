@@ -15,6 +15,7 @@
 #include "support/tempdir.h"
 #include "support/unprivileged.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -580,6 +581,23 @@ private slots:
                  qPrintable(status()));
         // The list is as it was.
         QCOMPARE(column(6), (QStringList{"3", "1"}));
+    }
+
+    // Overlapping pieces of a stream whose frames are all unlike join into
+    // it again, each seam said.
+    void seamlessJoinWritesRepeatedFramesOnce()
+    {
+        const std::string hd = ReadFile(SamplePath("hd-variable-5.1.dts"));
+        const auto whole = quarnel::StreamSource::Open(SamplePath("hd-variable-5.1.dts"));
+        const auto offset = [&](std::int32_t n) { return static_cast<std::size_t>(whole->index().frameOffset(n)); };
+        QVERIFY(add({write("a.dts", hd.substr(0, offset(100))), write("b.dts", hd.substr(offset(90)))}));
+        get<QCheckBox>("c_Seamless")->setChecked(true);
+        const auto seams = modal::Press(QMessageBox::Ok);
+        QVERIFY(save(Name(*m_dir / "joined.dts")));
+        QVERIFY(ReadFile(*m_dir / "joined.dts") == hd);
+        QVERIFY(seams->answered());
+        QVERIFY(seams->seen().detail.contains(QStringLiteral("10")));
+        QVERIFY(status().contains(QString::number(whole->index().frameCount())));
     }
 
     void savesWholeFramesOnly()
