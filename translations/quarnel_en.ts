@@ -1067,7 +1067,23 @@ Cutting and joining never decode audio; they copy whole frames byte for byte. Ea
     </message>
     <message>
         <source>The wheel zooms the selector&apos;s view around the pointer; Ctrl+0 shows the whole stream</source>
-        <translation>The wheel zooms the selector's view around the pointer; Ctrl+0 shows the whole stream</translation>
+        <translation>The wheel zooms the selector&apos;s view around the pointer; Ctrl+0 shows the whole stream</translation>
+    </message>
+    <message>
+        <source>Seamless</source>
+        <translation>Seamless</translation>
+    </message>
+    <message>
+        <source>Write once the frames that repeat, byte for byte, at the end of one file and the start of the next (as the pieces of a seamless disc do), and fill with silent frames a gap that film tracks&apos; times tell</source>
+        <translation>Write once the frames that repeat, byte for byte, at the end of one file and the start of the next (as the pieces of a seamless disc do), and fill with silent frames a gap that film tracks&apos; times tell</translation>
+    </message>
+    <message>
+        <source>The seams of the join:</source>
+        <translation>The seams of the join:</translation>
+    </message>
+    <message>
+        <source>The source holds damaged bytes, which the save left out: what follows them plays early. A repair of the source puts silence as long as they played in their place; cut the repaired source to keep every frame&apos;s time.</source>
+        <translation>The source holds damaged bytes, which the save left out: what follows them plays early. A repair of the source puts silence as long as they played in their place; cut the repaired source to keep every frame&apos;s time.</translation>
     </message>
 </context>
 <context>

@@ -1071,6 +1071,22 @@ Quarnel v1.0 Ostrival汉化版</translation>
         <source>The wheel zooms the selector&apos;s view around the pointer; Ctrl+0 shows the whole stream</source>
         <translation>鼠标滚轮以指针为中心缩放选择器的视图；Ctrl+0 显示整个流</translation>
     </message>
+    <message>
+        <source>Seamless</source>
+        <translation>无缝</translation>
+    </message>
+    <message>
+        <source>Write once the frames that repeat, byte for byte, at the end of one file and the start of the next (as the pieces of a seamless disc do), and fill with silent frames a gap that film tracks&apos; times tell</source>
+        <translation>一个文件结尾与下一个文件开头逐字节相同的帧只写一次（如无缝光盘的各个片段），并用静音帧填补电影音轨时间所示的间隙</translation>
+    </message>
+    <message>
+        <source>The seams of the join:</source>
+        <translation>合并的接缝：</translation>
+    </message>
+    <message>
+        <source>The source holds damaged bytes, which the save left out: what follows them plays early. A repair of the source puts silence as long as they played in their place; cut the repaired source to keep every frame&apos;s time.</source>
+        <translation>源文件含有损坏的字节，保存时已将其略去：其后的内容会提前播放。修复源文件会在其位置放入与其播放时长相同的静音；剪切修复后的源文件即可保持每一帧的时间。</translation>
+    </message>
 </context>
 <context>
     <name>TSaveOptions</name>

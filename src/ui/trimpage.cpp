@@ -345,6 +345,16 @@ void TTrimPage::Connect()
         // A repair reads and writes a stream's own file, not a Matroska one.
         if (QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0)
             TApplication::ShowError(text, fileName);
+        else if (SourceDamaged())
+            // The save left the source's damaged bytes out, so a repair of the
+            // saved file would keep what follows them early.
+            m_repair->OfferRepair(QMessageBox::Critical,
+                                  text + QStringLiteral("\n\n")
+                                      + TWindowText::tr("The source holds damaged bytes, which the save left out: "
+                                                        "what follows them plays early. A repair of the source puts "
+                                                        "silence as long as they played in their place; cut the "
+                                                        "repaired source to keep every frame's time."),
+                                  m_session->SourceName());
         else
             m_repair->OfferRepair(QMessageBox::Critical, text, fileName);
     });
@@ -429,6 +439,16 @@ void TTrimPage::ChooseTrack(const TMeasuredSource &measured)
     });
 }
 
+bool TTrimPage::SourceDamaged() const
+{
+    // A container's track is not repaired: a repair takes a stream's own file.
+    const auto &index = m_session->Source();
+    return index && !m_session->SourceTrack()
+        && std::ranges::any_of(index->problems(), [](const quarnel::StreamProblem &problem) {
+               return problem.kind == quarnel::ProblemKind::DamagedFrame;
+           });
+}
+
 void TTrimPage::ReadDamagedSource()
 {
     const std::optional<int> track = m_session->SourceTrack();
@@ -436,10 +456,7 @@ void TTrimPage::ReadDamagedSource()
     job.Finally([this, track] {
         QTimer::singleShot(0, this, [this, track] {
             // A container's track is read again; a repair takes a stream's own file.
-            const auto &index = m_session->Source();
-            if (track || !index || std::ranges::none_of(index->problems(), [](const quarnel::StreamProblem &problem) {
-                    return problem.kind == quarnel::ProblemKind::DamagedFrame;
-                }))
+            if (track || !SourceDamaged())
                 return;
             m_repair->OfferRepair(QMessageBox::Warning,
                                   TWindowText::tr("The source holds damaged bytes. The next save leaves them out; a "

@@ -94,6 +94,8 @@ private:
     void ShowMarkerAt(TMarker marker, int frame);
     // Says in the status bar where the marker is.
     void ShowMarkerNotice(TMarker marker);
+    // Whether the source, a stream's own file, holds damaged bytes.
+    bool SourceDamaged() const;
     void ShowNotice(const QString &text);
     // A path typed into the source or target field and Enter pressed.
     void SourceTyped();

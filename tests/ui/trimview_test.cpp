@@ -446,6 +446,49 @@ private slots:
         QCOMPARE(std::filesystem::file_size(m_dir->path() / "bad-repaired.dts"), std::uintmax_t{20 * 1024});
     }
 
+    // A saved cut that fails its check, of a source whose damaged bytes the
+    // save left out: the repair offered is the source's, which keeps every
+    // frame's time, not the saved file's, whose later frames play early.
+    void checkOffersTheSourcesRepairWhereTheSaveLeftDamageOut()
+    {
+        std::string bytes = ReadFile(SamplePath("tone-stereo-768k.dts"));
+        for (std::size_t i = 0; i < 4; ++i) // frame 30's sync word
+            bytes[30 * 1024 + i] = 0;
+        for (std::size_t i = 40; i < 56; ++i) // frame 50's audio data
+            bytes[50 * 1024 + i] = static_cast<char>(~bytes[50 * 1024 + i]);
+        const QString source = write("torn.dts", bytes);
+        QVERIFY(measure(source));
+        get<QCheckBox>("checksaved")->setChecked(true);
+        QSignalSpy checked(page()->Session(), &TTrimSession::SavedFileChecked);
+        {
+            const auto answer = modal::ChooseFile(Name(m_dir->path() / "scene.dts"));
+            QTest::mouseClick(get<QPushButton>("Dclick"), Qt::LeftButton);
+        }
+        typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("60"));
+        typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("20"));
+        auto error = std::make_unique<modal::Answer>(
+            [](QWidget *dialog) {
+                for (auto *button : dialog->findChildren<QAbstractButton *>()) {
+                    if (button->text() == QStringLiteral("Repair..."))
+                        return button->click();
+                }
+                dialog->close();
+            },
+            &QMessageBox::staticMetaObject);
+        const QString repaired = Name(m_dir->path() / "torn-repaired.dts");
+        auto target = modal::ChooseFile(repaired);
+        auto listed = modal::Press(QMessageBox::Ok);
+        QTest::mouseClick(get<QPushButton>("savebutton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 20000);
+        QCOMPARE(checked.last().at(0).toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(listed->answered(), 20000);
+        QVERIFY2(error->seen().text.contains(QStringLiteral("which the save left out")),
+                 qPrintable(error->seen().text));
+        QCOMPARE(target->seen().proposed, repaired);
+        // As long as the source: the torn frame's time is silence.
+        QCOMPARE(std::filesystem::file_size(m_dir->path() / "torn-repaired.dts"), std::uintmax_t{188 * 1024});
+    }
+
     // A left press on the selector's track moves the nearer marker there,
     // on either side of the range, and the page's range follows; a press
     // below the track moves nothing.
