@@ -197,10 +197,8 @@ void PrintReport(const path &target, const std::vector<quarnel::Message> &lines)
 // DTS-HD stream's frames but the job keeps the extensions, that they don't.
 std::vector<quarnel::Message> WithSilenceNote(std::vector<quarnel::Message> lines, const quarnel::WriteJob &job)
 {
-    if (!job.format.coreOnly) {
-        if (const auto note = quarnel::CoreOnlySilence(job.targets.front().pieces))
-            lines.push_back(*note);
-    }
+    if (const auto note = quarnel::CoreOnlySilence(job))
+        lines.push_back(*note);
     return lines;
 }
 
@@ -314,6 +312,18 @@ void PrintError(const path &file, std::string_view message)
     else
         std::fprintf(stderr, "%s: %s: %.*s\n", kProgram, file.c_str(), static_cast<int>(message.size()),
                      message.data());
+}
+
+int PrintCurrentError()
+{
+    try {
+        throw;
+    } catch (const quarnel::IoError &error) {
+        PrintError(error.path(), ErrorText(error));
+    } catch (const std::exception &error) {
+        PrintError({}, error.what());
+    }
+    return 1;
 }
 
 nlohmann::ordered_json InfoJson(const path &file, const FrameIndex &index)

@@ -151,6 +151,9 @@ int RunSplit(const SplitArgs &args);
 // "quarnel-cli: PATH: MESSAGE" on standard error; without a path,
 // "quarnel-cli: MESSAGE".
 void PrintError(const std::filesystem::path &file, std::string_view message);
+// Prints the std::exception being handled as PrintError does, an IoError
+// with its file; returns 1, a failed command's status.
+int PrintCurrentError();
 
 // A stream's problems as the list of {"offset": N, "problem": TEXT} of the
 // JSON output.

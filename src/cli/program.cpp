@@ -63,11 +63,7 @@ int RunProgram(int argc, const char *const *argv)
     } catch (const UsageError &error) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, error.what(), kProgram);
         return 2;
-    } catch (const quarnel::IoError &error) {
-        PrintError(error.path(), ErrorText(error));
-        return 1;
-    } catch (const std::exception &error) {
-        PrintError({}, error.what());
-        return 1;
+    } catch (const std::exception &) {
+        return PrintCurrentError();
     }
 }

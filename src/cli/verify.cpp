@@ -217,12 +217,8 @@ extern "C" __attribute__((visibility("default"))) int quarnel_repair(const char 
         args.target = target;
         args.force = force != 0;
         return RepairStream(args, Rejections);
-    } catch (const quarnel::IoError &error) {
-        PrintError(error.path(), ErrorText(error));
-        return 1;
-    } catch (const std::exception &error) {
-        PrintError({}, error.what());
-        return 1;
+    } catch (const std::exception &) {
+        return PrintCurrentError();
     } catch (...) {
         return 1;
     }

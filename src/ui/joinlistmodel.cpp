@@ -235,10 +235,8 @@ TJoinListModel::SaveWork TJoinListModel::Save(const std::filesystem::path &targe
             quarnel::SeamlessJoin join = quarnel::PlanSeamlessJoin(inputs, {}, quarnel::TrackGapMilliseconds);
             job.targets.front().pieces = std::move(join.pieces);
             saved.seams = quarnel::SeamMessages(join, inputs);
-            if (!job.format.coreOnly) {
-                if (const auto note = quarnel::CoreOnlySilence(job.targets.front().pieces))
-                    saved.seams.push_back(*note);
-            }
+            if (const auto note = quarnel::CoreOnlySilence(job))
+                saved.seams.push_back(*note);
         }
         const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, progress).front();
         saved.frames = written.frames;

@@ -106,7 +106,7 @@ TJob TRepairController::RepairJob(const QString &sourceName, const QString &targ
             job.replace = replace ? quarnel::Replace::Allowed : quarnel::Replace::Never;
             TRepairedStream repaired;
             repaired.lines = quarnel::RepairMessages(plan);
-            if (const auto note = quarnel::CoreOnlySilence(job.targets.front().pieces))
+            if (const auto note = quarnel::CoreOnlySilence(job))
                 repaired.lines.push_back(*note);
             const quarnel::WrittenTarget written = quarnel::RunWriteJob(job, Share(progress, 80, 20)).front();
             repaired.frames = written.frames;

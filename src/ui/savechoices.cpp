@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/savechoices.h"
 
+#include <QFileInfo>
+
 QString TSaveChoices::Suffix() const
 {
     if (target == Target::Matroska)
@@ -34,4 +36,9 @@ quarnel::FrameFormat TSaveChoices::Format(const quarnel::FrameIndex &index, cons
     }
     format.coreOnly = coreOnly;
     return format;
+}
+
+bool NamesMatroska(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0;
 }

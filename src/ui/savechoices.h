@@ -35,3 +35,6 @@ struct TSaveChoices
     // where a DTS CD can't hold the stream.
     quarnel::FrameFormat Format(const quarnel::FrameIndex &index, const std::filesystem::path &path) const;
 };
+
+// A target named *.mka is a Matroska file whatever the choices.
+bool NamesMatroska(const QString &fileName);

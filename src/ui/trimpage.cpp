@@ -343,7 +343,7 @@ void TTrimPage::Connect()
     connect(m_session, &TTrimSession::TracksFound, this, &TTrimPage::ChooseTrack);
     connect(m_session, &TTrimSession::CheckFailed, this, [this](const QString &text, const QString &fileName) {
         // A repair reads and writes a stream's own file, not a Matroska one.
-        if (QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0)
+        if (NamesMatroska(fileName))
             TApplication::ShowError(text, fileName);
         else if (SourceDamaged())
             // The save left the source's damaged bytes out, so a repair of the

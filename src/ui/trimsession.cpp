@@ -44,12 +44,6 @@ quarnel::WriteJob CutJob(std::vector<quarnel::WritePiece> pieces, const quarnel:
     return job;
 }
 
-// A target named *.mka is a Matroska file whatever the choices.
-bool NamesMatroska(const QString &fileName)
-{
-    return QFileInfo(fileName).suffix().compare(QStringLiteral("mka"), Qt::CaseInsensitive) == 0;
-}
-
 // The sink of a Matroska target: the track's language and title where the
 // source is a container's track, its frames from time 0.
 quarnel::FrameSinkFactory MatroskaFor(const quarnel::StreamSource &source)

@@ -82,12 +82,16 @@ std::vector<WritePiece> DelayPieces(const std::shared_ptr<const StreamSource> &s
     return pieces;
 }
 
-std::optional<Message> CoreOnlySilence(std::span<const WritePiece> pieces)
+std::optional<Message> CoreOnlySilence(const WriteJob &job)
 {
+    if (job.format.coreOnly)
+        return std::nullopt;
     std::int64_t frames = 0;
-    for (const WritePiece &piece : pieces) {
-        if (piece.silence && piece.source->index().hasExtension())
-            frames += std::int64_t{piece.count} * piece.repeats;
+    for (const WriteTarget &target : job.targets) {
+        for (const WritePiece &piece : target.pieces) {
+            if (piece.silence && piece.source->index().hasExtension())
+                frames += std::int64_t{piece.count} * piece.repeats;
+        }
     }
     if (frames == 0)
         return std::nullopt;

@@ -59,10 +59,10 @@ DelayPlan PlanDelay(const FrameIndex &index, std::int32_t from, std::int32_t cou
 // The pieces of a target that the plan writes from source.
 std::vector<WritePiece> DelayPieces(const std::shared_ptr<const StreamSource> &source, const DelayPlan &plan);
 
-// That the silent frames of a target's pieces stand for frames of a
-// DTS-HD stream and carry its core only (SilenceCoreOnly); none where no
-// silent frame does.
-std::optional<Message> CoreOnlySilence(std::span<const WritePiece> pieces);
+// That the silent frames the job writes stand for frames of a DTS-HD
+// stream and carry its core only (SilenceCoreOnly); none where no silent
+// frame does, or where the job writes every frame's core alone.
+std::optional<Message> CoreOnlySilence(const WriteJob &job);
 
 // What the plan does, a line each: the delay, and the length where one
 // was asked for.

@@ -49,6 +49,20 @@ std::string Repeated(const char *sample, int times)
     return out;
 }
 
+// Answers the next message box with its Repair... button.
+std::unique_ptr<modal::Answer> PressRepair()
+{
+    return std::make_unique<modal::Answer>(
+        [](QWidget *dialog) {
+            for (auto *button : dialog->findChildren<QAbstractButton *>()) {
+                if (button->text() == QStringLiteral("Repair..."))
+                    return button->click();
+            }
+            dialog->close();
+        },
+        &QMessageBox::staticMetaObject);
+}
+
 } // namespace
 
 class TrimViewTest : public QObject
@@ -411,15 +425,7 @@ private slots:
         QCOMPARE(status(), QStringLiteral("The saved file passed the check: its 50 frames decoded."));
 
         // The failure's box offers a repair beside OK.
-        auto error = std::make_unique<modal::Answer>(
-            [](QWidget *dialog) {
-                for (auto *button : dialog->findChildren<QAbstractButton *>()) {
-                    if (button->text() == QStringLiteral("Repair..."))
-                        return button->click();
-                }
-                dialog->close();
-            },
-            &QMessageBox::staticMetaObject);
+        auto error = PressRepair();
         QVERIFY(save("bad.dts", 40, 60));
         const QString repaired = Name(m_dir->path() / "bad-repaired.dts");
         auto target = modal::ChooseFile(repaired);
@@ -466,15 +472,7 @@ private slots:
         }
         typeInto(get<TSpinEdit>("tospinner"), QStringLiteral("60"));
         typeInto(get<TSpinEdit>("fromspinner"), QStringLiteral("20"));
-        auto error = std::make_unique<modal::Answer>(
-            [](QWidget *dialog) {
-                for (auto *button : dialog->findChildren<QAbstractButton *>()) {
-                    if (button->text() == QStringLiteral("Repair..."))
-                        return button->click();
-                }
-                dialog->close();
-            },
-            &QMessageBox::staticMetaObject);
+        auto error = PressRepair();
         const QString repaired = Name(m_dir->path() / "torn-repaired.dts");
         auto target = modal::ChooseFile(repaired);
         auto listed = modal::Press(QMessageBox::Ok);
