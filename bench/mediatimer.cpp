@@ -9,7 +9,6 @@
 #include "media/container.h"
 #include "media/trackjobs.h"
 #include "media/tracksource.h"
-#include "media/trackstream.h"
 #include "stream/frameindex.h"
 #include "stream/ioerror.h"
 #include "writing/safeoutput.h"
@@ -26,7 +25,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: quarnel-media-timer extract FILE OUT [mka] | estimate FILE | measure FILE\n");
         return 2;
     }
-    QuietLibavLog();
     try {
         Container container(argv[2]);
         const AudioTrack &track = container.dtsTrack();

@@ -46,27 +46,6 @@ constexpr int kReadBytes = 256 * 1024;
 // libavformat looks at this much of a file to tell its format.
 constexpr std::size_t kProbeBytes = std::size_t{1} << 20;
 
-// The decoders libavformat may open to learn a container's tracks: the
-// audio ones. A film's video is never decoded here: its timestamps are all
-// the tracks are measured against, and decoding a picture to learn its size
-// took more memory and time than the whole rest of the opening.
-const std::string &AudioDecoders()
-{
-    static const std::string names = [] {
-        std::string list;
-        void *at = nullptr;
-        while (const AVCodec *codec = av_codec_iterate(&at)) {
-            if (codec->type != AVMEDIA_TYPE_AUDIO || !av_codec_is_decoder(codec))
-                continue;
-            if (!list.empty())
-                list += ',';
-            list += codec->name;
-        }
-        return list;
-    }();
-    return names;
-}
-
 std::string Tag(const AVDictionary *metadata, const char *key)
 {
     const AVDictionaryEntry *entry = av_dict_get(metadata, key, nullptr, 0);
@@ -259,12 +238,7 @@ void Container::Demuxer::open()
     m_context->pb = m_io;
     m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The name tells a format by its extension where its bytes do not.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "codec_whitelist", AudioDecoders().c_str(), 0);
-    // Nor is its frame rate sought.
-    av_dict_set(&options, "fpsprobesize", "0", 0);
-    const int opened = avformat_open_input(&m_context, m_path.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = avformat_open_input(&m_context, m_path.c_str(), nullptr, nullptr);
     if (opened < 0) {
         close();
         if (-opened <= kLargestErrno)

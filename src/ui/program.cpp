@@ -1,4 +1,3 @@
-#include "media/trackstream.h"
 #include "quarnel/version.h"
 #include "ui/application.h"
 #include "ui/language.h"
@@ -31,9 +30,6 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // What the libraries say of a container goes to the window's own messages,
-    // not to a terminal the window may have been started from.
-    quarnel::QuietLibavLog();
     TApplication application(argc, argv);
     UseLanguage(arguments.language.value_or(LanguageFor(QLocale::system().uiLanguages())));
 
