@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 using namespace quarnel;
 
@@ -295,7 +297,14 @@ TEST(ContainerTest, DelayIsWhereTheTrackStartsAfterTheVideo)
     ASSERT_TRUE(MakeContainer(delayed, Video(2), {late}));
     const auto early = dir / "early.mkv";
     ASSERT_TRUE(MakeContainer(early, "-itsoffset 0.2 " + Video(2), {Sample(kSurround)}));
-    for (const auto &[file, delay] : {std::pair{delayed, 0.12}, std::pair{early, -0.2}}) {
+    std::vector<std::pair<std::filesystem::path, double>> films{{delayed, 0.12}, {early, -0.2}};
+    // Matroska keeps no decoding times: where H.264 pictures come out of
+    // order, the video's first time is known only once it is decoded.
+    if (const auto reordered = dir / "reordered.mkv";
+        MakeContainer(reordered, Video(2), {late}, "-c:v libx264 -bf 3")) {
+        films.emplace_back(reordered, 0.12);
+    }
+    for (const auto &[file, delay] : films) {
         SCOPED_TRACE(file.filename().string());
         Container container(file);
         const AudioTrack &track = container.dtsTrack();
