@@ -274,6 +274,12 @@ void TTrimSession::SetSaveChoices(const TSaveChoices &choices)
     if (m_saveChoices == choices)
         return;
     m_saveChoices = choices;
+    // A name chosen for a stream, a WAV file or a Matroska file follows the
+    // kind of file now chosen: what is written is what its name says.
+    if (const QString renamed = ProposedTarget(); m_targetChosen && renamed != m_targetName) {
+        m_targetName = renamed;
+        emit TargetChanged();
+    }
     // The target's figures follow what is written.
     Estimate();
     emit SelectionChanged(m_selection);

@@ -3,6 +3,7 @@
 #include "stream/handybits.h"
 #include "ui/elidedlabel.h"
 #include "ui/main.h"
+#include "ui/savechoices.h"
 #include "ui/spinedit.h"
 #include "ui/trimpage.h"
 
@@ -16,6 +17,7 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -953,6 +955,30 @@ private slots:
         const auto answer = modal::Cancel();
         click("Dclick");
         QCOMPARE(QFileInfo(answer->seen().proposed).fileName(), QStringLiteral("other-cut.dts"));
+    }
+
+    // The name chosen follows the kind of file chosen after it, so that a
+    // Matroska file is not saved under a stream's name; other names stay.
+    void targetNameFollowsTheKindOfFile()
+    {
+        QVERIFY(measure(Name(SamplePath("tone-stereo-768k.dts"))));
+        auto *kind = get<QComboBox>("saveoptions_target");
+        const auto choose = [&](TSaveChoices::Target target) {
+            kind->setCurrentIndex(kind->findData(int(target)));
+            return QFileInfo(text("destfile")).fileName();
+        };
+        QVERIFY(chooseTarget(Name(*m_dir / "scene.dts")));
+        QCOMPARE(choose(TSaveChoices::Target::Matroska), QStringLiteral("scene.mka"));
+        QCOMPARE(choose(TSaveChoices::Target::DtsCdWav), QStringLiteral("scene.wav"));
+        QCOMPARE(choose(TSaveChoices::Target::AsSource), QStringLiteral("scene.dts"));
+        QCOMPARE(choose(TSaveChoices::Target::Matroska), QStringLiteral("scene.mka"));
+        click("savebutton");
+        QVERIFY(WaitForJobs(m_form.get()));
+        QCOMPARE(ReadFile(*m_dir / "scene.mka").substr(0, 4), std::string("\x1A\x45\xDF\xA3")); // Matroska's mark
+        QVERIFY(!std::filesystem::exists(*m_dir / "scene.dts"));
+
+        QVERIFY(chooseTarget(Name(*m_dir / "scene.bin")));
+        QCOMPARE(choose(TSaveChoices::Target::Be16), QStringLiteral("scene.bin"));
     }
 };
 
