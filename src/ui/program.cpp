@@ -1,3 +1,4 @@
+#include "media/trackstream.h"
 #include "quarnel/version.h"
 #include "ui/application.h"
 #include "ui/language.h"
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // What libavformat finds wrong with a container reaches the window as its
+    // errors, not a terminal's lines.
+    quarnel::QuietLibavLog();
     TApplication application(argc, argv);
     UseLanguage(arguments.language.value_or(LanguageFor(QLocale::system().uiLanguages())));
 
