@@ -161,7 +161,8 @@ int Tracks(const TracksArgs &args)
         const path file = args.files[i];
         try {
             quarnel::Container container(file);
-            const auto &tracks = container.audioTracks();
+            std::vector<AudioTrack> tracks = container.audioTracks();
+            quarnel::EstimateDurations(container, tracks);
             if (args.json) {
                 nlohmann::ordered_json json = {{"file", file.string()},
                                                {"container", container.formatName()},

@@ -146,6 +146,19 @@ TrackEstimate EstimateTrack(Container &container, const AudioTrack &track)
     return estimate;
 }
 
+void EstimateDurations(Container &container, std::vector<AudioTrack> &tracks)
+{
+    for (AudioTrack &track : tracks) {
+        if (track.duration || !track.isDts())
+            continue;
+        try {
+            track.duration = EstimateTrack(container, track).duration();
+        } catch (const IoError &) {
+            // Left unknown.
+        }
+    }
+}
+
 ExtractResult ExtractTrack(Container &container, const AudioTrack &track, SafeOutput &output,
                            const ExtractOptions &options)
 {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace quarnel {
 
@@ -34,6 +35,11 @@ struct TrackEstimate
 // track's first packets holds a whole frame, and as the container's reads
 // fail.
 TrackEstimate EstimateTrack(Container &container, const AudioTrack &track);
+
+// Each DTS track's duration where the container tells none (Matroska's
+// tracks), as its first and last packets give it; left unknown where they
+// give none: opening the track tells what is wrong.
+void EstimateDurations(Container &container, std::vector<AudioTrack> &tracks);
 
 enum class TrackTarget {
     Dts,      // the frames' bytes, as ffmpeg -c copy -f dts writes them

@@ -28,17 +28,7 @@ TOpenedFile OpenStreamOrTrack(const std::filesystem::path &path, std::optional<i
         if (tracks.empty())
             throw quarnel::MediaError::NoDtsTrack(container.audioTracks(), path);
         if (tracks.size() > 1) {
-            // Where the container does not tell a track's duration (Matroska),
-            // its first and last packets do.
-            for (quarnel::AudioTrack &choice : tracks) {
-                if (!choice.duration) {
-                    try {
-                        choice.duration = quarnel::EstimateTrack(container, choice).duration();
-                    } catch (const quarnel::IoError &) {
-                        // Shown without one; opening it tells what is wrong.
-                    }
-                }
-            }
+            quarnel::EstimateDurations(container, tracks);
             opened.tracks = std::move(tracks);
             opened.hasVideo = container.hasVideo();
             return opened;
