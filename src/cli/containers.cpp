@@ -179,7 +179,7 @@ int Tracks(const TracksArgs &args)
                     if (const std::string delay = DelayText(track, container.hasVideo()); !delay.empty())
                         line += "; " + delay;
                     if (track.duration)
-                        line += "; " + Fixed(*track.duration, 3) + " s";
+                        line += "; " + Fixed(*track.duration, 6) + " s";
                     std::printf("%s\n", line.c_str());
                 }
             }

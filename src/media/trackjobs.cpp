@@ -149,12 +149,12 @@ TrackEstimate EstimateTrack(Container &container, const AudioTrack &track)
 void EstimateDurations(Container &container, std::vector<AudioTrack> &tracks)
 {
     for (AudioTrack &track : tracks) {
-        if (track.duration || !track.isDts())
+        if (!track.isDts())
             continue;
         try {
             track.duration = EstimateTrack(container, track).duration();
         } catch (const IoError &) {
-            // Left unknown.
+            // The container's, if it tells one.
         }
     }
 }

@@ -36,9 +36,10 @@ struct TrackEstimate
 // fail.
 TrackEstimate EstimateTrack(Container &container, const AudioTrack &track);
 
-// Each DTS track's duration where the container tells none (Matroska's
-// tracks), as its first and last packets give it; left unknown where they
-// give none: opening the track tells what is wrong.
+// Each DTS track's duration as its first and last packets give it, as info
+// estimates it: a container's own (an M2TS file's, from its times) may be a
+// frame or two short, and Matroska tells none. Where the packets give none,
+// the container's stays: opening the track tells what is wrong.
 void EstimateDurations(Container &container, std::vector<AudioTrack> &tracks);
 
 enum class TrackTarget {

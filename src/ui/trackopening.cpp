@@ -4,6 +4,7 @@
 #include "media/mediaerror.h"
 #include "media/trackjobs.h"
 #include "media/trackstream.h"
+#include "stream/position.h"
 #include "ui/streamtexts.h"
 #include "ui/windowtext.h"
 
@@ -86,13 +87,8 @@ QString TTrackTexts::Duration(const quarnel::AudioTrack &track)
 {
     if (!track.duration)
         return {};
-    const auto milliseconds = static_cast<std::int64_t>(std::llround(*track.duration * 1000));
-    const std::int64_t seconds = milliseconds / 1000;
-    QString text = QStringLiteral("%1:%2.%3")
-                       .arg(seconds / 60 % 60, seconds >= 3600 ? 2 : 1, 10, QLatin1Char('0'))
-                       .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                       .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
-    return seconds >= 3600 ? QString::number(seconds / 3600) + u':' + text : text;
+    // Whole milliseconds not yet played, as the page shows a stream's length.
+    return QString::fromStdString(quarnel::FormatTime(static_cast<std::int64_t>(std::floor(*track.duration * 1000))));
 }
 
 QString TTrackTexts::Delay(const quarnel::AudioTrack &track, bool hasVideo)
