@@ -1526,10 +1526,11 @@ TEST(CliContainerTest, TracksAndMatroskaTargetsKeepLanguageAndTitle)
     // Matroska tells no track's duration: a DTS track's first and last
     // packets give it, as ffprobe's times of them do.
     EXPECT_TRUE(tracks[0]["duration"].is_null());
-    const auto packets = ProbePackets(film, 1);
-    ASSERT_GE(packets.size(), 2u);
-    const double first = std::stod(packets[0].at("pts_time")), second = std::stod(packets[1].at("pts_time"));
-    const double last = std::stod(packets.back().at("pts_time"));
+    const auto mainPackets = ProbePackets(film, 1);
+    ASSERT_GE(mainPackets.size(), 2u);
+    const double first = std::stod(mainPackets[0].at("pts_time"));
+    const double second = std::stod(mainPackets[1].at("pts_time"));
+    const double last = std::stod(mainPackets.back().at("pts_time"));
     EXPECT_NEAR(tracks[1]["duration"].get<double>(), last + (second - first) - first, 1e-3);
 
     // The default is the first DTS track; --track names another.

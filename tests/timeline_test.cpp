@@ -78,8 +78,9 @@ TEST(TimeCodeTest, LabelsReadBackAsTheirPicture)
         const VideoRate rate = *ParseVideoRate(name);
         const std::int64_t minute = rate.base * 60;
         for (const bool drop : {false, true}) {
-            for (const std::int64_t picture : std::initializer_list<std::int64_t>{0, minute - 5, minute - 1, minute, minute + 3,
-                                               10 * minute - 20, 10 * minute + 1, 3601 * minute / 60 + 7}) {
+            for (const std::int64_t picture :
+                 std::initializer_list<std::int64_t>{0, minute - 5, minute - 1, minute, minute + 3, 10 * minute - 20,
+                                                     10 * minute + 1, 3601 * minute / 60 + 7}) {
                 const std::string label = PictureTimeCode(picture, rate, drop);
                 const auto seconds = ParseTimeCode(label, rate);
                 ASSERT_TRUE(seconds) << label << " at " << name;

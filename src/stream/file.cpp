@@ -45,7 +45,13 @@ std::optional<FileStatus> StatFile(const std::filesystem::path &path)
             return std::nullopt;
         throw IoError::FromErrno(errno, path);
     }
-    return FileStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode), st.st_size, st.st_mode & 07777u, st.st_uid, st.st_gid};
+    return FileStatus{S_ISDIR(st.st_mode),
+                      S_ISREG(st.st_mode),
+                      S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode),
+                      st.st_size,
+                      st.st_mode & 07777u,
+                      st.st_uid,
+                      st.st_gid};
 }
 
 namespace {

@@ -181,8 +181,8 @@ void TSplitDialog::ShowPlan()
         item->setText(3, Seconds(part.askedSeconds));
         // In milliseconds, as every remaining offset: a video frame's
         // boundary may lie before its picture.
-        item->setText(4, QString::fromStdString(
-                             quarnel::SignedMilliseconds((part.startSeconds - part.askedSeconds) * 1000)));
+        item->setText(
+            4, QString::fromStdString(quarnel::SignedMilliseconds((part.startSeconds - part.askedSeconds) * 1000)));
         for (int column = 1; column < 5; ++column)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }

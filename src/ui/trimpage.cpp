@@ -681,14 +681,13 @@ void TTrimPage::TimeTyped(QLineEdit *edit)
     if (!frame && m_session->VideoRate())
         ShowNotice(TWindowText::tr("\"%1\" is not a time code HH:MM:SS:FF at %2 fps, a time [[H:]M:]S[.fff] nor a "
                                    "frame #N.")
-                       .arg(typed, m_videoRate->currentData().toString().remove(u';')));
+                       .arg(typed, RateName()));
     else if (!frame)
         ShowNotice(TWindowText::tr("\"%1\" is not a time [[H:]M:]S[.fff] nor a frame #N.").arg(typed));
     else if (const auto position = quarnel::ParseTimeOrFrame(typed.toStdString(), m_session->VideoRate());
              position && position->videoFrame)
-        ShowNotice(TStreamTexts::Text(
-            quarnel::VideoFrameMessage(*m_session->Source(), *position, typed.toStdString(),
-                                       m_videoRate->currentData().toString().remove(u';').toStdString())));
+        ShowNotice(TStreamTexts::Text(quarnel::VideoFrameMessage(*m_session->Source(), *position, typed.toStdString(),
+                                                                 RateName().toStdString())));
     else
         ShowMarkerNotice(start ? TMarker::Start : TMarker::End);
     // Also when the frame is the one the box had.
@@ -706,11 +705,16 @@ void TTrimPage::ShowTypedTimes()
     m_toOffset->setText(m_session->PictureOffset(selection.end()));
 }
 
+QString TTrimPage::RateName() const
+{
+    // Drop-frame entries carry the time code's ';' after the rate.
+    return m_videoRate->currentData().toString().remove(u';');
+}
+
 void TTrimPage::VideoRateChosen()
 {
-    const QString rate = m_videoRate->currentData().toString();
-    m_session->SetVideoRate(quarnel::ParseVideoRate(rate.chopped(rate.endsWith(u';') ? 1 : 0).toStdString()),
-                            rate.endsWith(u';'));
+    m_session->SetVideoRate(quarnel::ParseVideoRate(RateName().toStdString()),
+                            m_videoRate->currentData().toString().endsWith(u';'));
     const QString placeholder = !m_session->VideoRate() ? TWindowText::tr("m:s.fff")
         : m_session->DropFrame()                        ? QStringLiteral("HH:MM:SS;FF")
                                                         : QStringLiteral("HH:MM:SS:FF");

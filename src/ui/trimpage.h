@@ -87,6 +87,8 @@ private:
     // The time boxes as the session words the selection's ends, and how far
     // each lies from its video frame.
     void ShowTypedTimes();
+    // The frame rate chosen for the time boxes, "29.97"; empty for times.
+    QString RateName() const;
     void VideoRateChosen();
     // Moves the marker's box to frame, the start kept below the end.
     void MoveMarker(TMarker marker, int frame);

@@ -64,9 +64,9 @@ std::int32_t RepeatedFrames(const StreamSource &before, const StreamSource &afte
 // to the measure of the last frame before it. gaps holds the milliseconds
 // declared at each seam in turn, or one value for all of them; a seam with
 // none declared has the gap found tells, or none, and where that is a gap
-// the streams' own times part them: none of their frames repeat. Inputs written no time
-// take no part. Fails with IoError (GapCount) where gaps are given neither
-// for one nor for every seam.
+// the streams' own times part them: none of their frames repeat. Inputs
+// written no time take no part. Fails with IoError (GapCount) where gaps
+// are given neither for one nor for every seam.
 SeamlessJoin PlanSeamlessJoin(std::span<const SeamlessInput> inputs, std::span<const double> gaps = {},
                               const SeamGapFinder &found = {});
 

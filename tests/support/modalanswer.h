@@ -134,6 +134,14 @@ inline QList<Seen> TakeUnexpected()
     return std::exchange(detail::unexpected, {});
 }
 
+// Fails the test where a dialog showed that no answer waited for, naming
+// the first; the list starts empty again.
+inline void VerifyNoneUnexpected()
+{
+    const QList<Seen> unexpected = TakeUnexpected();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+}
+
 // Types text into the name field of the file dialog that shows next and
 // accepts it. (QFileDialog::selectFile() leaves the name field alone while it
 // has the focus, and a file still selected in the list from the last time

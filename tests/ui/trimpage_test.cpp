@@ -130,8 +130,7 @@ private slots:
     {
         m_form.reset();
         m_dir.reset();
-        const auto unexpected = modal::TakeUnexpected();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+        modal::VerifyNoneUnexpected();
         QVERIFY(!busyCursor());
     }
 

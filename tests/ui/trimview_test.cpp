@@ -120,8 +120,7 @@ private slots:
     {
         m_form.reset();
         m_dir.reset();
-        const auto unexpected = modal::TakeUnexpected();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+        modal::VerifyNoneUnexpected();
     }
 
     // A click or a drag on the detail strip puts the marker it shows on the
@@ -609,8 +608,8 @@ private slots:
         QVERIFY(levels[step + 4].peak < 0.01f);
 
         for (const int frame : {toneFrames + 3, toneFrames + 4, toneFrames + 30}) {
-            const int x = (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2;
-            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(x, 20));
+            const int middle = (selector->XOfFrame(frame) + selector->XOfFrame(frame + 1)) / 2;
+            QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(middle, 20));
             QCOMPARE(page()->Session()->Selection().end(), frame);
         }
         QCOMPARE(get<TSpinEdit>("tospinner")->Value(), toneFrames + 30);

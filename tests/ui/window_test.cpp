@@ -80,8 +80,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
-        const auto unexpected = modal::TakeUnexpected();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).title + ": " + unexpected.value(0).text));
+        modal::VerifyNoneUnexpected();
     }
 
 private:
